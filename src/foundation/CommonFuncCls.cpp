@@ -1,0 +1,215 @@
+#include "foundation/CommonFuncCls.h"
+
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/Paths.h"
+#include "platform/Sound.h"
+#include "platform/WindowMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+namespace KestrelApp {
+
+using Platform::Clock;
+
+namespace {
+
+int dateNumber(const QDate& date)
+{
+    return date.year() * 10000 + date.month() * 100 + date.day();
+}
+
+// Removes every log file last written more than 30 days before now, then the legacy single log file.
+void cleanUpLogs(const QString& folder, const QDateTime& now)
+{
+    const int cutOff = dateNumber(now.addDays(-30).date());
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files) {
+        if (dateNumber(file.lastModified().date()) < cutOff)
+            QFile::remove(file.absoluteFilePath());
+    }
+    const QString legacy = Platform::joinPath(Platform::programDir(), QStringLiteral("TsLog.txt"));
+    if (QFile::exists(legacy))
+        QFile::remove(legacy);
+}
+
+} // namespace
+
+QString CommonFuncCls::LogFolder()
+{
+    return Platform::joinPath(Platform::programDir(), QStringLiteral("TsLog"));
+}
+
+QDateTime CommonFuncCls::ZeroDateTime()
+{
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0, 0));
+}
+
+void CommonFuncCls::OutPutLog(const QString& telNo, const QString& funcName, const QString& message,
+                              bool mark) const
+{
+    try {
+        const QDateTime now = Clock::current().now();
+        const QString folder = LogFolder();
+        if (!QDir(folder).exists() && !QDir().mkpath(folder))
+            return;
+        const QString path =
+            Platform::joinPath(folder, QStringLiteral("TsLog_") + now.toString(QStringLiteral("yyyyMMdd")) +
+                                           QStringLiteral(".txt"));
+        if (!QFile::exists(path))
+            cleanUpLogs(folder, now);
+
+        QString line = now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        line += QLatin1Char(' ');
+        line += telNo.isEmpty() ? QString(11, QLatin1Char(' ')) : telNo;
+        line += QLatin1Char(' ');
+        line += mark ? QStringLiteral("○") : QStringLiteral("●");
+        line += message;
+        line += QLatin1Char('(') + funcName + QLatin1Char(')');
+        line += QStringLiteral("\r\n");
+
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        file.write(line.toUtf8());
+        file.close();
+    } catch (...) {
+        // The line is lost; logging never disturbs the caller.
+    }
+}
+
+void CommonFuncCls::OutPutDebugLog(const QString& telNo, const QString& funcName, const QString& message,
+                                   bool mark, int logClass) const
+{
+    if (logClass == 1)
+        OutPutLog(telNo, funcName, message, mark);
+}
+
+qint64 CommonFuncCls::GetTargetTime(const QDateTime& start, int unit) const
+{
+    if (!start.isValid())
+        return 0;
+    const qint64 ms = start.msecsTo(Clock::current().now());
+    switch (unit) {
+    case 1:
+        return ms / 60000;
+    case 2:
+        return ms / 1000;
+    default:
+        return 0;
+    }
+}
+
+int CommonFuncCls::GetTargetDays(const QDateTime& target) const
+{
+    return GetTargetDays(Clock::current().now(), target);
+}
+
+int CommonFuncCls::GetTargetDays(const QDateTime& first, const QDateTime& second) const
+{
+    if (!first.isValid() || !second.isValid()) {
+        OutPutLog(QString(), QStringLiteral("GetTargetDays"), QStringLiteral("invalid date"), false);
+        return 0;
+    }
+    return static_cast<int>(first.date().daysTo(second.date()));
+}
+
+QDateTime CommonFuncCls::UnixToDateTime(qint32 seconds) const
+{
+    const QDateTime value = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime();
+    if (!value.isValid()) {
+        OutPutLog(QString(), QStringLiteral("UnixToDateTime"), QStringLiteral("invalid time"), false);
+        return ZeroDateTime();
+    }
+    return value;
+}
+
+bool CommonFuncCls::IsNumeric(const QString& text) const
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    bool ok = false;
+    const double value = QLocale::system().toDouble(trimmed, &ok);
+    if (!ok)
+        QLocale::c().toDouble(trimmed, &ok);
+    return ok && !std::isnan(value);
+}
+
+bool CommonFuncCls::IsDate(const QString& text) const
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    static const char* const dateTimeFormats[] = {
+        "yyyy/M/d H:m:s", "yyyy/M/d H:m", "yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy-M-dTH:m:s",
+        "yyyy/M/d H:m:s.z", "yyyy-M-d H:m:s.z", "yyyy-M-dTH:m:s.z",
+    };
+    static const char* const dateFormats[] = {"yyyy/M/d", "yyyy-M-d", "yyyy.M.d"};
+    for (const char* format : dateTimeFormats) {
+        if (QDateTime::fromString(trimmed, QLatin1String(format)).isValid())
+            return true;
+    }
+    for (const char* format : dateFormats) {
+        if (QDate::fromString(trimmed, QLatin1String(format)).isValid())
+            return true;
+    }
+    const QLocale locale = QLocale::system();
+    return locale.toDateTime(trimmed, QLocale::ShortFormat).isValid() ||
+           locale.toDate(trimmed, QLocale::ShortFormat).isValid();
+}
+
+void CommonFuncCls::PlayWaveSound(const QByteArray& cp932Path) const
+{
+    Platform::SoundPlayer::current().playWave(Platform::fromCp932(cp932Path));
+}
+
+void CommonFuncCls::PlayBeep() const
+{
+    Platform::SoundPlayer::current().beep();
+}
+
+QString CommonFuncCls::GetSoundPath() const
+{
+    const QString sound = Platform::joinPath(Platform::programDir(), QStringLiteral("sound"));
+    if (QDir(sound).exists())
+        return sound;
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+int CommonFuncCls::MsSendMessage(quint32 hwnd, quint32 message, quint32 wParam, qint32 lParam) const
+{
+    return Platform::postWindowMessage(hwnd, message, wParam, lParam) ? 1 : 0;
+}
+
+void CommonFuncCls::SleepSet(int seconds) const
+{
+    Clock& clock = Clock::current();
+    const QDateTime start = clock.now();
+    for (;;) {
+        if (start.msecsTo(clock.now()) / 1000 > seconds)
+            return;
+        clock.sleep(100);
+        clock.processEvents();
+    }
+}
+
+QByteArray CommonFuncCls::StringToChar(const QString& text) const
+{
+    return Platform::toCp932(text);
+}
+
+std::u16string CommonFuncCls::StringToWChar(const QString& text) const
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+} // namespace KestrelApp

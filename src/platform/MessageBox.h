@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace KestrelApp::Platform {
+
+enum class MsgIcon { None, Information, Warning, Question, Error };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// The numbers are the Windows dialog results the callers compare with.
+enum class MsgResult : int { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MsgRequest
+{
+    QString text;
+    QString caption;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    // None means the first button.
+    MsgResult defaultButton = MsgResult::None;
+};
+
+// Every modal message box of the program goes through the current service: the GUI installs one built on
+// QMessageBox, tests install one that answers from a script and records what was shown.
+class MessageBox
+{
+public:
+    virtual ~MessageBox() = default;
+    virtual MsgResult show(const MsgRequest& request) = 0;
+
+    static MessageBox& current();
+    // Not owned; nullptr goes back to the fallback, which shows nothing and answers the default button.
+    static void install(MessageBox* box);
+
+    // Convenience for callers.
+    static MsgResult ask(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
+                         MsgResult defaultButton = MsgResult::None);
+};
+
+// The button a box answers when nobody can press one.
+MsgResult firstButton(MsgButtons buttons);
+
+} // namespace KestrelApp::Platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace KestrelApp::Platform {
+
+// The program folder: the executable's folder, or TESSELA_PROGRAM_DIR when set (tests).
+QString programDir();
+// The user's runtime folder ($XDG_RUNTIME_DIR, or a private folder of our own in the temporary folder).
+QString runtimeDir();
+// Where the per-user registry file lives ($XDG_CONFIG_HOME or ~/.config).
+QString userConfigDir();
+// Where the machine-wide registry file lives ($TESSELA_MACHINE_CONFIG_DIR, default /etc/xdg).
+QString machineConfigDir();
+// Joins with "/" and without doubling separators.
+QString joinPath(const QString& folder, const QString& name);
+
+} // namespace KestrelApp::Platform

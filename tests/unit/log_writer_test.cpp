@@ -1,0 +1,91 @@
+#include "foundation/CommonFuncCls.h"
+#include "support/ManualClock.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace KestrelApp;
+using TesselaTest::ManualClock;
+using TesselaTest::ScopedTestEnv;
+
+namespace {
+
+QString logPath(const ScopedTestEnv& env, const char* day)
+{
+    return env.programDir() + QStringLiteral("/TsLog/TsLog_") + QLatin1String(day) + QStringLiteral(".txt");
+}
+
+void touch(const QString& path, const QDateTime& when)
+{
+    TesselaTest::writeFile(path, "x");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST(LogWriter, LinesWithAndWithoutNumberAreWrittenToTheByte)
+{
+    ScopedTestEnv env;
+    ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)));
+    CommonFuncCls f;
+    f.OutPutLog(QString(), QStringLiteral("KestrelApp::Form1::HttpLogin"), QStringLiteral("▽Start"), true);
+    f.OutPutLog(QStringLiteral("0312345678"), QStringLiteral("Login"), QStringLiteral("a\nb"), false);
+
+    const QByteArray expected = QStringLiteral("2026/03/05 07:08:09             ○▽Start(KestrelApp::Form1::HttpLogin)\r\n"
+                                               "2026/03/05 07:08:09 0312345678 ●a\nb(Login)\r\n")
+                                    .toUtf8();
+    EXPECT_EQ(TesselaTest::readFile(logPath(env, "20260305")), expected);
+}
+
+TEST(LogWriter, DebugLinesOnlyAtLevelOne)
+{
+    ScopedTestEnv env;
+    ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)));
+    CommonFuncCls f;
+    f.OutPutDebugLog(QString(), QStringLiteral("f"), QStringLiteral("zero"), true, 0);
+    f.OutPutDebugLog(QString(), QStringLiteral("f"), QStringLiteral("two"), true, 2);
+    f.OutPutDebugLog(QString(), QStringLiteral("f"), QStringLiteral("one"), true, 1);
+    const QString text = QString::fromUtf8(TesselaTest::readFile(logPath(env, "20260305")));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("○one(f)")));
+}
+
+TEST(LogWriter, FirstLineOfTheDayCleansUpOldFilesAndTheLegacyLog)
+{
+    ScopedTestEnv env;
+    const QDateTime now(QDate(2026, 3, 31), QTime(0, 0, 5));
+    ManualClock clock(now);
+    const QString dir = env.programDir() + QStringLiteral("/TsLog/");
+    touch(dir + QStringLiteral("TsLog_20260229.txt"), now.addDays(-31));
+    touch(dir + QStringLiteral("TsLog_20260301.txt"), now.addDays(-30));
+    touch(dir + QStringLiteral("other.txt"), now.addDays(-45));
+    touch(env.programDir() + QStringLiteral("/TsLog.txt"), now);
+
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("m"), true);
+
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("TsLog_20260229.txt")));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("TsLog_20260301.txt")));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("other.txt")));
+    EXPECT_FALSE(QFile::exists(env.programDir() + QStringLiteral("/TsLog.txt")));
+    EXPECT_TRUE(QFile::exists(logPath(env, "20260331")));
+
+    // Later lines of the same day leave everything else alone.
+    touch(dir + QStringLiteral("old.txt"), now.addDays(-60));
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("m"), true);
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("old.txt")));
+}
+
+TEST(LogWriter, UnwritableFolderLosesTheLineQuietly)
+{
+    ScopedTestEnv env;
+    ManualClock clock;
+    // A plain file where the log folder should be: nothing can be written, nothing is raised.
+    TesselaTest::writeFile(env.programDir() + QStringLiteral("/TsLog"), "not a folder");
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("m"), true);
+    EXPECT_TRUE(QFileInfo(env.programDir() + QStringLiteral("/TsLog")).isFile());
+}
