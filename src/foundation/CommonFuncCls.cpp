@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
 
 #include <cmath>
-#include <limits>
 
 namespace KestrelApp {
 
@@ -53,17 +53,15 @@ QDateTime CommonFuncCls::ZeroDateTime()
     return QDateTime(QDate(1, 1, 1), QTime(0, 0, 0));
 }
 
-void CommonFuncCls::OutPutLog(const QString& telNo, const QString& funcName, const QString& message,
-                              bool mark) const
+void CommonFuncCls::OutPutLog(const QString& telNo, const QString& funcName, const QString& message, bool mark) const
 {
     try {
         const QDateTime now = Clock::current().now();
         const QString folder = LogFolder();
         if (!QDir(folder).exists() && !QDir().mkpath(folder))
             return;
-        const QString path =
-            Platform::joinPath(folder, QStringLiteral("TsLog_") + now.toString(QStringLiteral("yyyyMMdd")) +
-                                           QStringLiteral(".txt"));
+        const QString path = Platform::joinPath(
+            folder, QStringLiteral("TsLog_") + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
         if (!QFile::exists(path))
             cleanUpLogs(folder, now);
 
@@ -86,8 +84,8 @@ void CommonFuncCls::OutPutLog(const QString& telNo, const QString& funcName, con
     }
 }
 
-void CommonFuncCls::OutPutDebugLog(const QString& telNo, const QString& funcName, const QString& message,
-                                   bool mark, int logClass) const
+void CommonFuncCls::OutPutDebugLog(const QString& telNo, const QString& funcName, const QString& message, bool mark,
+                                   int logClass) const
 {
     if (logClass == 1)
         OutPutLog(telNo, funcName, message, mark);
@@ -139,32 +137,49 @@ bool CommonFuncCls::IsNumeric(const QString& text) const
         return false;
     bool ok = false;
     const double value = QLocale::system().toDouble(trimmed, &ok);
-    if (!ok)
-        QLocale::c().toDouble(trimmed, &ok);
-    return ok && !std::isnan(value);
+    // "nan" and "inf" parse, but no field of this program can hold them.
+    return ok && std::isfinite(value);
+}
+
+QDateTime CommonFuncCls::ParseDateTime(const QString& text)
+{
+    // Year, month and day with one separator used twice ("2026/12/01", "2026-12-1", "2026.12.01"), or the
+    // Japanese form "2026年12月1日"; then an optional time of day ("9:05", "09:05:30", "09:05:30.250").
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:([0-9]{4})([/.-])([0-9]{1,2})\\2([0-9]{1,2})|([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日)"
+                       "(?:(?:T|\\s+)([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2})(?:\\.([0-9]{1,3}))?)?)?$"));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QRegularExpressionMatch m = pattern.match(trimmed);
+    if (m.hasMatch()) {
+        const bool western = m.capturedLength(1) > 0;
+        const QDate date(m.captured(western ? 1 : 5).toInt(), m.captured(western ? 3 : 6).toInt(),
+                         m.captured(western ? 4 : 7).toInt());
+        if (!date.isValid())
+            return {};
+        QTime time(0, 0, 0);
+        if (m.capturedLength(8) > 0) {
+            const QString ms = m.captured(11);
+            time = QTime(m.captured(8).toInt(), m.captured(9).toInt(), m.captured(10).toInt(),
+                         ms.isEmpty() ? 0 : QString(ms + QStringLiteral("00")).left(3).toInt());
+            if (!time.isValid())
+                return {};
+        }
+        return QDateTime(date, time);
+    }
+    // Last, whatever the user's own short formats say.
+    const QLocale locale = QLocale::system();
+    const QDateTime dateTime = locale.toDateTime(trimmed, QLocale::ShortFormat);
+    if (dateTime.isValid())
+        return dateTime;
+    const QDate date = locale.toDate(trimmed, QLocale::ShortFormat);
+    return date.isValid() ? QDateTime(date, QTime(0, 0, 0)) : QDateTime();
 }
 
 bool CommonFuncCls::IsDate(const QString& text) const
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    static const char* const dateTimeFormats[] = {
-        "yyyy/M/d H:m:s", "yyyy/M/d H:m", "yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy-M-dTH:m:s",
-        "yyyy/M/d H:m:s.z", "yyyy-M-d H:m:s.z", "yyyy-M-dTH:m:s.z",
-    };
-    static const char* const dateFormats[] = {"yyyy/M/d", "yyyy-M-d", "yyyy.M.d"};
-    for (const char* format : dateTimeFormats) {
-        if (QDateTime::fromString(trimmed, QLatin1String(format)).isValid())
-            return true;
-    }
-    for (const char* format : dateFormats) {
-        if (QDate::fromString(trimmed, QLatin1String(format)).isValid())
-            return true;
-    }
-    const QLocale locale = QLocale::system();
-    return locale.toDateTime(trimmed, QLocale::ShortFormat).isValid() ||
-           locale.toDate(trimmed, QLocale::ShortFormat).isValid();
+    return ParseDateTime(text).isValid();
 }
 
 void CommonFuncCls::PlayWaveSound(const QByteArray& cp932Path) const

@@ -28,8 +28,12 @@ public:
     // The Unix time in local time; the zero date-time on an error.
     QDateTime UnixToDateTime(qint32 seconds) const;
 
+    // A number in the user's number format: sign, decimal point, exponent, thousands separators, blanks around.
     bool IsNumeric(const QString& text) const;
+    // A date, year/month/day, with an optional time of day.
     bool IsDate(const QString& text) const;
+    // The date or date-time IsDate accepts, in local time; invalid when the text is no date.
+    static QDateTime ParseDateTime(const QString& text);
 
     void PlayWaveSound(const QByteArray& cp932Path) const;
     void PlayBeep() const;

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace KestrelApp::Platform {
@@ -18,15 +21,47 @@ QString programDir()
     return QDir::currentPath();
 }
 
+namespace {
+
+// A folder only this user can enter: ours, a real directory (no link), no access for group or others.
+bool isPrivateFolder(const QString& dir)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(dir).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+bool makePrivateFolder(const QString& dir)
+{
+    const QByteArray encoded = QFile::encodeName(dir);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info;
+    if (::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
+        ::chmod(encoded.constData(), 0700);
+    return isPrivateFolder(dir);
+}
+
 QString runtimeDir()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir(dir).exists()) {
-        dir = QDir::tempPath() + QStringLiteral("/tessela-runtime-") + QString::number(getuid());
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return QDir::cleanPath(dir);
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && isPrivateFolder(xdg))
+        return QDir::cleanPath(xdg);
+    // Without a session runtime folder: one of our own in the temporary folder, unless somebody else got
+    // there first; then one under the user's cache folder, which nobody else can create.
+    const QString shared = QDir::tempPath() + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    if (makePrivateFolder(shared))
+        return QDir::cleanPath(shared);
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    const QString own = QDir::cleanPath(cache + QStringLiteral("/tessela-runtime"));
+    makePrivateFolder(own);
+    return own;
 }
 
 QString userConfigDir()

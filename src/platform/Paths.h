@@ -6,12 +6,16 @@ namespace KestrelApp::Platform {
 
 // The program folder: the executable's folder, or TESSELA_PROGRAM_DIR when set (tests).
 QString programDir();
-// The user's runtime folder ($XDG_RUNTIME_DIR, or a private folder of our own in the temporary folder).
+// The user's runtime folder, private to the user: $XDG_RUNTIME_DIR, or a private folder of our own in the
+// temporary folder (or, when another user holds that name, in the user's cache folder).
 QString runtimeDir();
 // Where the per-user registry file lives ($XDG_CONFIG_HOME or ~/.config).
 QString userConfigDir();
 // Where the machine-wide registry file lives ($TESSELA_MACHINE_CONFIG_DIR, default /etc/xdg).
 QString machineConfigDir();
+// Creates the folder with mode 0700 when missing and tightens one of ours; true when it is then a real folder
+// of this user that nobody else may enter.
+bool makePrivateFolder(const QString& dir);
 // Joins with "/" and without doubling separators.
 QString joinPath(const QString& folder, const QString& name);
 

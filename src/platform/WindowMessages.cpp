@@ -30,7 +30,10 @@ struct Packet
 
 bool endpointAddress(WindowHandle handle, sockaddr_un& address, socklen_t& length)
 {
-    const QByteArray path = QFile::encodeName(joinPath(windowMessageFolder(), QString::number(handle)));
+    const QString folder = windowMessageFolder();
+    if (folder.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(joinPath(folder, QString::number(handle)));
     if (path.size() >= static_cast<int>(sizeof address.sun_path))
         return false;
     std::memset(&address, 0, sizeof address);
@@ -45,12 +48,8 @@ bool endpointAddress(WindowHandle handle, sockaddr_un& address, socklen_t& lengt
 QString windowMessageFolder()
 {
     const QString folder = joinPath(runtimeDir(), QStringLiteral("tessela-wm"));
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return folder;
-    // Another user's folder, or one that others may enter, is not ours to use.
-    ::chmod(encoded.constData(), 0700);
-    return folder;
+    // A folder that others may enter, or that is not ours, could hand our messages to a stranger.
+    return makePrivateFolder(folder) ? folder : QString();
 }
 
 quint32 registerWindowMessage(const QString& name)

@@ -46,7 +46,8 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-// The folder the endpoints live in ($XDG_RUNTIME_DIR/tessela-wm, mode 0700), created when missing.
+// The folder the endpoints live in (<runtime folder>/tessela-wm, mode 0700), created when missing; empty when
+// it cannot be made private.
 QString windowMessageFolder();
 
 } // namespace KestrelApp::Platform

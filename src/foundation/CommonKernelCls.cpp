@@ -1,0 +1,35 @@
+#include "foundation/CommonKernelCls.h"
+
+#include "foundation/CommonFuncCls.h"
+
+#include <QSettings>
+
+#include <exception>
+
+namespace KestrelApp {
+
+bool CommonKernelCls::ComWritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                                                   const QString& file) const
+{
+    try {
+        if (section.isEmpty() || key.isEmpty() || file.isEmpty())
+            return false;
+        QSettings ini(file, QSettings::IniFormat);
+        ini.beginGroup(section);
+        ini.setValue(key, value);
+        ini.endGroup();
+        ini.sync();
+        if (ini.status() != QSettings::NoError) {
+            CommonFuncCls().OutPutLog(QString(), QStringLiteral("ComWritePrivateProfileString"),
+                                      QStringLiteral("cannot write ") + file, false);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        CommonFuncCls().OutPutLog(QString(), QStringLiteral("ComWritePrivateProfileString"),
+                                  QString::fromLocal8Bit(e.what()), false);
+        return false;
+    }
+}
+
+} // namespace KestrelApp
