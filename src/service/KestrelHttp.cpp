@@ -1,0 +1,125 @@
+#include "service/KestrelHttp.h"
+
+#include "platform/Clock.h"
+#include "service/TransportOptions.h"
+
+#include <QFile>
+
+namespace KestrelApp {
+
+struct KestrelHttp::Impl
+{
+    CURL* curl = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE];
+};
+
+namespace {
+
+struct WriteTarget
+{
+    QByteArray* buffer;
+    QFile* file;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* userdata)
+{
+    auto* target = static_cast<WriteTarget*>(userdata);
+    const size_t bytes = size * count;
+    target->buffer->append(data, static_cast<qsizetype>(bytes));
+    if (target->file && target->file->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes))
+        return 0; // libcurl ends the transfer with a write error
+    return bytes;
+}
+
+} // namespace
+
+KestrelHttp::KestrelHttp() : m_impl(std::make_unique<Impl>())
+{
+    m_impl->curl = curl_easy_init();
+    m_impl->errorBuffer[0] = '\0';
+}
+
+KestrelHttp::~KestrelHttp()
+{
+    if (m_impl->curl)
+        curl_easy_cleanup(m_impl->curl);
+}
+
+void KestrelHttp::Interrupt()
+{
+    m_abort.store(true);
+}
+
+void KestrelHttp::ResetHeaders()
+{
+    m_contentType.clear();
+    m_postData.clear();
+    m_localFile.clear();
+}
+
+void KestrelHttp::SetPostData(const char* data, int length)
+{
+    m_postData = (data && length > 0) ? QByteArray(data, length) : QByteArray();
+}
+
+int KestrelHttp::Post(const QByteArray& url)
+{
+    m_lastError.clear();
+    m_abort.store(false);
+    CURL* curl = m_impl->curl;
+    if (!curl) {
+        m_lastError = QStringLiteral("HTTPS client could not be created");
+        return CURLE_FAILED_INIT;
+    }
+
+    QFile file(m_localFile);
+    if (!m_localFile.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_lastError = QStringLiteral("cannot write the local file: ") + file.errorString();
+        return CURLE_WRITE_ERROR;
+    }
+    WriteTarget target{&m_transfer, m_localFile.isEmpty() ? nullptr : &file};
+
+    // Resetting keeps the open connection, so consecutive requests reuse it.
+    curl_easy_reset(curl);
+    TransportOptions::applyCommon(curl, m_impl->errorBuffer, &m_abort);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_postData.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_postData.constData());
+    curl_slist* headers = nullptr;
+    if (!m_contentType.isEmpty())
+        headers = curl_slist_append(headers, ("Content-Type: " + m_contentType).constData());
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+
+    int code = curl_easy_perform(curl);
+    if (code != CURLE_OK) {
+        m_lastError = TransportOptions::errorText(code, m_impl->errorBuffer);
+    } else {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 400) {
+            code = static_cast<int>(status);
+            m_lastError = QStringLiteral("HTTP %1").arg(status);
+        }
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_slist_free_all(headers);
+
+    if (file.isOpen()) {
+        file.close();
+        if (code != 0)
+            file.remove();
+    }
+    return code;
+}
+
+void KestrelHttp::DoEvents()
+{
+    Platform::Clock::current().processEvents();
+}
+
+} // namespace KestrelApp

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace KestrelApp {
+
+// The HTTPS client every service request goes through: a form POST that blocks until the answer is complete,
+// with the body collected in the transfer buffer and, for downloads, also written to a local file.
+// Server certificates are verified (the system's store, plus the CA file TESSELA_CA_FILE names).
+class KestrelHttp
+{
+public:
+    KestrelHttp();
+    ~KestrelHttp();
+    KestrelHttp(const KestrelHttp&) = delete;
+    KestrelHttp& operator=(const KestrelHttp&) = delete;
+
+    // Aborts a transfer that is still running (safe from any thread); without one it does nothing.
+    void Interrupt();
+    // Drops what the previous request set: content type, body and local file, so no later request writes
+    // into the file of an earlier download.
+    void ResetHeaders();
+    void ClearTransferData() { m_transfer.clear(); }
+    // The whole body of the last answer (also when it went to a local file).
+    QByteArray GetTransferData() const { return m_transfer; }
+    const QByteArray& TransferData() const { return m_transfer; }
+
+    void SetContentType(const QByteArray& contentType) { m_contentType = contentType; }
+    void SetPostData(const char* data, int length);
+    // Downloads only: the answer's body also goes to this file; an empty path keeps it in memory only.
+    void SetLocalFile(const QString& path) { m_localFile = path; }
+
+    // 0 when a complete answer arrived; otherwise libcurl's error code, or the HTTP status for an answer of
+    // 400 and above. A failed download leaves no partial file behind.
+    int Post(const QByteArray& url);
+    // Lets pending events through once (after a download).
+    void DoEvents();
+    // The text of the last error; empty after a successful post.
+    QString GetLastError() const { return m_lastError; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::atomic<bool> m_abort{false};
+    QByteArray m_transfer;
+    QByteArray m_contentType;
+    QByteArray m_postData;
+    QString m_localFile;
+    QString m_lastError;
+};
+
+} // namespace KestrelApp

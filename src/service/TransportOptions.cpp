@@ -1,0 +1,108 @@
+#include "service/TransportOptions.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace KestrelApp::TransportOptions {
+
+namespace {
+
+// The bundle is rebuilt only when the configured file (or its content) changes.
+struct TrustCache
+{
+    QByteArray extraPath;
+    QDateTime extraModified;
+    qint64 extraSize = -1;
+    QByteArray bundle;
+};
+
+TrustCache& trustCache()
+{
+    static TrustCache cache;
+    return cache;
+}
+
+int abortHook(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* flag = static_cast<const std::atomic<bool>*>(clientp);
+    return (flag && flag->load()) ? 1 : 0;
+}
+
+} // namespace
+
+QString systemCaFile()
+{
+    static const QString path = [] {
+        QString found;
+        if (CURL* probe = curl_easy_init()) {
+            char* caInfo = nullptr;
+            if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &caInfo) == CURLE_OK && caInfo && *caInfo)
+                found = QFile::decodeName(caInfo);
+            curl_easy_cleanup(probe);
+        }
+        if (found.isEmpty() || !QFileInfo::exists(found))
+            found = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        return found;
+    }();
+    return path;
+}
+
+QByteArray extraTrustBundle()
+{
+    const QByteArray extraPath = qgetenv("TESSELA_CA_FILE");
+    TrustCache& cache = trustCache();
+    if (extraPath.isEmpty()) {
+        cache = TrustCache();
+        return {};
+    }
+    const QFileInfo info(QFile::decodeName(extraPath));
+    if (cache.extraPath == extraPath && cache.extraModified == info.lastModified() && cache.extraSize == info.size())
+        return cache.bundle;
+
+    QByteArray bundle;
+    QFile system(systemCaFile());
+    if (system.open(QIODevice::ReadOnly))
+        bundle = system.readAll();
+    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+        bundle.append('\n');
+    QFile extra(info.filePath());
+    if (extra.open(QIODevice::ReadOnly))
+        bundle.append(extra.readAll());
+
+    cache.extraPath = extraPath;
+    cache.extraModified = info.lastModified();
+    cache.extraSize = info.size();
+    cache.bundle = bundle;
+    return bundle;
+}
+
+void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFlag)
+{
+    errorBuffer[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray bundle = extraTrustBundle();
+    if (!bundle.isEmpty()) {
+        curl_blob blob{const_cast<char*>(bundle.constData()), static_cast<size_t>(bundle.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, StallBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortHook);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abortFlag));
+}
+
+QString errorText(int code, const char* errorBuffer)
+{
+    if (errorBuffer && *errorBuffer)
+        return QString::fromLocal8Bit(errorBuffer);
+    return QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code)));
+}
+
+} // namespace KestrelApp::TransportOptions

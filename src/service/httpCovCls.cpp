@@ -1,0 +1,433 @@
+#include "service/httpCovCls.h"
+
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "service/ServiceHost.h"
+#include "service/ServiceJson.h"
+#include "service/ServiceLog.h"
+#include "service/Transport.h"
+
+#include <exception>
+
+namespace KestrelApp {
+
+using Platform::Clock;
+using Platform::cutCp932;
+using Platform::MessageBox;
+using Platform::MsgButtons;
+using Platform::MsgIcon;
+
+namespace {
+
+const QString FnLogin = QStringLiteral("httpCovCls::Login");
+const QString FnLogout = QStringLiteral("httpCovCls::Logout");
+const QString FnEnv = QStringLiteral("httpCovCls::CheckEnvironInfomation");
+const QString FnNew = QStringLiteral("httpCovCls::CheckNewArrivedMail");
+const QString FnUser = QStringLiteral("httpCovCls::CheckUserInfomation");
+
+QByteArray cut(const QByteArray& text)
+{
+    return cutCp932(text, httpCovCls::TextMaxBytes);
+}
+
+QString errorMessage(const std::exception& e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The exception text of Login and Logout goes to the user, as the "Error" box of the message-box helpers.
+void showErrorText(const QString& text)
+{
+    MessageBox::ask(text, QStringLiteral("Error"), MsgIcon::Information, MsgButtons::Ok);
+}
+
+void showRefusal(const QString& text)
+{
+    MessageBox::ask(text, QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok);
+}
+
+// The failed-post line of the session checks: code, attempt and whole seconds since the post began.
+void logPostFailure(const QString& fn, int code, int nTryCnt, const QDateTime& began)
+{
+    const qint64 seconds = began.secsTo(Clock::current().now());
+    ServiceLog::line(fn, QStringLiteral("ret_code = %1    回数=%2    処理時間=%3").arg(code).arg(nTryCnt).arg(seconds));
+}
+
+} // namespace
+
+bool httpCovCls::SetHttpDomainName(const QByteArray& pszHttpDomainName)
+{
+    szHttpDomainName = cutCp932(pszHttpDomainName, DomainNameMaxBytes);
+    return true;
+}
+
+void httpCovCls::Clear()
+{
+    http().ClearTransferData();
+}
+
+QByteArray httpCovCls::sessionFields() const
+{
+    return "login_id=" + UrlEncode(szLogin_id) + "&session_id=" + UrlEncode(szSession_id) +
+           "&ks_telnumber=" + UrlEncode(szTelNumber) + "&expired=" + QByteArray::number(nExpired);
+}
+
+int httpCovCls::postForm(const char* path, const QByteArray& body, const QString* localFile)
+{
+    KestrelHttp& client = http();
+    client.Interrupt();
+    client.ResetHeaders();
+    Clear();
+    if (localFile)
+        client.SetLocalFile(*localFile);
+    client.SetContentType("application/x-www-form-urlencoded");
+    client.SetPostData(body.constData(), static_cast<int>(body.size()));
+    return client.Post(ServiceUrl(path));
+}
+
+template <typename Attempt> bool httpCovCls::withRetries(Attempt attempt)
+{
+    for (int nTryCnt = 1; nTryCnt <= AttemptCount; ++nTryCnt) {
+        if (attempt(nTryCnt))
+            return true;
+        Clock::current().sleep(RetrySleepMilliseconds);
+    }
+    return false;
+}
+
+// --- Login ---------------------------------------------------------------------------------------------------
+
+bool httpCovCls::Login(const QByteArray& pszTelNo, const QByteArray& pszPwd, const QByteArray& /*pszMsgPwd*/,
+                       QObject* /*hWnd*/, bool& bResult)
+{
+    bool received = false;
+    try {
+        received = loginAttempt(pszTelNo, pszPwd, bResult);
+    } catch (const std::exception& e) {
+        showErrorText(errorMessage(e));
+        received = false;
+    }
+    if (!received)
+        Clock::current().sleep(RetrySleepMilliseconds);
+    return received;
+}
+
+bool httpCovCls::loginAttempt(const QByteArray& pszTelNo, const QByteArray& pszPwd, bool& bResult)
+{
+    ServiceLog::start(FnLogin);
+    bLogin = false;
+    bResult = true;
+
+    const QByteArray body = "ks_telnumber=" + UrlEncode(pszTelNo) + "&password=" + UrlEncode(pszPwd) +
+                            "&version=" + UrlEncode(VersionText());
+    const QDateTime began = Clock::current().now();
+    const int code = postForm("/login", body);
+    if (code != 0) {
+        logPostFailure(FnLogin, code, 1, began);
+        ServiceLog::line(FnLogin, QStringLiteral("http.Post error[%1]").arg(http().GetLastError()));
+        ServiceLog::end(FnLogin);
+        return false;
+    }
+
+    szTelNumber = cut(pszTelNo);
+    szLoginPwd = cut(pszPwd);
+    szAccountId = cut(pszTelNo);
+    szPassword = cut(pszPwd);
+    nInterval = 10;
+    szLogin_id.clear();
+    szSession_id.clear();
+    szMsg.clear();
+
+    if (!LoginInfoAnalysis(http().TransferData())) {
+        ServiceLog::end(FnLogin);
+        return false;
+    }
+
+    if (bResultFlg && bLoginResult && bServiceEnable) {
+        bLogin = true;
+    } else if (bResultFlg && !bLoginResult && bServiceEnable) {
+        showRefusal(QStringLiteral("指定された電話番号、またはパスワードは登録されていません。"));
+        bResult = false;
+    } else if (bResultFlg && !bServiceEnable) {
+        showRefusal(QStringLiteral("アカウントが存在しないか、無効・停止状態です。"));
+        bResult = false;
+    } else {
+        showRefusal(QStringLiteral("ログインできません"));
+        bResult = false;
+    }
+    ServiceLog::end(FnLogin);
+    return true;
+}
+
+bool httpCovCls::LoginInfoAnalysis(const QByteArray& body)
+{
+    try {
+        bResultFlg = false;
+        bLoginResult = false;
+        bServiceEnable = false;
+        szMsg.clear();
+        szLogin_id.clear();
+        szSession_id.clear();
+
+        picojson::value value;
+        if (!ServiceJson::parse(body, value))
+            return true; // analysed: nothing usable, every flag stays false
+        const picojson::object* object = ServiceJson::asObject(value);
+        if (!object)
+            return false;
+        bResultFlg = ServiceJson::boolOr(*object, "result", false);
+        bLoginResult = ServiceJson::boolOr(*object, "login_result", false);
+        bServiceEnable = ServiceJson::boolOr(*object, "service_enable_flag", false);
+        szMsg = cut(UTF8toSjis(ServiceJson::bytesOr(*object, "msg")));
+        szLogin_id = QByteArray::number(ServiceJson::int32Or(*object, "login_id", 0));
+        szSession_id = cut(ServiceJson::bytesOr(*object, "session_id"));
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(QStringLiteral("httpCovCls::LoginInfoAnalysis"), errorMessage(e));
+        return false;
+    }
+}
+
+// --- Logout --------------------------------------------------------------------------------------------------
+
+bool httpCovCls::Logout(const QByteArray& /*pszUserId*/, const QByteArray& /*pszOneTimeKey*/)
+{
+    try {
+        ServiceLog::start(FnLogout);
+        if (!bLogin) {
+            ServiceLog::end(FnLogout);
+            return false;
+        }
+        const QByteArray body = "login_id=" + UrlEncode(szLogin_id) + "&session_id=" + UrlEncode(szSession_id);
+        const int code = postForm("/logout", body);
+        if (code != 0) {
+            ServiceLog::line(FnLogout, QStringLiteral("ret_code = %1").arg(code));
+            ServiceLog::end(FnLogout);
+            return false;
+        }
+        if (!LogoutInfoAnalysis(http().TransferData())) {
+            ServiceLog::end(FnLogout);
+            return false;
+        }
+        bLogin = false;
+        szLogin_id.clear();
+        szSession_id.clear();
+        ServiceLog::end(FnLogout);
+        return true;
+    } catch (const std::exception& e) {
+        showErrorText(errorMessage(e));
+        return false;
+    }
+}
+
+bool httpCovCls::LogoutInfoAnalysis(const QByteArray& body)
+{
+    try {
+        bResultFlg = false;
+        szMsg.clear();
+        picojson::value value;
+        if (!ServiceJson::parse(body, value))
+            return false;
+        const picojson::object* object = ServiceJson::asObject(value);
+        if (!object)
+            return false;
+        bResultFlg = ServiceJson::boolOr(*object, "result", false);
+        szMsg = cut(UTF8toSjis(ServiceJson::bytesOr(*object, "msg")));
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(QStringLiteral("httpCovCls::LogoutInfoAnalysis"), errorMessage(e));
+        return false;
+    }
+}
+
+// --- Environment ---------------------------------------------------------------------------------------------
+
+bool httpCovCls::CheckEnvironInfomation()
+{
+    return withRetries([this](int nTryCnt) { return environAttempt(nTryCnt); });
+}
+
+bool httpCovCls::environAttempt(int nTryCnt)
+{
+    try {
+        ServiceLog::start(FnEnv);
+        if (!bLogin) {
+            ServiceLog::end(FnEnv);
+            return false;
+        }
+        const QDateTime began = Clock::current().now();
+        const int code = postForm("/env", sessionFields());
+        if (code != 0) {
+            logPostFailure(FnEnv, code, nTryCnt, began);
+            if (!http().GetLastError().isEmpty())
+                ServiceLog::line(FnEnv, QStringLiteral("Error = ") + http().GetLastError());
+            ServiceLog::end(FnEnv);
+            return false;
+        }
+        // Whatever the analysis finds, the answer arrived: the attempt succeeds.
+        EnvironInfoAnalysis(http().TransferData());
+        ServiceLog::end(FnEnv);
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(FnEnv, errorMessage(e));
+        return false;
+    }
+}
+
+bool httpCovCls::EnvironInfoAnalysis(const QByteArray& body)
+{
+    try {
+        bResultFlg = false;
+        bSessionResult = false;
+        szInfoUrl.clear();
+        szNewVersion.clear();
+        szUpdTime.clear();
+        nInterval = 0;
+        nInfoInterval = 0;
+        nFaxInterval = 0;
+        nLoginInterval = 0;
+        nExpired = 60;
+
+        picojson::value value;
+        if (!ServiceJson::parse(body, value))
+            return false;
+        const picojson::object* object = ServiceJson::asObject(value);
+        if (!object)
+            return false;
+        bResultFlg = ServiceJson::boolOr(*object, "result", false);
+        szUpdTime = cut(ServiceJson::bytesOr(*object, "UpdTime"));
+        nInterval = ServiceJson::int32Or(*object, "Interval", 0);
+        nInfoInterval = ServiceJson::int32Or(*object, "InfoInterval", 0);
+        nFaxInterval = ServiceJson::int32Or(*object, "FaxInterval", 0);
+        nLoginInterval = ServiceJson::int32Or(*object, "LoginInterval", 0);
+        nExpired = 60;
+        bSessionResult = ServiceJson::boolOr(*object, "session_result", true);
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(QStringLiteral("httpCovCls::EnvironInfoAnalysis"), errorMessage(e));
+        return false;
+    }
+}
+
+// --- New arrivals --------------------------------------------------------------------------------------------
+
+bool httpCovCls::CheckNewArrivedMail()
+{
+    return withRetries([this](int nTryCnt) { return newArrivedAttempt(nTryCnt); });
+}
+
+bool httpCovCls::newArrivedAttempt(int nTryCnt)
+{
+    try {
+        ServiceLog::start(FnNew);
+        if (!bLogin) {
+            ServiceLog::end(FnNew);
+            return false;
+        }
+        const QDateTime began = Clock::current().now();
+        const int code = postForm("/new", sessionFields());
+        if (code != 0) {
+            logPostFailure(FnNew, code, nTryCnt, began);
+            if (!http().GetLastError().isEmpty())
+                ServiceLog::line(FnNew, QStringLiteral("Error = ") + http().GetLastError());
+            ServiceLog::end(FnNew);
+            return false;
+        }
+        const bool analysed = NewArriveInfoAnalysis(http().TransferData());
+        ServiceLog::end(FnNew);
+        return analysed;
+    } catch (const std::exception& e) {
+        ServiceLog::line(FnNew, errorMessage(e));
+        return false;
+    }
+}
+
+bool httpCovCls::NewArriveInfoAnalysis(const QByteArray& body)
+{
+    try {
+        bSessionResult = false;
+        bResultFlg = false;
+        bNotifyFax = false;
+        bNotifyVoice = false;
+        bNotifySendResult = false;
+
+        picojson::value value;
+        if (!ServiceJson::parse(body, value))
+            return false;
+        const picojson::object* object = ServiceJson::asObject(value);
+        if (!object)
+            return false;
+        bResultFlg = ServiceJson::boolOr(*object, "result", true);
+        bNotifyFax = ServiceJson::boolOr(*object, "tsnotifyfaxdataflag", false);
+        bNotifyVoice = ServiceJson::boolOr(*object, "tsnotifyvoicedataflag", false);
+        bNotifySendResult = ServiceJson::boolOr(*object, "tsnotifysendresultflag", false);
+        bSessionResult = ServiceJson::boolOr(*object, "session_result", true);
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(QStringLiteral("httpCovCls::NewArriveInfoAnalysis"), errorMessage(e));
+        return false;
+    }
+}
+
+// --- User information ----------------------------------------------------------------------------------------
+
+bool httpCovCls::CheckUserInfomation(const QByteArray& /*pszOneTimeKey*/)
+{
+    return withRetries([this](int nTryCnt) { return userAttempt(nTryCnt); });
+}
+
+bool httpCovCls::userAttempt(int nTryCnt)
+{
+    try {
+        ServiceLog::start(FnUser);
+        if (!bLogin) {
+            ServiceLog::end(FnUser);
+            return false;
+        }
+        const QDateTime began = Clock::current().now();
+        const int code = postForm("/user", sessionFields());
+        if (code != 0) {
+            logPostFailure(FnUser, code, nTryCnt, began);
+            if (!http().GetLastError().isEmpty())
+                ServiceLog::line(FnUser, QStringLiteral("Error = ") + http().GetLastError());
+            ServiceLog::end(FnUser);
+            return false;
+        }
+        UserInfoAnalysis(http().TransferData());
+        ServiceLog::end(FnUser);
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(FnUser, errorMessage(e));
+        return false;
+    }
+}
+
+bool httpCovCls::UserInfoAnalysis(const QByteArray& body)
+{
+    try {
+        bResultFlg = false;
+        szMsg.clear();
+        nServicePoint = 0;
+        szLimit.clear();
+        bSessionResult = false;
+
+        picojson::value value;
+        if (!ServiceJson::parse(body, value))
+            return false;
+        const picojson::object* object = ServiceJson::asObject(value);
+        if (!object)
+            return false;
+        bResultFlg = ServiceJson::boolOr(*object, "result", false);
+        szMsg = cut(UTF8toSjis(ServiceJson::bytesOr(*object, "msg")));
+        nServicePoint = ServiceJson::int32Or(*object, "service_point", 0);
+        szLimit = cut(ServiceJson::bytesOr(*object, "limit"));
+        bSessionResult = ServiceJson::boolOr(*object, "session_result", true);
+        return true;
+    } catch (...) {
+        // The user check's analysis reports nothing of its own.
+        return false;
+    }
+}
+
+} // namespace KestrelApp

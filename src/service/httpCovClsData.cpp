@@ -1,0 +1,219 @@
+#include "service/httpCovCls.h"
+
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "service/SafeFileName.h"
+#include "service/ServiceJson.h"
+#include "service/ServiceLog.h"
+#include "service/Transport.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace KestrelApp {
+
+using Platform::MessageBox;
+using Platform::MsgButtons;
+using Platform::MsgIcon;
+
+namespace {
+
+const QString FnDownload = QStringLiteral("httpCovCls::GetAttachedFileHttp");
+const QString FnText = QStringLiteral("httpCovCls::GetMessageTextHttp");
+const QString FnMark = QStringLiteral("httpCovCls::OpenUnOpenedMsg");
+const QString FnDelete = QStringLiteral("httpCovCls::DeleteMessage");
+
+void logErrorText(const QString& fn)
+{
+    const QString error = http().GetLastError();
+    if (!error.isEmpty())
+        ServiceLog::line(fn, QStringLiteral("Error = ") + error);
+}
+
+// The file-name part of a wanted name: the text after its last separator ("/" or "\").
+QString fileNamePart(const QString& name)
+{
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return name.mid(slash + 1);
+}
+
+} // namespace
+
+bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
+                                     const QByteArray& pszData_type, const QByteArray& pszData_section,
+                                     const QString& szTempPath, QString& szAttachedFileName, bool CheckFlg)
+{
+    try {
+        ServiceLog::start(FnDownload);
+        const QString localPath = SafeFilePath(szTempPath, fileNamePart(szAttachedFileName));
+
+        const QByteArray body = sessionFields() + "&receive_id=" + UrlEncode(pszReceive_id) +
+                                "&file_path=" + UrlEncode(pszFilepath) + "&data_type=" + UrlEncode(pszData_type) +
+                                "&data_section=" + UrlEncode(pszData_section) + "&Send_detail_id=0";
+        const int code = postForm("/data", body, &localPath);
+        if (code != 0) {
+            ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
+            logErrorText(FnDownload);
+            ServiceLog::end(FnDownload);
+            return false;
+        }
+        http().DoEvents();
+
+        // The body went to the file; a JSON object instead of the file is the service refusing.
+        picojson::value value;
+        const picojson::object* answer = nullptr;
+        if (ServiceJson::parse(http().TransferData(), value))
+            answer = ServiceJson::asObject(value);
+        if (answer && !ServiceJson::boolOr(*answer, "result", false)) {
+            const QByteArray msg = ServiceJson::bytesOr(*answer, "msg");
+            const QString text =
+                msg == "System Busy"
+                    ? QStringLiteral("ただいまセンターが大変混みあっております。\nしばらくたってから確認したいFAXを"
+                                     "ダブルクリックしてください。")
+                    : QStringLiteral("データが存在しません。\n更新ポタンを押して、最新の情報を取得してください。");
+            MessageBox::ask(text, QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok);
+            szAttachedFileName.clear();
+            if (QFile::exists(localPath))
+                QFile::remove(localPath);
+            ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
+            logErrorText(FnDownload);
+            ServiceLog::end(FnDownload);
+            return false;
+        }
+
+        if (QFile::exists(localPath)) {
+            szAttachedFileName = localPath;
+            if (!CheckFlg) {
+                OpenUnOpenedMsg("&id_list[]=" + UrlEncode(pszReceive_id), pszData_type == "wav" ? "msg" : "fax", false);
+            }
+        } else {
+            szAttachedFileName.clear();
+        }
+        ServiceLog::end(FnDownload);
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(FnDownload, QString::fromLocal8Bit(e.what()));
+        return true;
+    }
+}
+
+bool httpCovCls::GetMessageTextHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
+                                    qint32 pszSend_detail_id, QByteArray& pszMessageText)
+{
+    try {
+        ServiceLog::start(FnText);
+        const QByteArray body = sessionFields() + "&receive_id=" + UrlEncode(pszReceive_id) +
+                                "&file_path=" + UrlEncode(pszFilepath) + "&data_type=" + UrlEncode("tif") +
+                                "&data_section=" + UrlEncode("send") +
+                                "&send_detail_id=" + QByteArray::number(pszSend_detail_id);
+        // An empty local file keeps the answer in memory only.
+        const QString noFile;
+        const int code = postForm("/data", body, &noFile);
+        pszMessageText.clear();
+        if (code != 0) {
+            const QString error = http().GetLastError();
+            ServiceLog::line(FnText, QStringLiteral("ret_code = %1").arg(code));
+            logErrorText(FnText);
+            ServiceLog::line(FnText, QStringLiteral("ret_code = %1").arg(code));
+            ServiceLog::line(FnText, QStringLiteral("http.Post error[%1]").arg(error));
+            ServiceLog::end(FnText);
+            return false;
+        }
+
+        picojson::value value;
+        const picojson::object* answer = nullptr;
+        if (ServiceJson::parse(http().TransferData(), value))
+            answer = ServiceJson::asObject(value);
+        if (!answer) {
+            ServiceLog::end(FnText);
+            return true;
+        }
+        const QByteArray text = UTF8toSjis(ServiceJson::bytesOr(*answer, "body"));
+        const auto session = ServiceJson::boolOf(*answer, "session_result");
+        if (session && !*session) {
+            bSessionResult = false;
+            ServiceLog::end(FnText);
+            return true;
+        }
+        pszMessageText = Platform::cutCp932(text, TextMaxBytes);
+        ServiceLog::end(FnText);
+        return true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(FnText, QString::fromLocal8Bit(e.what()));
+        pszMessageText.clear();
+        return true;
+    }
+}
+
+bool httpCovCls::OpenUnOpenedMsg(const QByteArray& nReceive_id, const QByteArray& nSelFolder, bool bFlg)
+{
+    try {
+        ServiceLog::start(FnMark);
+        bResultFlg = false;
+        bSessionResult = false;
+        szMsg.clear();
+
+        const QByteArray body =
+            sessionFields() + "&unread=" + (bFlg ? "1" : "0") + "&type=" + UrlEncode(nSelFolder) + nReceive_id;
+        if (postForm("/read", body) != 0)
+            return false;
+
+        picojson::value value;
+        const picojson::object* answer = nullptr;
+        if (ServiceJson::parse(http().TransferData(), value))
+            answer = ServiceJson::asObject(value);
+        bool ok = true;
+        if (answer) {
+            // "result" and "msg" carry nothing the caller needs; only an ended session fails the mark.
+            const auto session = ServiceJson::boolOf(*answer, "session_result");
+            ok = !(session && !*session);
+        }
+        ServiceLog::end(FnMark);
+        return ok;
+    } catch (const std::exception& e) {
+        ServiceLog::line(FnMark, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+bool httpCovCls::DeleteMessage(const QByteArray& nReceive_id, const QByteArray& Datatype)
+{
+    int code = 0;
+    try {
+        ServiceLog::start(FnDelete);
+        const QByteArray body = sessionFields() + "&type=" + UrlEncode(Datatype) + nReceive_id;
+        code = postForm("/remove", body);
+        if (code != 0) {
+            ServiceLog::line(FnDelete, QStringLiteral("nRet = %1").arg(code));
+            logErrorText(FnDelete);
+            ServiceLog::end(FnDelete);
+            return false;
+        }
+
+        picojson::value value;
+        if (!ServiceJson::parse(http().TransferData(), value)) {
+            ServiceLog::end(FnDelete);
+            return true;
+        }
+        static const picojson::object noKeys;
+        const picojson::object* found = ServiceJson::asObject(value);
+        const picojson::object& answer = found ? *found : noKeys;
+        const bool result = ServiceJson::boolOr(answer, "result", false);
+        const QByteArray msg = UTF8toSjis(ServiceJson::bytesOr(answer, "msg"));
+        const bool session = ServiceJson::boolOr(answer, "session_result", true);
+        ServiceLog::end(FnDelete);
+        if (result && session)
+            return true;
+        bResultFlg = result;
+        szMsg = Platform::cutCp932(msg, TextMaxBytes);
+        bSessionResult = session;
+        return false;
+    } catch (const std::exception& e) {
+        ServiceLog::line(FnDelete, QStringLiteral("ret_code = %1").arg(code));
+        ServiceLog::line(FnDelete, QStringLiteral("http.Post error[%1]").arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+}
+
+} // namespace KestrelApp

@@ -1,0 +1,104 @@
+#include "service/ServiceHost.h"
+#include "service/Transport.h"
+#include "service/TransportOptions.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace KestrelApp;
+using TesselaTest::ScopedTestEnv;
+
+namespace {
+
+// A loopback port nobody listens on.
+quint16 closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+} // namespace
+
+TEST(ServiceHost, BuildSettingUnlessTheEnvironmentNamesAnother)
+{
+    ScopedTestEnv env;
+    env.set("TESSELA_SERVICE_HOST", QString());
+    EXPECT_EQ(ServiceHost(), QByteArray(TESSELA_DEFAULT_SERVICE_HOST));
+    env.set("TESSELA_SERVICE_HOST", QStringLiteral("127.0.0.1:8443"));
+    EXPECT_EQ(ServiceBase(), QByteArray("127.0.0.1:8443/ts"));
+    EXPECT_EQ(ServiceUrl("/login"), QByteArray("https://127.0.0.1:8443/ts/login"));
+}
+
+TEST(ServiceTrust, AnExtraCaIsAddedToTheSystemStoreNotInPlaceOfIt)
+{
+    ScopedTestEnv env;
+    env.set("TESSELA_CA_FILE", QString());
+    EXPECT_TRUE(TransportOptions::extraTrustBundle().isEmpty()) << "without an extra file libcurl's defaults apply";
+
+    QFile systemFile(TransportOptions::systemCaFile());
+    ASSERT_TRUE(systemFile.open(QIODevice::ReadOnly)) << "the system CA bundle must be readable";
+    const QByteArray system = systemFile.readAll();
+    ASSERT_FALSE(system.isEmpty());
+
+    const QString extraPath = env.root() + QStringLiteral("/extra-ca.pem");
+    const QByteArray extra = "-----BEGIN CERTIFICATE-----\nTEST\n-----END CERTIFICATE-----\n";
+    ASSERT_TRUE(TesselaTest::writeFile(extraPath, extra));
+    env.set("TESSELA_CA_FILE", extraPath);
+    const QByteArray bundle = TransportOptions::extraTrustBundle();
+    EXPECT_TRUE(bundle.startsWith(system));
+    EXPECT_TRUE(bundle.endsWith(extra));
+
+    // A changed file is picked up.
+    const QByteArray other = "-----BEGIN CERTIFICATE-----\nOTHER CONTENT\n-----END CERTIFICATE-----\n";
+    ASSERT_TRUE(TesselaTest::writeFile(extraPath, other));
+    EXPECT_TRUE(TransportOptions::extraTrustBundle().endsWith(other));
+}
+
+TEST(ServiceTransport, UnreachableServerFailsWithATextAndLeavesNoFile)
+{
+    ScopedTestEnv env;
+    KestrelHttp& client = http();
+    const QString local = env.root() + QStringLiteral("/download.tif");
+    client.Interrupt();
+    client.ResetHeaders();
+    client.ClearTransferData();
+    client.SetLocalFile(local);
+    client.SetContentType("application/x-www-form-urlencoded");
+    client.SetPostData("a=1", 3);
+    const int code = client.Post("https://127.0.0.1:" + QByteArray::number(closedPort()) + "/ts/data");
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(client.GetLastError().isEmpty());
+    EXPECT_FALSE(QFile::exists(local));
+
+    // The next request does not inherit the local file.
+    client.ResetHeaders();
+    EXPECT_NE(client.Post("https://127.0.0.1:" + QByteArray::number(closedPort()) + "/ts/new"), 0);
+    EXPECT_FALSE(QFile::exists(local));
+}
+
+TEST(ServiceTransport, UploadOfAMissingFileFailsWithoutSending)
+{
+    ScopedTestEnv env;
+    KestrelWebUpload& uploader = webupload();
+    uploader.Reset();
+    uploader.SetURL("https://127.0.0.1:" + QByteArray::number(closedPort()) + "/ts/send");
+    uploader.AddFileVar("send_file", env.root() + QStringLiteral("/missing.tif"));
+    uploader.AddFormVar("login_id", "1");
+    EXPECT_NE(uploader.Upload(), 0);
+    EXPECT_TRUE(uploader.GetLastError().contains(QStringLiteral("missing.tif")));
+}
