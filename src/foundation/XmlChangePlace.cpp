@@ -1,0 +1,84 @@
+#include "foundation/XmlChangePlace.h"
+
+#include "foundation/CommonFuncCls.h"
+#include "foundation/XmlPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace KestrelApp {
+
+namespace {
+
+const QString kFuncName = QStringLiteral("Form1::ChangePlaceofXml");
+
+// A folder counts when its files can be listed.
+bool canListFiles(const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+void logError(const QString& telNo, const QString& message)
+{
+    CommonFuncCls().OutPutLog(telNo, kFuncName, message, false);
+}
+
+void moveEarlierFile(XmlCls& xml, const QString& telNo, const AdapterPathStore& registry)
+{
+    const QString newFolder = XmlPaths::accountSettingsFolder();
+    const QString newFile = XmlPaths::accountSettingsFile(telNo);
+    const QString earlierFile = XmlPaths::earlierSettingsFile(telNo);
+    if (QFileInfo::exists(newFile) || !QFileInfo::exists(earlierFile))
+        return;
+
+    if (!QDir(newFolder).exists() && !QDir().mkpath(newFolder)) {
+        logError(telNo, QStringLiteral("%1: the folder cannot be created.").arg(newFolder));
+        return;
+    }
+    QFile earlier(earlierFile);
+    if (!earlier.copy(newFile)) {
+        logError(telNo, earlier.errorString());
+        return;
+    }
+    xml.SetXmlFileName(newFile);
+    // A copy that cannot be read stays as it is, and so does the earlier file: nothing of the user's is lost
+    // and nothing of another account's is written over it.
+    if (!xml.Kestrel_XmlRead(registry)) {
+        logError(telNo, QStringLiteral("%1: the settings cannot be read.").arg(newFile));
+        return;
+    }
+
+    if (!canListFiles(xml.pstrFaxSendRecvWorkFolderName) || !canListFiles(xml.pstrFaxSendSendWorkFolderName) ||
+        !canListFiles(xml.pstrFaxSendDataFolderName)) {
+        xml.pstrFaxSendDataFolderName = XmlCls::GetDataFolderNameDef();
+        xml.pstrFaxSendSendWorkFolderName = XmlCls::GetSendFolderNameDef();
+        xml.pstrFaxSendRecvWorkFolderName = XmlCls::GetRecvFolderNameDef();
+        xml.Kestrel_XmlWrite();
+    }
+
+    QFile stale(earlierFile);
+    if (stale.exists() && !stale.remove())
+        logError(telNo, stale.errorString());
+}
+
+} // namespace
+
+void ChangePlaceofXml(XmlCls& xml, const QString& telNo, const AdapterPathStore& registry)
+{
+    try {
+        moveEarlierFile(xml, telNo, registry);
+    } catch (const std::exception& e) {
+        logError(telNo, QString::fromLocal8Bit(e.what()));
+    }
+    const QString newFolder = XmlPaths::accountSettingsFolder();
+    if (!QDir(newFolder).exists())
+        QDir().mkpath(newFolder);
+}
+
+} // namespace KestrelApp

@@ -1,0 +1,209 @@
+#include "foundation/XmlChangePlace.h"
+#include "foundation/XmlPaths.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace KestrelApp;
+using TesselaTest::ScopedTestEnv;
+using TesselaTest::ScriptedMessageBox;
+
+namespace {
+
+const QString kTelNo = QStringLiteral("0312345678");
+
+QByteArray settingsWith(const QString& data, const QString& send, const QString& recv)
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<XmlDataCls>\r\n"
+                           "  <nFaxFormat>1</nFaxFormat>\r\n"
+                           "  <pstrFaxSendDataFolderName>%1</pstrFaxSendDataFolderName>\r\n"
+                           "  <pstrFaxSendSendWorkFolderName>%2</pstrFaxSendSendWorkFolderName>\r\n"
+                           "  <pstrFaxSendRecvWorkFolderName>%3</pstrFaxSendRecvWorkFolderName>\r\n"
+                           "</XmlDataCls>\r\n")
+                .arg(data, send, recv))
+        .toUtf8();
+}
+
+class XmlChangePlace : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.set("TZ", QStringLiteral("JST-9"));
+        docs = env.home() + QStringLiteral("/Documents");
+        folder = env.dataDir() + QStringLiteral("/Tessela for Kestrel");
+        newFile = folder + QLatin1Char('/') + kTelNo + QStringLiteral(".xml");
+        earlierFile = env.programDir() + QLatin1Char('/') + kTelNo + QStringLiteral(".xml");
+    }
+
+    AdapterPathStore registry()
+    {
+        return [this](const QString&, const QString&) { ++registryCalls; };
+    }
+
+    QString logText() const
+    {
+        QString text;
+        const QDir logs(env.programDir() + QStringLiteral("/TsLog"));
+        for (const QString& name : logs.entryList(QDir::Files))
+            text += QString::fromUtf8(TesselaTest::readFile(logs.filePath(name)));
+        return text;
+    }
+
+    ScopedTestEnv env;
+    ScriptedMessageBox boxes;
+    int registryCalls = 0;
+    QString docs;
+    QString folder;
+    QString newFile;
+    QString earlierFile;
+};
+
+} // namespace
+
+TEST_F(XmlChangePlace, TheAccountFolderAndFileNamesAreThoseOfTheLogin)
+{
+    EXPECT_EQ(XmlPaths::accountSettingsFile(kTelNo), newFile);
+    EXPECT_EQ(XmlPaths::earlierSettingsFile(kTelNo), earlierFile);
+    // A number can never lead the file out of its folder.
+    EXPECT_EQ(XmlPaths::accountSettingsFile(QStringLiteral("../03\\12/34")),
+              folder + QStringLiteral("/.._03_12_34.xml"));
+}
+
+TEST_F(XmlChangePlace, EarlierFileWithMissingFoldersIsMovedAndItsFoldersReset)
+{
+    ASSERT_TRUE(
+        TesselaTest::writeFile(earlierFile, settingsWith(QStringLiteral("/gone/data"), QStringLiteral("/gone/send"),
+                                                         QStringLiteral("/gone/recv"))));
+    XmlCls xml;
+    ChangePlaceofXml(xml, kTelNo, registry());
+
+    EXPECT_FALSE(QFile::exists(earlierFile));
+    ASSERT_TRUE(QFile::exists(newFile));
+    EXPECT_EQ(xml.GetXmlFileName(), newFile);
+    EXPECT_EQ(xml.nFaxFormat, 1);
+    EXPECT_EQ(xml.pstrFaxSendDataFolderName, docs + QStringLiteral("/My Tessela/data"));
+    EXPECT_EQ(registryCalls, 1);
+
+    // What was saved is the moved settings with the default folders.
+    XmlCls saved;
+    saved.SetXmlFileName(newFile);
+    ASSERT_TRUE(saved.Kestrel_XmlRead({}));
+    EXPECT_EQ(saved.nFaxFormat, 1);
+    EXPECT_EQ(saved.pstrFaxSendDataFolderName, docs + QStringLiteral("/My Tessela/data"));
+    EXPECT_EQ(saved.pstrFaxSendSendWorkFolderName, docs + QStringLiteral("/My Tessela/send"));
+    EXPECT_EQ(saved.pstrFaxSendRecvWorkFolderName, docs + QStringLiteral("/My Tessela/recv"));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(XmlChangePlace, EarlierFileWithItsFoldersInPlaceIsMovedAsItIs)
+{
+    const QString base = env.root() + QStringLiteral("/fax");
+    for (const char* sub : {"/data", "/send", "/recv"})
+        QDir().mkpath(base + QLatin1String(sub));
+    const QByteArray earlier =
+        settingsWith(base + QStringLiteral("/data"), base + QStringLiteral("/send"), base + QStringLiteral("/recv"));
+    ASSERT_TRUE(TesselaTest::writeFile(earlierFile, earlier));
+
+    XmlCls xml;
+    ChangePlaceofXml(xml, kTelNo, registry());
+
+    EXPECT_FALSE(QFile::exists(earlierFile));
+    EXPECT_EQ(TesselaTest::readFile(newFile), earlier) << "a file whose folders exist is not rewritten";
+    EXPECT_EQ(xml.pstrFaxSendSendWorkFolderName, base + QStringLiteral("/send"));
+}
+
+TEST_F(XmlChangePlace, OneMissingFolderResetsAllThree)
+{
+    const QString base = env.root() + QStringLiteral("/fax");
+    QDir().mkpath(base + QStringLiteral("/data"));
+    QDir().mkpath(base + QStringLiteral("/send"));
+    ASSERT_TRUE(TesselaTest::writeFile(
+        earlierFile, settingsWith(base + QStringLiteral("/data"), base + QStringLiteral("/send"), QString())));
+    XmlCls xml;
+    ChangePlaceofXml(xml, kTelNo, registry());
+    EXPECT_EQ(xml.pstrFaxSendDataFolderName, docs + QStringLiteral("/My Tessela/data"));
+    EXPECT_EQ(xml.pstrFaxSendSendWorkFolderName, docs + QStringLiteral("/My Tessela/send"));
+    EXPECT_EQ(xml.pstrFaxSendRecvWorkFolderName, docs + QStringLiteral("/My Tessela/recv"));
+}
+
+TEST_F(XmlChangePlace, AFileAlreadyMovedIsLeftAlone)
+{
+    const QByteArray moved =
+        settingsWith(QStringLiteral("/m/data"), QStringLiteral("/m/send"), QStringLiteral("/m/recv"));
+    const QByteArray earlier =
+        settingsWith(QStringLiteral("/e/data"), QStringLiteral("/e/send"), QStringLiteral("/e/recv"));
+    ASSERT_TRUE(TesselaTest::writeFile(newFile, moved));
+    ASSERT_TRUE(TesselaTest::writeFile(earlierFile, earlier));
+
+    XmlCls xml;
+    const QString before = xml.GetXmlFileName();
+    ChangePlaceofXml(xml, kTelNo, registry());
+
+    EXPECT_EQ(TesselaTest::readFile(newFile), moved);
+    EXPECT_EQ(TesselaTest::readFile(earlierFile), earlier);
+    EXPECT_EQ(xml.GetXmlFileName(), before);
+    EXPECT_EQ(registryCalls, 0);
+}
+
+TEST_F(XmlChangePlace, WithoutAnyFileOnlyTheFolderIsMade)
+{
+    XmlCls xml;
+    const QString before = xml.GetXmlFileName();
+    ASSERT_FALSE(QDir(folder).exists());
+    ChangePlaceofXml(xml, kTelNo, registry());
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_FALSE(QFile::exists(newFile));
+    EXPECT_EQ(xml.GetXmlFileName(), before);
+    EXPECT_EQ(registryCalls, 0);
+}
+
+TEST_F(XmlChangePlace, UnreadableEarlierFileIsKeptAndNothingWrittenOverIt)
+{
+    ASSERT_TRUE(TesselaTest::writeFile(earlierFile, "<XmlDataCls><nFaxFormat>"));
+    XmlCls xml;
+    xml.pstrFaxSendDataFolderName = QStringLiteral("/other/account/data");
+    ChangePlaceofXml(xml, kTelNo, registry());
+
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(QFile::exists(earlierFile));
+    EXPECT_EQ(TesselaTest::readFile(newFile), QByteArray("<XmlDataCls><nFaxFormat>"));
+    EXPECT_EQ(xml.pstrFaxSendDataFolderName, QStringLiteral("/other/account/data"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("(Form1::ChangePlaceofXml)")));
+}
+
+TEST_F(XmlChangePlace, EarlierNameThatCannotBeCopiedIsLogged)
+{
+    QDir().mkpath(earlierFile);
+    XmlCls xml;
+    ChangePlaceofXml(xml, kTelNo, registry());
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_FALSE(QFile::exists(newFile));
+    EXPECT_TRUE(QDir(earlierFile).exists());
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("0312345678 ●"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("(Form1::ChangePlaceofXml)\r\n"))) << log.toStdString();
+}
+
+TEST_F(XmlChangePlace, EarlierFileThatCannotBeDeletedIsLogged)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind the superuser";
+    ASSERT_TRUE(
+        TesselaTest::writeFile(earlierFile, settingsWith(QStringLiteral("/gone/data"), QStringLiteral("/gone/send"),
+                                                         QStringLiteral("/gone/recv"))));
+    QDir().mkpath(env.programDir() + QStringLiteral("/TsLog"));
+    QFile::setPermissions(env.programDir(), QFile::ReadOwner | QFile::ExeOwner);
+    XmlCls xml;
+    ChangePlaceofXml(xml, kTelNo, registry());
+    QFile::setPermissions(env.programDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_TRUE(QFile::exists(earlierFile));
+    EXPECT_TRUE(QFile::exists(newFile));
+    EXPECT_TRUE(logText().contains(QStringLiteral("(Form1::ChangePlaceofXml)")));
+}

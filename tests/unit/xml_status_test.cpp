@@ -1,0 +1,119 @@
+#include "foundation/XmlStatusCls.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace KestrelApp;
+using TesselaTest::ScopedTestEnv;
+using TesselaTest::ScriptedMessageBox;
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    return TesselaTest::readFile(QStringLiteral(TESSELA_FIXTURES_DIR "/settings/") + QLatin1String(name));
+}
+
+class XmlStatus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        XmlStatusCls::SetPrimaryScreenSizeSource([] { return QSize(1920, 1080); });
+        path = env.programDir() + QStringLiteral("/Status.xml");
+    }
+    void TearDown() override { XmlStatusCls::SetPrimaryScreenSizeSource({}); }
+
+    ScopedTestEnv env;
+    ScriptedMessageBox boxes;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(XmlStatus, WithoutAFileTheWindowGoesToTheMiddleAndTheFileIsWritten)
+{
+    XmlStatusCls status;
+    int x = -1, y = -1, view = -1, top = -1;
+    EXPECT_FALSE(status.Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(x, 1920 / 2 - 73);
+    EXPECT_EQ(y, 1080 / 2 - 69);
+    EXPECT_EQ(view, 0);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(TesselaTest::readFile(path).toStdString(), fixture("status_default.xml").toStdString());
+
+    int x2 = -1, y2 = -1, view2 = -1, top2 = -1;
+    EXPECT_TRUE(status.Kestrel_StatusXmlRead(x2, y2, view2, top2));
+    EXPECT_EQ(std::tie(x2, y2, view2, top2), std::tie(x, y, view, top));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(XmlStatus, OddScreenSizesAreHalvedDownwards)
+{
+    XmlStatusCls::SetPrimaryScreenSizeSource([] { return QSize(1365, 767); });
+    int x = 0, y = 0, view = 0, top = 0;
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(x, 682 - 73);
+    EXPECT_EQ(y, 383 - 69);
+}
+
+TEST_F(XmlStatus, WrittenValuesReadBack)
+{
+    XmlStatusCls status;
+    ASSERT_TRUE(status.Kestrel_StatusXmlWrite(-1200, 35, 1, 1));
+    ASSERT_TRUE(status.Kestrel_StatusXmlWrite(-1280, 40, 1, 0));
+    int x = 0, y = 0, view = 0, top = 0;
+    EXPECT_TRUE(status.Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(x, -1280);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(view, 1);
+    EXPECT_EQ(top, 0);
+}
+
+TEST_F(XmlStatus, ElementsInAnyOrderOthersSkippedMissingAsZero)
+{
+    ASSERT_TRUE(TesselaTest::writeFile(path, fixture("status_in_other_order.xml")));
+    int x = 0, y = 0, view = 0, top = 0;
+    EXPECT_TRUE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(x, 1500);
+    EXPECT_EQ(y, -12);
+    EXPECT_EQ(view, 1);
+    EXPECT_EQ(top, 1);
+
+    ASSERT_TRUE(TesselaTest::writeFile(path, "<XmlStatusCls><nView>1</nView></XmlStatusCls>"));
+    x = y = top = 9;
+    EXPECT_TRUE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(std::tie(x, y, view, top), std::make_tuple(0, 0, 1, 0));
+}
+
+TEST_F(XmlStatus, UnreadableFileLeavesTheOutputsAndAnswersFalse)
+{
+    const char* cases[] = {
+        "<XmlStatusCls><nX>1</nX>",
+        "<XmlDataCls><nX>1</nX></XmlDataCls>",
+        "<XmlStatusCls><nX>left</nX></XmlStatusCls>",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(TesselaTest::writeFile(path, text));
+        boxes.clear();
+        int x = 5, y = 6, view = 7, top = 8;
+        EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+        EXPECT_EQ(std::tie(x, y, view, top), std::make_tuple(5, 6, 7, 8));
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
+        EXPECT_EQ(TesselaTest::readFile(path), QByteArray(text)) << "an unreadable file is not replaced";
+    }
+}
+
+TEST_F(XmlStatus, FailedWriteIsShown)
+{
+    // The program folder is a file here, so nothing can be written below it.
+    TesselaTest::writeFile(env.root() + QStringLiteral("/plain"), "x");
+    env.set("TESSELA_PROGRAM_DIR", env.root() + QStringLiteral("/plain"));
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlWrite(1, 2, 1, 1));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
+}
