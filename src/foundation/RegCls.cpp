@@ -1,8 +1,8 @@
 #include "foundation/RegCls.h"
 
 #include "foundation/CommonFuncCls.h"
+#include "foundation/SysMsgCls.h"
 #include "platform/Cp932.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 
@@ -31,10 +31,9 @@ RegistryKey userKey()
     return RegistryKey(RegistryRoot::CurrentUser, QString::fromLatin1(Platform::kKestrelKeyPath));
 }
 
-// The message box of an error text (the same box the common message service shows for errors).
 void showError(const QString& text)
 {
-    Platform::MessageBox::ask(text, QStringLiteral("Error"), Platform::MsgIcon::Information, Platform::MsgButtons::Ok);
+    SysMsgCls().LocalMsaage(text);
 }
 
 void logError(const QString& telNo, const QString& funcName, const QString& text)
