@@ -1,0 +1,86 @@
+#include "platform/Paths.h"
+#include "platform/WindowMessages.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace KestrelApp::Platform;
+using TesselaTest::ScopedTestEnv;
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+
+} // namespace
+
+TEST(Paths, ProgramFolderAndJoining)
+{
+    ScopedTestEnv env;
+    EXPECT_EQ(programDir(), QDir::cleanPath(env.programDir()));
+    env.set("TESSELA_PROGRAM_DIR", env.programDir() + QStringLiteral("/"));
+    EXPECT_EQ(programDir(), QDir::cleanPath(env.programDir()));
+    EXPECT_EQ(joinPath(QStringLiteral("/a"), QStringLiteral("b")), QStringLiteral("/a/b"));
+    EXPECT_EQ(joinPath(QStringLiteral("/a/"), QStringLiteral("b")), QStringLiteral("/a/b"));
+    EXPECT_EQ(joinPath(QString(), QStringLiteral("b")), QStringLiteral("b"));
+    EXPECT_EQ(machineConfigDir(), QDir::cleanPath(env.machineConfigDir()));
+    EXPECT_EQ(userConfigDir(), QDir::cleanPath(env.configDir()));
+}
+
+TEST(Paths, TheRuntimeFolderIsAlwaysPrivate)
+{
+    ScopedTestEnv env;
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    env.set("TMPDIR", tmp);
+    EXPECT_EQ(runtimeDir(), QDir::cleanPath(env.runtimeDir()));
+
+    // A session folder that others may enter is not used; our own folder in the temporary folder is.
+    const QString open = env.root() + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    env.set("XDG_RUNTIME_DIR", open);
+    const QString fallback = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    EXPECT_EQ(runtimeDir(), fallback);
+    EXPECT_EQ(modeOf(fallback), 0700u);
+
+    // Left open by somebody: tightened when it is ours.
+    ASSERT_EQ(::chmod(QFile::encodeName(fallback).constData(), 0777), 0);
+    EXPECT_EQ(runtimeDir(), fallback);
+    EXPECT_EQ(modeOf(fallback), 0700u);
+}
+
+TEST(Paths, AFolderOfAnotherUserIsNeverUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    ScopedTestEnv env;
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    env.set("TMPDIR", tmp);
+    env.set("XDG_RUNTIME_DIR", QString());
+    const QString taken = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+
+    const QString dir = runtimeDir();
+    EXPECT_EQ(dir, QDir::cleanPath(env.root() + QStringLiteral("/cache/tessela-runtime")));
+    EXPECT_EQ(modeOf(dir), 0700u);
+
+    // The same for the window-message folder: no endpoint is opened and nothing is posted there.
+    const QString wm = dir + QStringLiteral("/tessela-wm");
+    ASSERT_TRUE(QDir().mkpath(wm));
+    ASSERT_EQ(::chown(QFile::encodeName(wm).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(windowMessageFolder().isEmpty());
+    MessageEndpoint endpoint;
+    EXPECT_FALSE(endpoint.open());
+    EXPECT_FALSE(postWindowMessage(1234, 0xC000, 0, 0));
+}
