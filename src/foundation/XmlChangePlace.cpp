@@ -69,6 +69,11 @@ void moveEarlierFile(XmlCls& xml, const QString& telNo, const AdapterPathStore& 
 
 } // namespace
 
+void ChangePlaceofXml(XmlCls& xml, const QString& telNo, RegCls& registry)
+{
+    ChangePlaceofXml(xml, telNo, XmlCls::StoreInto(registry));
+}
+
 void ChangePlaceofXml(XmlCls& xml, const QString& telNo, const AdapterPathStore& registry)
 {
     try {

@@ -1,10 +1,10 @@
 #include "foundation/XmlCls.h"
 
+#include "foundation/RegCls.h"
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlDataFields.h"
 #include "foundation/XmlElementFile.h"
 #include "foundation/XmlPaths.h"
-#include "platform/Cp932.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -27,24 +27,6 @@ void showError(const QString& text)
 QString myTesselaFolder(const char* sub)
 {
     return XmlPaths::documentsDir() + QStringLiteral("/My Tessela/") + QLatin1String(sub);
-}
-
-// The longest leading part, in whole characters, that takes at most maxBytes in code page 932.
-QString cutToCp932Bytes(const QString& text, int maxBytes)
-{
-    if (Platform::toCp932(text).size() <= maxBytes)
-        return text;
-    qsizetype kept = 0;
-    qsizetype bytes = 0;
-    while (kept < text.size()) {
-        const qsizetype width = text.at(kept).isHighSurrogate() && kept + 1 < text.size() ? 2 : 1;
-        const qsizetype charBytes = Platform::toCp932(text.mid(kept, width)).size();
-        if (bytes + charBytes > maxBytes)
-            break;
-        bytes += charBytes;
-        kept += width;
-    }
-    return text.left(kept);
 }
 
 } // namespace
@@ -133,6 +115,20 @@ void XmlCls::DefaultSet()
     nLogClass = 0;
 
     pstrXmlFileName = XmlPaths::preLoginSettingsFile();
+}
+
+AdapterPathStore XmlCls::StoreInto(RegCls& registry)
+{
+    return [&registry](const QString& sendPath, const QString& recvPath) {
+        registry.pstrSendPath = sendPath;
+        registry.pstrRecvPath = recvPath;
+        registry.WriteRegKey();
+    };
+}
+
+bool XmlCls::Kestrel_XmlRead(RegCls& registry)
+{
+    return Kestrel_XmlRead(StoreInto(registry));
 }
 
 bool XmlCls::Kestrel_XmlRead(const AdapterPathStore& registry)
@@ -232,11 +228,16 @@ QString XmlCls::AdapterRecvPath() const
     return folder;
 }
 
+void XmlCls::UpdateRegDataFaxPath(RegCls& registry) const
+{
+    UpdateRegDataFaxPath(StoreInto(registry));
+}
+
 void XmlCls::UpdateRegDataFaxPath(const AdapterPathStore& registry) const
 {
     if (registry)
-        registry(cutToCp932Bytes(AdapterSendPath(), kRegistryPathBytes),
-                 cutToCp932Bytes(AdapterRecvPath(), kRegistryPathBytes));
+        registry(RegCls::CutToBytes(AdapterSendPath(), kRegistryPathBytes),
+                 RegCls::CutToBytes(AdapterRecvPath(), kRegistryPathBytes));
 }
 
 } // namespace KestrelApp

@@ -11,6 +11,8 @@ namespace KestrelApp {
 // Receives the adapter's two work folders ("SendPath", "RecvPath") and writes them to the registry store.
 using AdapterPathStore = std::function<void(const QString& sendPath, const QString& recvPath)>;
 
+class RegCls;
+
 // The settings of one account: the file's fields (inherited, one public field per setting) with the defaults of a
 // fresh installation, the adapter's working subfolder and the file they are read from and written to.
 class XmlCls : public XmlDataCls
@@ -31,12 +33,16 @@ public:
     // Loads the file (creating it with the defaults when absent), applies the corrections of older files and
     // mirrors the adapter paths into the registry store. A file that cannot be read is shown in a box and leaves
     // every field and the registry store as they were; the answer is then false.
+    bool Kestrel_XmlRead(RegCls& registry);
     bool Kestrel_XmlRead(const AdapterPathStore& registry);
     // Writes every file field; the file is replaced in one step. A failure is shown in a box and answers false.
     bool Kestrel_XmlWrite();
 
     // Mirrors the adapter's send folder (with pstrAdapterTempDir) and receive folder into the registry store.
+    void UpdateRegDataFaxPath(RegCls& registry) const;
     void UpdateRegDataFaxPath(const AdapterPathStore& registry) const;
+    // Puts the two paths into the registry store's fields and writes the store.
+    static AdapterPathStore StoreInto(RegCls& registry);
     // The two values UpdateRegDataFaxPath stores.
     QString AdapterSendPath() const;
     QString AdapterRecvPath() const;

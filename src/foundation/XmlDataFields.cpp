@@ -8,7 +8,8 @@ namespace KestrelApp {
 
 namespace {
 
-// Rows 48 to 53 are written as their zero (the date strings therefore never) and not read back.
+// The six nDatetime/pstrDatetime fields are not carried: the numbers go out as 0, the strings never (they stay
+// without a string), and none of them is taken over from a file.
 const std::array<XmlDataField, 54> kFields = {{
     {"dXmlVersion", &XmlDataCls::dXmlVersion, true},
     {"nUpdateAutomaticOperation", &XmlDataCls::nUpdateAutomaticOperation, true},

@@ -1,3 +1,4 @@
+#include "foundation/RegCls.h"
 #include "foundation/XmlChangePlace.h"
 #include "foundation/XmlPaths.h"
 #include "support/ScriptedMessageBox.h"
@@ -81,14 +82,17 @@ TEST_F(XmlChangePlace, EarlierFileWithMissingFoldersIsMovedAndItsFoldersReset)
         TesselaTest::writeFile(earlierFile, settingsWith(QStringLiteral("/gone/data"), QStringLiteral("/gone/send"),
                                                          QStringLiteral("/gone/recv"))));
     XmlCls xml;
-    ChangePlaceofXml(xml, kTelNo, registry());
+    xml.pstrAdapterTempDir = QStringLiteral("temp_adapter/0399999999");
+    RegCls reg;
+    ChangePlaceofXml(xml, kTelNo, reg);
 
     EXPECT_FALSE(QFile::exists(earlierFile));
     ASSERT_TRUE(QFile::exists(newFile));
     EXPECT_EQ(xml.GetXmlFileName(), newFile);
     EXPECT_EQ(xml.nFaxFormat, 1);
     EXPECT_EQ(xml.pstrFaxSendDataFolderName, docs + QStringLiteral("/My Tessela/data"));
-    EXPECT_EQ(registryCalls, 1);
+    // The read mirrored the folders as the earlier file had them; the login's own read mirrors them again.
+    EXPECT_EQ(RegCls().pstrSendPath, QStringLiteral("/gone/send/temp_adapter/0399999999"));
 
     // What was saved is the moved settings with the default folders.
     XmlCls saved;

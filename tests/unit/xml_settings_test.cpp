@@ -1,3 +1,4 @@
+#include "foundation/RegCls.h"
 #include "foundation/XmlCls.h"
 #include "foundation/XmlDataFields.h"
 #include "support/ScriptedMessageBox.h"
@@ -432,4 +433,22 @@ TEST_F(XmlSettings, AdapterPathsAreCutToTheRegistryWidthInWholeCharacters)
     xml.UpdateRegDataFaxPath(registry.store());
     EXPECT_EQ(registry.sendPath, QStringLiteral("/") + QString(511, QChar(0x65E5)));
     EXPECT_EQ(registry.recvPath, QStringLiteral("/a") + QString(511, QChar(0x65E5)));
+}
+
+TEST_F(XmlSettings, ReadMirrorsTheAdapterPathsIntoTheRegistryStore)
+{
+    RegCls reg;
+    XmlCls xml;
+    xml.pstrAdapterTempDir = QStringLiteral("temp_adapter/") + kTelNo;
+    ASSERT_TRUE(TesselaTest::writeFile(path, fixture("older_settings.xml")));
+    xml.SetXmlFileName(path);
+    ASSERT_TRUE(xml.Kestrel_XmlRead(reg));
+    EXPECT_EQ(RegCls().pstrSendPath, QStringLiteral("/srv/fax/send/temp_adapter/") + kTelNo);
+    EXPECT_EQ(RegCls().pstrRecvPath, QStringLiteral("/srv/fax/recv"));
+
+    // An unreadable file leaves the store as it was.
+    ASSERT_TRUE(TesselaTest::writeFile(path, document({{"pstrFaxSendRecvWorkFolderName", "/x"}}) + "<junk/>"));
+    EXPECT_FALSE(xml.Kestrel_XmlRead(reg));
+    EXPECT_EQ(RegCls().pstrRecvPath, QStringLiteral("/srv/fax/recv"));
+    EXPECT_EQ(boxes.shown().size(), 1u);
 }
