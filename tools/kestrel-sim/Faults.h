@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace KestrelSim {
+
+// Faults armed by tests for the next requests of a path (or of any path), used up one request at a time.
+class Faults
+{
+public:
+    enum class Kind { Busy, Http500, Close, Respond };
+    struct Fault
+    {
+        Kind kind = Kind::Busy;
+        QString path; // empty: any
+        int remaining = 1;
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType;
+    };
+
+    void add(const Fault& fault);
+    void addDelay(const QString& path, int count, int milliseconds);
+    void clear();
+
+    // The delay for this request in milliseconds (0: none), used up.
+    int takeDelay(const QString& path);
+    // The fault for this request, used up.
+    std::optional<Fault> take(const QString& path);
+
+    static QString name(Kind kind);
+
+private:
+    struct Delay
+    {
+        QString path;
+        int remaining = 1;
+        int milliseconds = 0;
+    };
+
+    std::mutex m_mutex;
+    std::vector<Fault> m_faults;
+    std::vector<Delay> m_delays;
+};
+
+} // namespace KestrelSim
