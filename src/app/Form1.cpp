@@ -1,0 +1,221 @@
+#include "app/Form1.h"
+
+#include "app/Form1Log.h"
+#include "dialogs/ClickableLabel.h"
+#include "foundation/RegCls.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Processes.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace KestrelApp {
+
+bool g_bFirstLoad = true;
+bool g_bReStart = false;
+bool g_bUnLoad = false;
+bool g_bCMenuClickEnabled = true;
+
+namespace {
+constexpr int kInitialPollingInterval = 300000;
+} // namespace
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent)
+{
+    // The window and its controls.
+    InitializeComponent();
+    CheckArrivedMailTmr = new QTimer(this);
+    CheckArrivedMailTmr->setObjectName(QStringLiteral("CheckArrivedMailTmr"));
+    CheckArrivedMailTmr->setInterval(kInitialPollingInterval);
+    connect(CheckArrivedMailTmr, &QTimer::timeout, this, &Form1::CheckArrivedMailTmr_Elapsed);
+
+    setUserInfomationClear();
+
+    g_bFirstLoad = true;
+    g_bReStart = false;
+    g_bUnLoad = false;
+    g_bCMenuClickEnabled = true;
+    bAutoLoginRun = true;
+    bForwardLocalRecvFax = false;
+
+    if (!GetRegisterWindowMessageID())
+        Platform::MessageBox::ask(QStringLiteral("メッセージID取得エラー"), QStringLiteral("Tessela"),
+                                  Platform::MsgIcon::None, Platform::MsgButtons::Ok);
+    // The window's handle: other programs post to it from now on.
+    connect(&m_endpoint, &Platform::MessageEndpoint::messageReceived, this, &Form1::OnWindowMessage);
+    if (!m_endpoint.open())
+        Form1Log::Error(pstrMsgTelNo, QStringLiteral("KestrelApp::Form1::Form1"),
+                        QStringLiteral("window message endpoint unavailable"));
+
+    // The migration must see whether the user's key existed before the store is built, which creates it.
+    RegCls::ChangePlaceofReg(pstrMsgTelNo);
+    regData = std::make_unique<RegCls>();
+
+    pstrMsgTelNo.clear();
+    pstrPwd.clear();
+    pstrMsgPwd.clear();
+    bSaveMsgTelNo = bSavePwd = bSaveMsgPwd = bAutoLogin = false;
+    blnIsAdapter = false;
+    pstrCurLocalFolder = xmlData.pstrFaxSendDataFolderName;
+    pTempRecvCenterMail = xmlData.nRecvCenterMail;
+    pstrCurLoginOneTimeKey.clear();
+    lLastNewArrivedMailCntUpdateTime = 0;
+    pstrlLastNewArrivedMailCntUpdateTime.clear();
+    nSortColNo = 5;
+    bSortAscending = false;
+
+    // An adapter already running was started by someone else; otherwise this instance starts it.
+    bFax_adapter = !Platform::isProcessRunning(QStringLiteral("ferrox"));
+    pstrFaxAdapterPrg = Platform::joinPath(Platform::programDir(), QStringLiteral("ferrox"));
+    hAdapterWnd = 0;
+    nConnectCheckCount = 0;
+    nBeforeWindowState = Qt::WindowNoState;
+
+    UpdateAdapterIni();
+
+    // Texts that carry the service's name.
+    TaskTrayMsgOpen->setText(QStringLiteral("WebKestrelを開く(&M)"));
+    mnuF_Open->setText(QStringLiteral("WebKestrelを開く(&M)"));
+    toolMsgOpen->setToolTip(QStringLiteral("WebKestrelを開く"));
+    lblLocalFolder->setText(QStringLiteral("Kestrelローカルフォルダ"));
+    lblServerFolder->setText(QStringLiteral("Kestrelセンターフォルダ"));
+    notifyIcon2->setToolTip(QStringLiteral("Kestrel(ｵﾝﾗｲﾝ)"));
+    notifyIcon3->setToolTip(QStringLiteral("Kestrel(ｵﾝﾗｲﾝ)"));
+    notifyIcon1->setToolTip(QStringLiteral("Kestrel(ﾛｸﾞｱｳﾄ)"));
+    notifyIcon->setToolTip(QStringLiteral("Kestrel(ﾛｸﾞｱｳﾄ)"));
+    notifyIcon4->setToolTip(QStringLiteral("Kestrel(ｵﾌﾗｲﾝ)"));
+    setWindowTitle(QStringLiteral("Tessela for Kestrel"));
+
+    panelInfo->setVisible(true);
+    mnuH_manual->setVisible(false);
+}
+
+Form1::~Form1() = default;
+
+Platform::WindowHandle Form1::Handle() const
+{
+    return m_endpoint.handle();
+}
+
+bool Form1::GetRegisterWindowMessageID()
+{
+    const struct
+    {
+        quint32* id;
+        const char* name;
+    } names[] = {
+        {&lWM_TS_OPEN, "WM_TS_OPEN"},
+        {&lWM_User_KESTREL, "WM_USER_KESTREL"},
+        {&lWM_User_START, "WM_USER_START"},
+        {&lWM_User_STATUS, "WM_USER_STATUS"},
+        {&lWM_User_CONFIG, "WM_USER_CONFIG"},
+        {&lWM_User_EXIT, "WM_USER_EXIT"},
+        {&lWM_User_CONNECT_CHK, "WM_USER_CONNECT_CHK"},
+        {&lWM_User_FERROX_Enabled, "WM_USER_FERROX_Enabled"},
+        {&lWM_INST_EXIT, "WM_INST_EXIT"},
+        {&lWM_APP_ferroxHWND, "WM_APP_ferroxHWND"},
+        {&lWM_APP_EXIT, "WM_APP_EXIT"},
+        {&lWM_APP_CONFIG, "WM_APP_CONFIG"},
+        {&lWM_APP_CONNECT_CHK, "WM_APP_CONNECT_CHK"},
+        {&lWM_APP_FERROX_Enabled, "WM_APP_FERROX_Enabled"},
+        {&lWM_APP_STATUS, "WM_APP_STATUS"},
+    };
+    bool all = true;
+    for (const auto& entry : names) {
+        *entry.id = Platform::registerWindowMessage(QLatin1String(entry.name));
+        all = all && *entry.id != 0;
+    }
+    return all;
+}
+
+void Form1::SetDispMode(bool bIsShow)
+{
+    Form1Log::Start("SetDispMode");
+    try {
+        if (bIsShow) {
+            const Qt::WindowStates kept =
+                windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+            setWindowState(kept | nBeforeWindowState);
+            if (!isVisible())
+                show();
+            raise();
+            activateWindow();
+        } else {
+            hide();
+        }
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SetDispMode"), QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    Form1Log::End("SetDispMode");
+}
+
+void Form1::ShowProcessingMsg(const QString& pstrMsg, bool bEndVisible)
+{
+    pnlProcessing->move((width() - pnlProcessing->width()) / 2, (height() - pnlProcessing->height()) / 2);
+    pnlProcessing->setEnabled(true);
+    pnlProcessing->setVisible(true);
+    pnlProcessing->raise();
+    lblMsg->setText(pstrMsg);
+    lklEnd->setVisible(bEndVisible);
+    repaint();
+}
+
+void Form1::HideProcessingMsg()
+{
+    pnlProcessing->setVisible(false);
+    repaint();
+}
+
+void Form1::ClickingEnabled(bool bEnabled, bool bCMenuEnabled)
+{
+    toolBarMenu->setEnabled(bEnabled);
+    lblMSRecvFax->setEnabled(bEnabled);
+    lblMSSendFax->setEnabled(bEnabled);
+    lblMessage->setEnabled(bEnabled);
+    LocalFolderTV->setEnabled(bEnabled);
+    mnuF_Update->setEnabled(bEnabled);
+    mnuF_Send->setEnabled(bEnabled);
+    if (bEnabled) {
+        if (!blnIsLogIn) {
+            mnuF_Update->setEnabled(false);
+            mnuF_Send->setEnabled(false);
+        } else if (!blnIsOnline) {
+            mnuF_Send->setEnabled(false);
+            ApplyMailListLook();
+        }
+    }
+    g_bCMenuClickEnabled = bCMenuEnabled;
+}
+
+void Form1::ApplyMailListLook()
+{
+    const bool serverFolder = nSelFolder == SEL_FOLDER::MSRecvFax || nSelFolder == SEL_FOLDER::MSSendFax ||
+                              nSelFolder == SEL_FOLDER::MSMessage;
+    const bool greyed = serverFolder && blnIsLogIn && !blnIsOnline && xmlData.nAutoDownload != 1;
+    QPalette palette = MailListLV->palette();
+    const QColor text = greyed ? QColor(Qt::gray) : QColor(Qt::black);
+    const QColor base = greyed ? QColor(245, 245, 245) : QColor(Qt::white);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Base, base);
+    }
+    MailListLV->setPalette(palette);
+    MailListLV->setEnabled(!greyed);
+}
+
+bool Form1::GetAutoUpdateInfo() const
+{
+    return xmlData.nUpdateAutomaticOperation == 1;
+}
+
+} // namespace KestrelApp

@@ -1,0 +1,392 @@
+#pragma once
+
+#include "app/SelFolder.h"
+#include "foundation/SysMsgCls.h"
+#include "foundation/XmlCls.h"
+#include "platform/WindowMessages.h"
+#include "service/httpCovCls.h"
+#include "service/webuploadCovCls.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace KestrelApp {
+
+class RegCls;
+class ClickableLabel;
+
+// Process-wide flags; the main window's construction gives them their first values.
+extern bool g_bFirstLoad;         // the first activation of the main window is still to come
+extern bool g_bReStart;           // the machine resumed from suspend; cleared by the next activation
+extern bool g_bUnLoad;            // the exit sequence has begun
+extern bool g_bCMenuClickEnabled; // menu and tray commands are accepted (false while an operation runs)
+
+// The values of the pending-view marker (the main window's Tag).
+inline const QString TagNewFax = QStringLiteral("New-Fax");
+inline const QString TagNewVoice = QStringLiteral("New-Voice");
+inline const QString TagNewMail = QStringLiteral("New-Mail");
+inline const QString TagUpdateForm = QStringLiteral("Update-Form");
+
+// The main window and controller: lives for the whole run, hides instead of closing, and ends the program only
+// through its exit sequence. Its operations are defined in the files of the subsystem they belong to.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // ---- Objects owned for the whole run ----------------------------------------------------------------------
+    httpCovCls httpCov;
+    webuploadCovCls webuploadCov;
+    SysMsgCls msgCls;
+    XmlCls xmlData;
+    // Built after the registry migration, which must see whether the user's key existed before.
+    std::unique_ptr<RegCls> regData;
+
+    // ---- Login state and credentials -------------------------------------------------------------------------
+    bool blnIsLogIn = false;
+    bool blnIsOnline = false;
+    QString pstrMsgTelNo;
+    QString pstrPwd;
+    QString pstrMsgPwd;
+    bool bSaveMsgTelNo = false;
+    bool bSavePwd = false;
+    bool bSaveMsgPwd = false;
+    bool bAutoLogin = false;
+    QString pstrAccountId;
+    QString pstrPassword;
+    QString pstrOrgAccountId;
+    QString pstrLogin_id;
+    QString pstrSession_id;
+    QString pstrKs_telnumber;
+    QString pstrCurLoginOneTimeKey;
+    bool bAutoLoginRun = true;
+    bool bLoginExit = false;
+
+    // ---- Polling --------------------------------------------------------------------------------------------
+    QDateTime dtLastNewArrived;
+    QDateTime dtLastUserInfo;
+    QDateTime dtLastFaxSend;
+    QDateTime dtLastLogin;
+    QDateTime dtCheckArrivedMailTmrStop;
+    QDateTime dtOfflineStart;
+    bool bLastNewArrived = false;
+    bool bLastUserInfo = false;
+    bool bLastUpdateServerFolder = false;
+    bool bLastHttpLogin = false;
+    bool bCheckArrivedMailTmrFlg = false;
+    bool bReLoginInfo = false;
+    quint32 lLastNewArrivedMailCntUpdateTime = 0;
+    QString pstrlLastNewArrivedMailCntUpdateTime;
+
+    // ---- Views -----------------------------------------------------------------------------------------------
+    SEL_FOLDER nSelFolder = SEL_FOLDER::Non;
+    QString pstrCurLocalFolder;
+    int pTempRecvCenterMail = 0;
+    int nSortColNo = 5;
+    bool bSortAscending = false;
+    // The pending-view marker: "New-Fax", "New-Voice", "New-Mail", "Update-Form" or "".
+    QString Tag;
+
+    // ---- Companion adapter -----------------------------------------------------------------------------------
+    bool bFax_adapter = false;
+    bool blnIsAdapter = false;
+    Platform::WindowHandle hAdapterWnd = 0;
+    QString pstrFaxAdapterPrg;
+    int nConnectCheckCount = 0;
+    bool bForwardLocalRecvFax = false;
+
+    // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
+    int nFormHeight = 0;
+    int nFormWidth = 0;
+    int nFolderCtrlHeight = 0;
+    int nListCtrlHeight = 0;
+    int nListCtrlWidth = 0;
+    int nFolderNameWidth = 0;
+    int nstatusBarWidth = 0;
+    Qt::WindowStates nBeforeWindowState = Qt::WindowNoState;
+
+    // ---- Registered window messages (0 when a registration failed) ------------------------------------------
+    quint32 lWM_TS_OPEN = 0;
+    quint32 lWM_User_KESTREL = 0;
+    quint32 lWM_User_START = 0;
+    quint32 lWM_User_STATUS = 0;
+    quint32 lWM_User_CONFIG = 0;
+    quint32 lWM_User_EXIT = 0;
+    quint32 lWM_User_CONNECT_CHK = 0;
+    quint32 lWM_User_FERROX_Enabled = 0;
+    quint32 lWM_INST_EXIT = 0;
+    quint32 lWM_APP_ferroxHWND = 0;
+    quint32 lWM_APP_EXIT = 0;
+    quint32 lWM_APP_CONFIG = 0;
+    quint32 lWM_APP_CONNECT_CHK = 0;
+    quint32 lWM_APP_FERROX_Enabled = 0;
+    quint32 lWM_APP_STATUS = 0;
+
+    // ---- Controls --------------------------------------------------------------------------------------------
+    QMenuBar* mainMenu = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* mnuSet = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuF_Open = nullptr;
+    QAction* mnuF_FaxSend = nullptr;
+    QAction* mnuF_Update = nullptr;
+    QAction* mnuF_AnotherLogin = nullptr;
+    QAction* mnuF_Logout = nullptr;
+    QAction* mnuF_SendSeparator = nullptr; // the separator before mnuF_Send
+    QAction* mnuF_Send = nullptr;
+    QAction* mnuF_Print = nullptr;
+    QAction* mnuF_Close = nullptr;
+    QAction* mnuE_Copy = nullptr;
+    QAction* mnuE_Paste = nullptr;
+    QAction* mnuE_Delete = nullptr;
+    QAction* mnuE_FileName = nullptr;
+    QAction* mnuE_Open = nullptr;
+    QAction* mnuE_UnOpened = nullptr;
+    QAction* mnuE_SelAll = nullptr;
+    QAction* mnuE_MakeFolder = nullptr;
+    QAction* mnuE_RenameFolder = nullptr;
+    QAction* mnuE_EraseFolder = nullptr;
+    QAction* mnuS_Env = nullptr;
+    QAction* mnuS_Fax = nullptr;
+    QAction* mnuH_Help = nullptr;
+    QAction* mnuH_manual = nullptr;
+    QAction* mnuH_Ver = nullptr;
+
+    QToolBar* toolBarMenu = nullptr;
+    QAction* toolLogin = nullptr;
+    QAction* toolUpdate = nullptr;
+    QAction* toolWaitFax = nullptr;
+    QAction* toolSendFax = nullptr;
+    QAction* toolMsgOpen = nullptr;
+    QAction* toolHelp = nullptr;
+    // The buttons in their order on the tool bar; a click is dispatched by its position here.
+    std::array<QAction*, 6> toolButtons{};
+
+    QFrame* panelInfo = nullptr;
+    QLabel* lblTimeLimitCaption = nullptr;
+    QLabel* lblTimeLimit = nullptr;
+    QLabel* lblPointCaption = nullptr;
+    QLabel* lblPoint = nullptr;
+
+    QLabel* lblLoginTelNo = nullptr;
+    QLabel* picStatus1 = nullptr; // online
+    QLabel* picStatus2 = nullptr; // offline
+    QLabel* FolderNameLbl = nullptr;
+    QLabel* lklFolderInfo = nullptr; // the link label beside the folder-name header
+
+    QFrame* pnlServerFolder = nullptr;
+    QLabel* lblServerFolder = nullptr; // heading
+    ClickableLabel* lblMessage = nullptr;
+    ClickableLabel* lblMSRecvFax = nullptr;
+    ClickableLabel* lblMSSendFax = nullptr;
+    QFrame* pnlLocalFolder = nullptr;
+    QLabel* lblLocalFolder = nullptr; // heading
+    ClickableLabel* lblRecvFax = nullptr;
+    ClickableLabel* lblWaitSendFax = nullptr;
+    ClickableLabel* lblSendFax = nullptr;
+
+    QTreeWidget* LocalFolderTV = nullptr;
+    QMenu* OrgFolderCMenu = nullptr;
+    QAction* cmnuE_OMake = nullptr;
+    QAction* cmnuE_Rename = nullptr;
+    QAction* cmnuE_DelFolder = nullptr;
+    QAction* cmnuE_PasteOrg = nullptr;
+
+    QTreeWidget* MailListLV = nullptr;
+    QMenu* EditCMenu = nullptr;
+    QAction* cmnuF_Print = nullptr;
+    QAction* cmnuE_Copy = nullptr;
+    QAction* cmnuE_Paste = nullptr;
+    QAction* cmnuE_Del = nullptr;
+    QAction* cmnuE_FileName = nullptr;
+    QAction* cmnuE_Open = nullptr;
+    QAction* cmnuE_UnOpened = nullptr;
+
+    QFrame* pnlProcessing = nullptr;
+    QLabel* lblMsg = nullptr;
+    QLabel* lklEnd = nullptr;
+
+    QStatusBar* statusBar1 = nullptr;
+    std::array<QLabel*, 4> statusBarPanels{};
+
+    // The visible tray icon and the four holders of its images.
+    QSystemTrayIcon* notifyIcon = nullptr;
+    QSystemTrayIcon* notifyIcon1 = nullptr; // logged out
+    QSystemTrayIcon* notifyIcon2 = nullptr; // online
+    QSystemTrayIcon* notifyIcon3 = nullptr; // online, something new or unread
+    QSystemTrayIcon* notifyIcon4 = nullptr; // offline
+    QMenu* TaskTrayCMenu = nullptr;
+    QAction* TaskTrayLogOut = nullptr;
+    QAction* TaskTrayFaxSendReserveMnuItm = nullptr;
+    QAction* TaskTrayMsgOpen = nullptr;
+    QAction* TaskTrayShowMnuItm = nullptr;
+    QAction* TaskTrayAppEndMnuItm = nullptr;
+
+    QTimer* CheckArrivedMailTmr = nullptr;
+
+    // ---- Start-up and main controller ------------------------------------------------------------------------
+
+    // The window's handle: the name under which other programs post messages to this window.
+    Platform::WindowHandle Handle() const;
+    bool GetRegisterWindowMessageID();
+    // The message dispatch; gives the message's answer (1 where a query is granted, else 0).
+    qint64 WndProc(quint32 message, quint32 wParam, qint32 lParam);
+    void SetDispMode(bool bIsShow);
+    void ShowProcessingMsg(const QString& pstrMsg, bool bEndVisible);
+    void HideProcessingMsg();
+    void ClickingEnabled(bool bEnabled, bool bCMenuEnabled);
+    void Form1_Activated();
+    void Form1_HandleCreated();
+    void Form1_Resize();
+    bool GetAutoUpdateInfo() const;
+    // "<temporary folder>/TesselaTemp/"
+    QString GetWorkFolder() const;
+    bool DeleteTempFolder();
+
+    // ---- Login state display and control rules ---------------------------------------------------------------
+    void UpdateLogIn(bool bLogin, bool bOnline);
+    void SetLoginControl(bool bLognin, bool bOnline, int nFlg);
+
+    // ---- Tray icon -------------------------------------------------------------------------------------------
+    void UpdateTaskTrayIcon(int lTurn);
+
+    // ---- Account information area ----------------------------------------------------------------------------
+    void setUserInfomationClear();
+    void SetInfoVisible(bool bFlg);
+
+    // ---- Companion adapter -----------------------------------------------------------------------------------
+    bool UpdateAdapterIni();
+    void SetFaxAdapterEnabled(bool bEnabled);
+    // Whether the adapter program file exists.
+    bool IsAdapterProgramPresent() const;
+
+    // ---- Operations of later subsystems (see Form1Pending.cpp) ----------------------------------------------
+    void LoginRepeat();
+    void OpenWebMail(int nKind);
+    void OpenFileFaxSend();
+    bool UpdateServerFolderInfo(int nGetMethod);
+    void UpdateUnReadCount(SEL_FOLDER nFolder);
+    void SetEditMenu();
+    void ResetFolderTV();
+    bool SendFaxFolderUpload();
+    bool SendFaxFolderDelete();
+    int GetCountWaitSendFax();
+    bool ForwardLocalRecvFax();
+    bool CreateProcessAdapter();
+    bool UpdateStatusFrm();
+    void CloseStatusFrm();
+    void UpdateFaxSendProgressFrm(int nState, const QString& pstrTelNumber, const QString& pstrEndTime);
+    void UpdateLocalRecvFaxName();
+    void WriteReserveLoginInfo();
+    // The keys of the message list; true when the key was taken and the list must not act on it too.
+    bool MailListLV_KeyDown(QKeyEvent* event);
+
+public Q_SLOTS:
+    // Tray icon and its menu.
+    void notifyIcon_DoubleClick();
+    void TaskTrayLogOut_Click();
+    void TaskTrayFaxSendReserveMnuItm_Click();
+    void TaskTrayMsgOpen_Click();
+    void TaskTrayShowMnuItm_Click();
+    void AppEndMnuItm_Click();
+
+    // Tool bar.
+    void toolBarMenu_ButtonClick(QAction* button);
+
+    // File menu.
+    void mnuF_Open_Click();
+    void mnuF_FaxSend_Click();
+    void mnuF_Update_Click();
+    void mnuF_AnotherLogin_Click();
+    void mnuF_Logout_Click();
+    void mnuF_Send_Click();
+    void mnuF_Print_Click();
+    void mnuF_Close_Click();
+    // Edit menu (the context menus share these).
+    void mnuE_Copy_Click();
+    void mnuE_Paste_Click();
+    void mnuE_Delete_Click();
+    void mnuE_FileName_Click();
+    void mnuE_Open_Click();
+    void mnuE_UnOpened_Click();
+    void mnuE_SelAll_Click();
+    void mnuE_MakeFolder_Click();
+    void mnuE_RenameFolder_Click();
+    void mnuE_EraseFolder_Click();
+    // Settings and help menus.
+    void mnuS_Env_Click();
+    void mnuS_Fax_Click();
+    void mnuH_Help_Click();
+    void mnuH_Ver_Click();
+
+    // Folder labels, tree and list.
+    void lblMessage_Click();
+    void lblMSRecvFax_Click();
+    void lblMSSendFax_Click();
+    void lblRecvFax_Click();
+    void lblWaitSendFax_Click();
+    void lblSendFax_Click();
+    void LocalFolderTV_AfterSelect();
+    void LocalTV_Click();
+    void LocalFolderTV_MouseDown(const QPoint& pos);
+    void MailListLV_DoubleClick();
+    void MailListLV_ColumnClick(int column);
+    void MailListLV_MouseUp();
+
+    // The stop link of the processing panel.
+    void lklEnd_LinkClicked();
+    // One tick of the polling timer.
+    void CheckArrivedMailTmr_Elapsed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Layout: builds every control of the window (the window's own look and the regions).
+    void InitializeComponent();
+    void BuildMainMenu();
+    void BuildContextMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildTrayIcon();
+    void LayoutRegions();
+
+    void Form1_Load();
+    void Form1_Closing();
+    // The list's greyed look while offline.
+    void ApplyMailListLook();
+    void OnWindowMessage(quint32 message, quint32 wParam, qint32 lParam);
+    void HandleUserStatus(quint32 wParam, qint32 lParam);
+    void HandleUserKestrel(quint32 wParam);
+
+    Platform::MessageEndpoint m_endpoint;
+    bool m_loaded = false;
+    // The list's viewport, watched for the release of a mouse button.
+    QObject* m_mailListViewport = nullptr;
+};
+
+} // namespace KestrelApp

@@ -1,0 +1,77 @@
+#include "app/Form1.h"
+
+#include "app/Form1Log.h"
+#include "foundation/CommonFuncCls.h"
+#include "foundation/CommonFuncMngCodCls.h"
+#include "foundation/RegCls.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <exception>
+
+namespace KestrelApp {
+
+void Form1::AppEndMnuItm_Click()
+{
+    Form1Log::Start("AppEndMnuItm_Click");
+    if (!g_bCMenuClickEnabled)
+        return;
+    try {
+        CheckArrivedMailTmr->stop();
+        if (GetCountWaitSendFax() > 0) {
+            const auto answer = Platform::MessageBox::ask(
+                QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
+                Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
+            if (answer == Platform::MsgResult::Cancel) {
+                CheckArrivedMailTmr->start();
+                return;
+            }
+            if (answer == Platform::MsgResult::Yes)
+                SendFaxFolderDelete();
+        }
+        g_bUnLoad = true;
+        QApplication::clipboard()->setText(QString());
+        regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
+        DeleteTempFolder();
+        if (bFax_adapter && hAdapterWnd != 0)
+            CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
+        CloseStatusFrm();
+        if (blnIsLogIn && blnIsOnline)
+            mnuF_Logout_Click();
+        notifyIcon->hide();
+        hide();
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("AppEndMnuItm_Click"), QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    Form1Log::End("AppEndMnuItm_Click");
+    QCoreApplication::exit(0);
+}
+
+QString Form1::GetWorkFolder() const
+{
+    return CommonFuncMngCodCls().GetTemporaryPath() + QStringLiteral("TesselaTemp/");
+}
+
+bool Form1::DeleteTempFolder()
+{
+    try {
+        QDir work(GetWorkFolder());
+        if (work.exists() && !work.removeRecursively()) {
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"),
+                            QStringLiteral("the work folder could not be removed completely"));
+            return false;
+        }
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"), QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace KestrelApp

@@ -1,0 +1,98 @@
+// The process entry: one instance per user session. A second start hands over to the running one and ends.
+
+#include "app/Form1.h"
+#include "foundation/RegCls.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "platform/WindowMessages.h"
+#include "platform/gui/QtMessageBox.h"
+#include "platform/gui/QtSoundPlayer.h"
+#include "platform/gui/RecordingMessageBox.h"
+#include "platform/gui/SessionEvents.h"
+#include "service/Transport.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace KestrelApp {
+
+namespace {
+
+void showRemainingProcessMessage()
+{
+    Platform::MessageBox::ask(QStringLiteral("プロセス（Tessela.exe）が残っているため起動できません。"
+                                             "マシンを再起動するか、プロセスを終了させて下さい。"),
+                              QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+}
+
+// Another instance holds the mutex: ask its window to show itself.
+void handOver()
+{
+    qint32 stored = 0;
+    RegCls::ReadQueryValue(QLatin1String(RegValue::WndHWND), stored);
+    const auto window = static_cast<Platform::WindowHandle>(stored);
+    if (window == 0) {
+        showRemainingProcessMessage();
+        return;
+    }
+    const quint32 open = Platform::registerWindowMessage(QStringLiteral("WM_TS_OPEN"));
+    if (open == 0)
+        return;
+    // A window that no longer takes messages belongs to an instance that is ending or hung: the user learns
+    // why nothing appears instead of waiting for a window that never comes.
+    if (!Platform::postWindowMessage(window, open, 0, 0))
+        showRemainingProcessMessage();
+}
+
+int WinMain()
+{
+    Platform::SingleInstance mutex(QStringLiteral("Tessela_alesseT"));
+    if (!mutex.tryAcquire()) {
+        handOver();
+        return 0;
+    }
+    {
+        Form1 form;
+        Platform::SessionEvents session(
+            [&form](quint32 code, quint32 wParam, qint32 lParam) { return form.WndProc(code, wParam, lParam); });
+        session.watchSleep();
+        session.watchSessionManager();
+        session.watchTermination();
+        form.show();
+        QApplication::exec();
+    }
+    mutex.release();
+    return 0;
+}
+
+} // namespace
+
+} // namespace KestrelApp
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    using namespace KestrelApp;
+    std::unique_ptr<Platform::MessageBox> boxes;
+    const QString boxLog = qEnvironmentVariable(Platform::RecordingMessageBox::EnvironmentVariable);
+    if (boxLog.isEmpty())
+        boxes = std::make_unique<Platform::QtMessageBox>();
+    else
+        boxes = std::make_unique<Platform::RecordingMessageBox>(boxLog);
+    Platform::MessageBox::install(boxes.get());
+    Platform::QtSoundPlayer sound;
+    Platform::SoundPlayer::install(&sound);
+
+    // The process-wide transport objects serve every request from here to the end.
+    http();
+    webupload();
+
+    const int result = WinMain();
+
+    Platform::SoundPlayer::install(nullptr);
+    Platform::MessageBox::install(nullptr);
+    return result;
+}

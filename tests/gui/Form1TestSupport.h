@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/Form1.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace TesselaTest {
+
+// One main window in a world of its own: private folders (also the temporary folder), scripted message boxes
+// and a clock that never waits.
+struct Form1World
+{
+    ScopedTestEnv env;
+    ManualClock clock;
+    ScriptedMessageBox boxes;
+    std::unique_ptr<KestrelApp::Form1> form;
+
+    Form1World()
+    {
+        const QString tmp = env.root() + QStringLiteral("/tmp");
+        QDir().mkpath(tmp);
+        env.set("TMPDIR", tmp);
+        form = std::make_unique<KestrelApp::Form1>();
+    }
+
+    QString tempDir() const { return env.root() + QStringLiteral("/tmp"); }
+
+    // Shows the window and runs its first activation as the desktop would.
+    void showAndActivate()
+    {
+        form->show();
+        QCoreApplication::processEvents();
+        if (KestrelApp::g_bFirstLoad)
+            form->Form1_Activated();
+    }
+
+    // Every log line written so far.
+    QString log() const
+    {
+        QString all;
+        const QDir folder(env.programDir() + QStringLiteral("/TsLog"));
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+            all += QString::fromUtf8(readFile(folder.filePath(name)));
+        return all;
+    }
+};
+
+// Lets real events (posted window messages) arrive until the condition holds or the time is up.
+inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace TesselaTest
