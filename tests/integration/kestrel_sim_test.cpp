@@ -59,17 +59,22 @@ QByteArray encode(const QString& text)
     return out;
 }
 
+// One libcurl handle for all requests, so connections would be reused as a real client reuses them.
 class SimClient
 {
 public:
-    explicit SimClient(const KestrelSim& sim) : m_sim(sim) {}
+    explicit SimClient(const KestrelSim& sim) : m_sim(sim), m_curl(curl_easy_init()) {}
+    ~SimClient() { curl_easy_cleanup(m_curl); }
+    SimClient(const SimClient&) = delete;
+    SimClient& operator=(const SimClient&) = delete;
 
     // A form POST (or a GET when form is null) to the service port.
     Answer request(const QString& path, const QByteArray* form, bool trustCa = true,
                    const std::function<curl_mime*(CURL*)>& mime = {})
     {
         Answer answer;
-        CURL* curl = curl_easy_init();
+        CURL* curl = m_curl;
+        curl_easy_reset(curl);
         const QByteArray url = (m_sim.baseUrl() + path).toUtf8();
         const QByteArray ca = m_sim.caFile().toLocal8Bit();
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -93,7 +98,6 @@ public:
         curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
         answer.contentType = type ? QByteArray(type) : QByteArray();
         curl_mime_free(parts);
-        curl_easy_cleanup(curl);
         return answer;
     }
 
@@ -120,6 +124,7 @@ public:
 
 private:
     const KestrelSim& m_sim;
+    CURL* m_curl;
 };
 
 class KestrelSimTest : public ::testing::Test

@@ -133,6 +133,9 @@ QJsonObject failed(const QString& error)
 void installServiceRoutes(httplib::Server& server, Simulator& sim)
 {
     server.set_payload_max_length(64 * 1024 * 1024);
+    // One request per connection: a client quietly sends a request again when a kept-alive connection closes
+    // without an answer, which would swallow an armed "close" fault.
+    server.set_keep_alive_max_count(1);
     server.Post(".*", [&sim](const httplib::Request& req, httplib::Response& res,
                              const httplib::ContentReader& reader) { serve(sim, req, res, &reader); });
     server.Get(".*", [&sim](const httplib::Request& req, httplib::Response& res) { serve(sim, req, res, nullptr); });
