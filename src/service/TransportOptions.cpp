@@ -1,8 +1,12 @@
 #include "service/TransportOptions.h"
 
+#include "platform/Paths.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace KestrelApp::TransportOptions {
 
@@ -15,6 +19,7 @@ struct TrustCache
     QDateTime extraModified;
     qint64 extraSize = -1;
     QByteArray bundle;
+    QString bundleFile;
 };
 
 TrustCache& trustCache()
@@ -74,7 +79,30 @@ QByteArray extraTrustBundle()
     cache.extraModified = info.lastModified();
     cache.extraSize = info.size();
     cache.bundle = bundle;
+    cache.bundleFile.clear();
     return bundle;
+}
+
+QString extraTrustFile()
+{
+    const QByteArray bundle = extraTrustBundle();
+    if (bundle.isEmpty())
+        return {};
+    TrustCache& cache = trustCache();
+    const QString folder = Platform::runtimeDir();
+    if (!cache.bundleFile.isEmpty() && cache.bundleFile.startsWith(folder + QLatin1Char('/')) &&
+        QFileInfo::exists(cache.bundleFile))
+        return cache.bundleFile;
+
+    const QByteArray digest = QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex().left(16);
+    const QString path = Platform::joinPath(folder, QStringLiteral("tessela-trust-%1.pem").arg(QLatin1String(digest)));
+    if (!QFileInfo::exists(path)) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bundle) != bundle.size() || !file.commit())
+            return {};
+    }
+    cache.bundleFile = path;
+    return path;
 }
 
 void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFlag)
@@ -85,10 +113,22 @@ void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFl
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray bundle = extraTrustBundle();
-    if (!bundle.isEmpty()) {
+    // Trust comes from one bundle file holding the whole system store (plus the extra CA). Without a CA folder
+    // beside it, libcurl keeps the parsed store between connections instead of parsing ~150 certificates per
+    // connection. Where no system bundle file exists, libcurl's own defaults (its CA folder) stay in place.
+    const bool systemBundle = QFileInfo(systemCaFile()).isReadable();
+    const QString trustFile = extraTrustFile();
+    const QByteArray bundle = trustFile.isEmpty() ? extraTrustBundle() : QByteArray();
+    if (!trustFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(trustFile).constData());
+        if (systemBundle)
+            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (!bundle.isEmpty()) {
         curl_blob blob{const_cast<char*>(bundle.constData()), static_cast<size_t>(bundle.size()), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (systemBundle) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(systemCaFile()).constData());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, StallBytesPerSecond);

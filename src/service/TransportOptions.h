@@ -22,6 +22,9 @@ constexpr long StallSeconds = 60;
 QByteArray extraTrustBundle();
 // The system's CA bundle file as libcurl was built to use it.
 QString systemCaFile();
+// The same bundle written once to a file in the user's private runtime folder (named after its content), so
+// libcurl can keep the parsed store between connections; empty when there is no extra CA or it cannot be written.
+QString extraTrustFile();
 
 // Applies what every request shares: HTTPS only, verified peer and host name, the trust bundle, the time-outs,
 // no signals, the error buffer (CURL_ERROR_SIZE bytes) and the abort hook on *abortFlag.

@@ -1,5 +1,6 @@
 #include "service/httpCovCls.h"
 
+#include "foundation/SysMsgCls.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
@@ -36,10 +37,10 @@ QString errorMessage(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
-// The exception text of Login and Logout goes to the user, as the "Error" box of the message-box helpers.
+// The exception text of Login and Logout goes to the user.
 void showErrorText(const QString& text)
 {
-    MessageBox::ask(text, QStringLiteral("Error"), MsgIcon::Information, MsgButtons::Ok);
+    SysMsgCls().LocalMsaage(text);
 }
 
 void showRefusal(const QString& text)

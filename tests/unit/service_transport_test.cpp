@@ -63,10 +63,17 @@ TEST(ServiceTrust, AnExtraCaIsAddedToTheSystemStoreNotInPlaceOfIt)
     EXPECT_TRUE(bundle.startsWith(system));
     EXPECT_TRUE(bundle.endsWith(extra));
 
+    // Written once to the user's private runtime folder, so libcurl can keep the parsed store.
+    const QString trustFile = TransportOptions::extraTrustFile();
+    EXPECT_TRUE(trustFile.startsWith(env.runtimeDir() + QLatin1Char('/'))) << trustFile.toStdString();
+    EXPECT_EQ(TesselaTest::readFile(trustFile), bundle);
+
     // A changed file is picked up.
     const QByteArray other = "-----BEGIN CERTIFICATE-----\nOTHER CONTENT\n-----END CERTIFICATE-----\n";
     ASSERT_TRUE(TesselaTest::writeFile(extraPath, other));
     EXPECT_TRUE(TransportOptions::extraTrustBundle().endsWith(other));
+    EXPECT_NE(TransportOptions::extraTrustFile(), trustFile);
+    EXPECT_TRUE(TesselaTest::readFile(TransportOptions::extraTrustFile()).endsWith(other));
 }
 
 TEST(ServiceTransport, UnreachableServerFailsWithATextAndLeavesNoFile)
