@@ -1,0 +1,171 @@
+// One full refresh of the three server folders (100 records each) through the service client, measured beside
+// three plain libcurl posts of the same bodies to the same simulator: the ratio of the two is the client's own
+// cost on top of the transfer. A third figure is the in-process cost of analysing and merging 100 records.
+
+#include "service/httpCovCls.h"
+#include "support/KestrelSim.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+using namespace KestrelApp;
+using namespace TesselaTest;
+
+namespace {
+
+const QString Tel = QStringLiteral("0312345678");
+const QString Password = QStringLiteral("bench");
+constexpr int RecordsPerFolder = 100;
+
+size_t collect(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// One simulator with three full folders and a logged-in client, shared by the network benchmarks.
+struct Fixture
+{
+    KestrelSim sim;
+    ScopedTestEnv env;
+    ManualClock clock;
+    ScriptedMessageBox boxes;
+    std::unique_ptr<httpCovCls> client = std::make_unique<httpCovCls>();
+    bool ready = false;
+    QString problem;
+
+    Fixture()
+    {
+        if (!sim.isRunning()) {
+            problem = sim.errorText();
+            return;
+        }
+        sim.applyTo(env);
+        sim.addAccount(Tel, Password);
+        for (SimFolder folder : {SimFolder::Fax, SimFolder::Send, SimFolder::Msg}) {
+            for (int i = 0; i < RecordsPerFolder; ++i)
+                sim.addMessage(Tel, folder, {{"notify", false}, {"displayname", "ベンチ商事"}});
+        }
+        bool accepted = false;
+        ready = client->Login(Tel.toLatin1(), Password.toLatin1(), {}, nullptr, accepted) && accepted;
+        if (!ready)
+            problem = QStringLiteral("login refused");
+    }
+};
+
+// Created on first use and stopped before the application object goes away.
+std::unique_ptr<Fixture> g_fixture;
+
+Fixture& fixture()
+{
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
+}
+
+void BM_ClientFullRefreshOfThreeFolders(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError(f.problem.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        for (int folder = 1; folder <= 3; ++folder) {
+            if (!f.client->GetMailList(nullptr, 1, folder))
+                state.SkipWithError("refresh failed");
+        }
+        benchmark::DoNotOptimize(f.client->nFaxListCnt + f.client->nSendListCnt + f.client->nMsgListCnt);
+    }
+    if (f.client->nFaxListCnt != RecordsPerFolder || f.client->nMsgListCnt != RecordsPerFolder)
+        state.SkipWithError("unexpected record count");
+}
+
+void BM_PlainCurlThreePostsOfTheSameBodies(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError(f.problem.toStdString().c_str());
+        return;
+    }
+    const QByteArray common = "login_id=" + f.client->szLogin_id + "&session_id=" + f.client->szSession_id +
+                              "&ks_telnumber=" + Tel.toLatin1() + "&expired=60&data_type=";
+    const QByteArray bodies[] = {common + "fax", common + "send", common + "msg"};
+    const QByteArray url = "https://" + f.sim.host().toLatin1() + "/ts/update";
+    const QByteArray ca = f.sim.caFile().toLocal8Bit();
+
+    CURL* handle = curl_easy_init();
+    std::string answer;
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    for (auto _ : state) {
+        for (const QByteArray& body : bodies) {
+            answer.clear();
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.constData());
+            if (curl_easy_perform(handle) != CURLE_OK)
+                state.SkipWithError("plain post failed");
+            benchmark::DoNotOptimize(answer.data());
+        }
+    }
+    curl_easy_cleanup(handle);
+}
+
+QByteArray hundredRecords()
+{
+    QByteArray body = R"({"result":true,"msg":"","session_result":true,"faxes":[)";
+    for (int i = 0; i < RecordsPerFolder; ++i) {
+        body += QStringLiteral(R"(%1{"receive_id":"%2","is_read":false,"sender_telnumber":"0311112222",)"
+                               R"("displayname":"山田商店","received_at":"2026-12-01 09:%3:12.345678+09",)"
+                               R"("filepath":"/kestrel/fax/0312345678/%2.tif","size":3,"error_code":0})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(1000 + i)
+                    .arg(59 - i % 60, 2, 10, QLatin1Char('0'))
+                    .toUtf8();
+    }
+    return body + "]}";
+}
+
+void BM_AnalyseAndMergeOneHundredRecords(benchmark::State& state)
+{
+    ScopedTestEnv env;
+    auto client = std::make_unique<httpCovCls>();
+    const QByteArray body = hundredRecords();
+    for (auto _ : state) {
+        client->BackUpData();
+        client->MailListAnalysis(body, nullptr, 1);
+        client->JointData(1);
+        benchmark::DoNotOptimize(client->nFaxListCnt);
+    }
+    if (client->nFaxListCnt != RecordsPerFolder)
+        state.SkipWithError("unexpected record count");
+}
+
+} // namespace
+
+BENCHMARK(BM_ClientFullRefreshOfThreeFolders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCurlThreePostsOfTheSameBodies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseAndMergeOneHundredRecords)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_fixture.reset();
+    return 0;
+}
