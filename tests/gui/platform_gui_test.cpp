@@ -1,0 +1,177 @@
+#include "platform/gui/QtMessageBox.h"
+#include "platform/gui/QtSoundPlayer.h"
+#include "platform/gui/RecordingMessageBox.h"
+#include "platform/gui/SessionEvents.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSoundEffect>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <vector>
+
+using namespace KestrelApp::Platform;
+
+namespace {
+
+// Acts on the message box once it is up, then lets the test read what it saw.
+void whenBoxIsUp(const std::function<void(QMessageBox*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        QElapsedTimer timer;
+        timer.start();
+        QMessageBox* box = nullptr;
+        while (!box && timer.elapsed() < 5000) {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_NE(box, nullptr);
+        act(box);
+    });
+}
+
+} // namespace
+
+TEST(QtMessageBoxService, StandardButtonsMapToTheDialogResults)
+{
+    const struct
+    {
+        QMessageBox::StandardButton button;
+        MsgResult result;
+    } pairs[] = {{QMessageBox::Ok, MsgResult::Ok},       {QMessageBox::Cancel, MsgResult::Cancel},
+                 {QMessageBox::Yes, MsgResult::Yes},     {QMessageBox::No, MsgResult::No},
+                 {QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Abort, MsgResult::Abort}};
+    for (const auto& pair : pairs) {
+        EXPECT_EQ(QtMessageBox::resultFor(pair.button), pair.result);
+        EXPECT_EQ(QtMessageBox::buttonFor(pair.result), pair.button);
+    }
+    EXPECT_EQ(static_cast<int>(MsgResult::Yes), 6);
+    EXPECT_EQ(static_cast<int>(MsgResult::No), 7);
+    EXPECT_EQ(QtMessageBox::buttonsFor(MsgButtons::YesNoCancel),
+              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(QtMessageBox::iconFor(MsgIcon::Warning), QMessageBox::Warning);
+    EXPECT_EQ(QtMessageBox::iconFor(MsgIcon::None), QMessageBox::NoIcon);
+}
+
+TEST(QtMessageBoxService, ShowsTheRequestAndAnswersTheButtonPressed)
+{
+    QtMessageBox service;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenBoxIsUp([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::No)->click();
+    });
+    const MsgResult answer =
+        service.show({QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
+                      MsgIcon::Question, MsgButtons::YesNoCancel, MsgResult::None});
+    EXPECT_EQ(answer, MsgResult::No);
+    EXPECT_EQ(caption, QStringLiteral("Tessela"));
+    EXPECT_EQ(text, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"));
+    EXPECT_EQ(icon, QMessageBox::Question);
+}
+
+TEST(QtMessageBoxService, EnterTakesTheDefaultButtonAndEscapeAnswersNoToAQuestion)
+{
+    QtMessageBox service;
+    whenBoxIsUp([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(
+        service.show({QStringLiteral("q"), QStringLiteral("c"), MsgIcon::Question, MsgButtons::YesNo, MsgResult::No}),
+        MsgResult::No);
+    whenBoxIsUp([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(service.show({QStringLiteral("q"), QStringLiteral("c"), MsgIcon::Question, MsgButtons::YesNo}),
+              MsgResult::Yes);
+    whenBoxIsUp([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(service.show({QStringLiteral("q"), QStringLiteral("c"), MsgIcon::Question, MsgButtons::YesNo}),
+              MsgResult::No);
+    whenBoxIsUp([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(service.show({QStringLiteral("i"), QStringLiteral("c"), MsgIcon::Warning, MsgButtons::Ok}),
+              MsgResult::Ok);
+}
+
+TEST(RecordingMessageBoxService, AppendsEveryBoxAndAnswersItsDefault)
+{
+    TesselaTest::ScopedTestEnv env;
+    const QString path = env.root() + QStringLiteral("/boxes.txt");
+    RecordingMessageBox boxes(path);
+    EXPECT_EQ(boxes.show({QStringLiteral("a\nb"), QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok}),
+              MsgResult::Ok);
+    EXPECT_EQ(boxes.show({QStringLiteral("q"), QStringLiteral("確認"), MsgIcon::Question, MsgButtons::YesNoCancel,
+                          MsgResult::Cancel}),
+              MsgResult::Cancel);
+    EXPECT_EQ(QString::fromUtf8(TesselaTest::readFile(path)),
+              QStringLiteral("Tessela\twarning\tok\ta\\nb\n確認\tquestion\tyesnocancel\tq\n"));
+}
+
+TEST(QtSoundPlayerService, PlayingReturnsAtOnceWithTheFileAsSource)
+{
+    TesselaTest::ScopedTestEnv env;
+    const QString wave = env.root() + QStringLiteral("/ring.wav");
+    // A valid, silent 8 kHz mono WAV of 100 ms.
+    QByteArray data(800, '\x80');
+    QByteArray header("RIFF");
+    const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    header += le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
+              le32(8000) + le16(1) + le16(8) + "data" + le32(static_cast<quint32>(data.size()));
+    ASSERT_TRUE(TesselaTest::writeFile(wave, header + data));
+
+    QtSoundPlayer player;
+    QElapsedTimer timer;
+    timer.start();
+    player.playWave(wave);
+    player.playWave(wave);
+    player.beep();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(player.effect().source(), QUrl::fromLocalFile(wave));
+}
+
+TEST(SessionEventsService, SleepNoticesArriveAsPowerBroadcasts)
+{
+    std::vector<std::tuple<quint32, quint32, qint32>> seen;
+    SessionEvents events([&](quint32 c, quint32 w, qint32 l) {
+        seen.emplace_back(c, w, l);
+        return qint64(0);
+    });
+    QMetaObject::invokeMethod(&events, "onPrepareForSleep", Q_ARG(bool, true));
+    QMetaObject::invokeMethod(&events, "onPrepareForSleep", Q_ARG(bool, false));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_tuple(SessionCode::PowerBroadcast, SessionCode::Suspend, 0));
+    EXPECT_EQ(seen[1], std::make_tuple(SessionCode::PowerBroadcast, SessionCode::ResumeSuspend, 0));
+}
+
+TEST(SessionEventsService, TerminationSignalArrivesAsEndOfSessionOnTheEventLoop)
+{
+    int ends = 0;
+    {
+        SessionEvents events([&](quint32 c, quint32, qint32) {
+            ends += c == SessionCode::EndSession;
+            return qint64(0);
+        });
+        ASSERT_TRUE(events.watchTermination());
+        // Only one object can own the signal.
+        SessionEvents other([](quint32, quint32, qint32) { return qint64(0); });
+        EXPECT_FALSE(other.watchTermination());
+
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        EXPECT_EQ(ends, 0); // not inside the signal handler
+        QElapsedTimer timer;
+        timer.start();
+        while (ends == 0 && timer.elapsed() < 5000)
+            QTest::qWait(10);
+        EXPECT_EQ(ends, 1);
+    }
+    // Afterwards the previous disposition is back.
+    struct sigaction current;
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}

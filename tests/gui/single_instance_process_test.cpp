@@ -1,0 +1,133 @@
+// Two real program processes in one private session: the second start hands over to the first.
+
+#include "foundation/RegCls.h"
+#include "platform/SingleInstance.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace KestrelApp;
+using TesselaTest::ScopedTestEnv;
+
+namespace {
+
+const QString kProgram = QStringLiteral(TESSELA_BINARY_DIR "/src/tessela");
+
+struct ProgramSession
+{
+    ScopedTestEnv env;
+    ProgramSession()
+    {
+        const QString tmp = env.root() + QStringLiteral("/tmp");
+        QDir().mkpath(tmp);
+        env.set("TMPDIR", tmp);
+        env.set("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+        env.set("TESSELA_MESSAGEBOX_LOG", boxLog());
+    }
+    QString boxLog() const { return env.root() + QStringLiteral("/boxes.txt"); }
+    QString log() const
+    {
+        QString all;
+        const QDir folder(env.programDir() + QStringLiteral("/TsLog"));
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+            all += QString::fromUtf8(TesselaTest::readFile(folder.filePath(name)));
+        return all;
+    }
+    static QString registryText(const char* name)
+    {
+        QString text;
+        RegCls::ReadQueryValue(QLatin1String(name), text);
+        return text;
+    }
+    void start(QProcess& process) const
+    {
+        process.setProgram(kProgram);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+    }
+};
+
+bool eventually(const std::function<bool()>& condition, int milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+int count(const QString& text, const QString& part)
+{
+    return static_cast<int>(text.count(part));
+}
+
+} // namespace
+
+TEST(SingleInstanceProcess, SecondStartHandsOverToTheRunningWindowAndEndsWithZero)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";
+    ProgramSession session;
+    QProcess first;
+    session.start(first);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const auto published = [&] {
+        const QString handle = ProgramSession::registryText(RegValue::WndHWND);
+        return !handle.isEmpty() && handle != QStringLiteral("0");
+    };
+    ASSERT_TRUE(eventually(published)) << "the first instance never published its window";
+    const QString showDone = QStringLiteral("○▲End(KestrelApp::Form1::TaskTrayShowMnuItm_Click)");
+    const int shownBefore = count(session.log(), showDone);
+
+    QProcess second;
+    session.start(second);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    // The running instance ran its show command; the second showed nothing.
+    EXPECT_TRUE(eventually([&] { return count(session.log(), showDone) == shownBefore + 1; }));
+    EXPECT_FALSE(QFileInfo::exists(session.boxLog()));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The end of the session ends the first one through its exit sequence.
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(ProgramSession::registryText(RegValue::WndHWND), QStringLiteral("0"));
+    EXPECT_FALSE(QDir(session.env.root() + QStringLiteral("/tmp/TesselaTemp")).exists());
+}
+
+TEST(SingleInstanceProcess, LockHeldWithoutAWindowShowsTheRemainingProcessMessage)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";
+    // No handle at all, and a handle whose window is gone (its instance is ending or hung).
+    for (const qint32 handle : {0, 123456789}) {
+        ProgramSession session;
+        Platform::SingleInstance held(QStringLiteral("Tessela_alesseT"));
+        ASSERT_TRUE(held.tryAcquire());
+        RegCls store;
+        ASSERT_TRUE(store.WriteValue(QLatin1String(RegValue::WndHWND), handle));
+
+        QProcess second;
+        session.start(second);
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(TesselaTest::readFile(session.boxLog())),
+                  QStringLiteral("Tessela\twarning\tok\tプロセス（Tessela.exe）が残っているため起動できません。"
+                                 "マシンを再起動するか、プロセスを終了させて下さい。\n"))
+            << handle;
+        // It never got as far as a window of its own.
+        EXPECT_FALSE(session.log().contains(QStringLiteral("KestrelApp::Form1::")));
+    }
+}
