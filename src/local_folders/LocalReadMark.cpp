@@ -1,0 +1,65 @@
+#include "local_folders/LocalReadMark.h"
+
+#include "foundation/CommonFuncCls.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace KestrelApp::LocalReadMark {
+
+namespace {
+const QString kTif = QStringLiteral(".tif");
+} // namespace
+
+bool IsUnReadLocalFile(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1).contains(UnreadMark);
+}
+
+int GetUnReadLocalFileCount(const QString& folder, const QString& telNo)
+{
+    int count = 0;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return 0;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString& name : names) {
+        if (name.contains(UnreadMark))
+            ++count;
+    }
+    if (!dir.isReadable())
+        CommonFuncCls().OutPutLog(telNo, QStringLiteral("Form1::GetUnReadLocalFileCount"),
+                                  QStringLiteral("the folder cannot be read: ") + folder, false);
+    return count;
+}
+
+bool GetReadLocalFileName(const QString& path, bool read, QString& newPath, QString& newName)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    newName = path.mid(slash + 1);
+    if (read)
+        newName.replace(UnreadMark, kTif);
+    else if (!newName.contains(UnreadMark))
+        newName.replace(kTif, UnreadMark);
+    newPath = folder + newName;
+    return true;
+}
+
+bool SetReadLocalFile(const QString& path, bool read, const QString& telNo)
+{
+    QString newPath;
+    QString newName;
+    GetReadLocalFileName(path, read, newPath, newName);
+    if (newPath == path)
+        return true;
+    QFile file(path);
+    if (!file.rename(newPath)) {
+        CommonFuncCls().OutPutLog(telNo, QStringLiteral("KestrelApp::Form1::SetReadLocalFile"),
+                                  path + QStringLiteral(": ") + file.errorString(), false);
+        return false;
+    }
+    return true;
+}
+
+} // namespace KestrelApp::LocalReadMark
