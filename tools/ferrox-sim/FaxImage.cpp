@@ -1,5 +1,7 @@
 #include "FaxImage.h"
 
+#include "common/FaxTiffPage.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -35,25 +37,8 @@ bool writeFaxImage(const QString& path, int pages, QString& error)
     }
     std::vector<unsigned char> row(kWidth / 8, 0);
     bool ok = true;
-    for (int page = 0; ok && page < pages; ++page) {
-        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0);
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 196.0);
-        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
-        for (int y = 0; ok && y < kHeight; ++y)
-            ok = TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) == 1;
-        ok = ok && TIFFWriteDirectory(tiff) == 1;
-    }
+    for (int page = 0; ok && page < pages; ++page)
+        ok = SimCommon::writeFaxTiffPage(tiff, kWidth, kHeight, page, pages, [&row](int) { return row.data(); });
     TIFFClose(tiff);
     if (ok) {
         QFile::remove(path);

@@ -1,6 +1,7 @@
 // ferrox: a stand-in for the companion fax adapter, for tests and the demo. See README.md.
 #include "Adapter.h"
 #include "ControlSocket.h"
+#include "FaxImage.h"
 #include "Version.h"
 
 #include "foundation/RegCls.h"
@@ -22,6 +23,7 @@ void usage()
     std::fprintf(stderr, "usage: ferrox [/r] [--pstn NUMBER] [--start-status 0|1|none] [--control PATH]\n"
                          "       ferrox [--control PATH] --ctl COMMAND [ARGUMENT...]\n"
                          "       ferrox --install-driver uninstall|voice-modem|modem\n"
+                         "       ferrox --write-fax FILE [PAGES]\n"
                          "       ferrox --version\n");
 }
 
@@ -74,6 +76,15 @@ int main(int argc, char** argv)
         }
         if (arg == QLatin1String("--install-driver") && hasValue)
             return installDriver(args[i + 1]);
+        if (arg == QLatin1String("--write-fax") && hasValue) {
+            const int pages = i + 2 < args.size() ? args[i + 2].toInt() : 1;
+            QString error;
+            if (!FerroxSim::writeFaxImage(args[i + 1], pages, error)) {
+                std::fprintf(stderr, "ferrox: %s\n", qPrintable(error));
+                return 1;
+            }
+            return 0;
+        }
         if (arg == QLatin1String("--ctl") && hasValue) {
             QByteArray answer;
             if (!FerroxSim::sendControlCommand(options.controlPath, args.mid(i + 1).join(QLatin1Char(' ')).toUtf8(),

@@ -1,0 +1,46 @@
+#include "fax/SendListPage.h"
+
+#include "foundation/Crypt.h"
+#include "platform/Cp932.h"
+#include "service/KestrelHttp.h"
+#include "service/ServiceHost.h"
+
+#include <QUrl>
+
+namespace KestrelApp {
+
+SendListPage::SendListPage() : m_http(std::make_unique<KestrelHttp>()) {}
+
+SendListPage::~SendListPage() = default;
+
+QString SendListPage::Address(const QString& telNumber, const QString& password)
+{
+    const QByteArray address = "https://" + ServiceHost() + "/sendlist?C1=" +
+                               Crypt_GetCode(Platform::toCp932(telNumber)) + "&C2=" +
+                               Crypt_GetCode(Platform::toCp932(password));
+    return QString::fromLatin1(address);
+}
+
+bool SendListPage::Fetch(const QString& url, QString& html, QString& error)
+{
+    const QUrl address(url);
+    if (!address.isValid() || address.scheme() != QLatin1String("https")) {
+        error = QStringLiteral("not an https address");
+        return false;
+    }
+    m_http->ResetHeaders();
+    m_http->ClearTransferData();
+    m_http->SetContentType("application/x-www-form-urlencoded");
+    m_http->SetPostData(nullptr, 0);
+    const int code = m_http->Post(url.toUtf8());
+    if (code != 0) {
+        error = m_http->GetLastError();
+        m_http->ClearTransferData();
+        return false;
+    }
+    html = QString::fromUtf8(m_http->TransferData());
+    m_http->ClearTransferData();
+    return true;
+}
+
+} // namespace KestrelApp

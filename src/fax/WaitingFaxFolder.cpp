@@ -1,0 +1,81 @@
+#include "fax/WaitingFaxFolder.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace KestrelApp::WaitingFaxFolder {
+
+QFileInfoList List(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    if (!dir.exists())
+        return {};
+    // Without QDir::CaseSensitive the name filter ignores letter case.
+    return dir.entryInfoList({QStringLiteral("MLSF*_*.tif")}, QDir::Files | QDir::Hidden | QDir::System,
+                             QDir::Name | QDir::IgnoreCase);
+}
+
+int Count(const QString& folder)
+{
+    return static_cast<int>(List(folder).size());
+}
+
+QDateTime CreationTime(const QFileInfo& file)
+{
+    const QDateTime born = file.birthTime();
+    return born.isValid() ? born : file.lastModified();
+}
+
+bool AnyCreatedBefore(const QString& folder, const QDateTime& moment)
+{
+    const QFileInfoList files = List(folder);
+    for (const QFileInfo& file : files) {
+        if (CreationTime(file) < moment)
+            return true;
+    }
+    return false;
+}
+
+bool DeleteAll(const QString& folder, QString& error)
+{
+    bool ok = true;
+    const QFileInfoList files = List(folder);
+    for (const QFileInfo& info : files) {
+        QFile file(info.absoluteFilePath());
+        if (!file.remove()) {
+            error = info.absoluteFilePath() + QStringLiteral(": ") + file.errorString();
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool MoveToSendFolder(const QString& path, const QString& sendFolder, QString& target, QString& error)
+{
+    const QFileInfo source(path);
+    target = Platform::joinPath(sendFolder, source.fileName());
+    if (QFileInfo(target).absoluteFilePath() == source.absoluteFilePath())
+        return true;
+    if (!QDir().mkpath(sendFolder)) {
+        error = sendFolder + QStringLiteral(": the folder cannot be created");
+        return false;
+    }
+    // The record of the newer send replaces the older one of the same name.
+    QFile existing(target);
+    if (existing.exists() && !existing.remove()) {
+        error = target + QStringLiteral(": ") + existing.errorString();
+        return false;
+    }
+    QFile file(path);
+    if (!file.rename(target)) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace KestrelApp::WaitingFaxFolder
