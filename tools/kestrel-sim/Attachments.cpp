@@ -1,5 +1,7 @@
 #include "Attachments.h"
 
+#include "common/FaxTiffPage.h"
+
 #include <tiffio.h>
 
 #include <QList>
@@ -171,23 +173,8 @@ QByteArray makeFaxTiff(const QString& id, int pages)
         for (int line = 0; line < 40; ++line)
             image.fill(120, 700 + line * 36, 600 + ((line * 97 + page * 31) % 800), 10);
 
-        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0);
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 196.0);
-        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page - 1, pages);
-        for (int y = 0; y < height && ok; ++y)
-            ok = TIFFWriteScanline(tiff, image.row(y), static_cast<uint32_t>(y), 0) == 1;
-        ok = ok && TIFFWriteDirectory(tiff) == 1;
+        ok =
+            SimCommon::writeFaxTiffPage(tiff, width, height, page - 1, pages, [&image](int y) { return image.row(y); });
     }
     TIFFClose(tiff);
     return ok ? file.data : QByteArray();
