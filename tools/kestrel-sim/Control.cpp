@@ -6,18 +6,6 @@ namespace KestrelSim {
 
 namespace {
 
-QJsonObject ok(const QJsonObject& extra = {})
-{
-    QJsonObject answer = extra;
-    answer.insert(QStringLiteral("ok"), true);
-    return answer;
-}
-
-QJsonObject failed(const QString& error)
-{
-    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
-
 // "" stays "any path"; a bare endpoint name ("new") means its service path.
 QString pathArgument(const QJsonObject& args)
 {
@@ -43,6 +31,18 @@ QJsonObject armFault(Simulator& sim, const QJsonObject& args, Faults::Fault faul
 }
 
 } // namespace
+
+QJsonObject ok(const QJsonObject& extra)
+{
+    QJsonObject answer = extra;
+    answer.insert(QStringLiteral("ok"), true);
+    return answer;
+}
+
+QJsonObject failed(const QString& error)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
+}
 
 QJsonObject runControl(Simulator& sim, const QString& command, const QJsonObject& args)
 {

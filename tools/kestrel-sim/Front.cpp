@@ -123,11 +123,6 @@ void serve(Simulator& sim, const httplib::Request& req, httplib::Response& res, 
     }
 }
 
-QJsonObject failed(const QString& error)
-{
-    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
-
 } // namespace
 
 void installServiceRoutes(httplib::Server& server, Simulator& sim)

@@ -8,14 +8,24 @@ namespace KestrelSim {
 
 namespace {
 
-QJsonObject refusal(const QString& msg, bool sessionValid = true)
+QJsonObject plainAnswer(bool result, const QString& msg, bool sessionValid)
 {
-    return {{QStringLiteral("result"), false},
+    return {{QStringLiteral("result"), result},
             {QStringLiteral("msg"), msg},
             {QStringLiteral("session_result"), sessionValid}};
 }
 
 } // namespace
+
+Reply refusal(const QString& msg, bool sessionValid, int status)
+{
+    return jsonReply(plainAnswer(false, msg, sessionValid), status);
+}
+
+Reply done()
+{
+    return jsonReply(plainAnswer(true, QString(), true));
+}
 
 Service::Service() = default;
 
@@ -29,7 +39,7 @@ Reply Service::handle(const Incoming& request)
     if (!request.path.startsWith(QLatin1String("/ts/")))
         return page(request);
     if (request.method != "POST")
-        return jsonReply(refusal(Texts::unknownPath), 405);
+        return refusal(Texts::unknownPath, true, 405);
     const QString name = request.path.mid(4);
     if (name == QLatin1String("login"))
         return login(request);
@@ -55,7 +65,7 @@ Reply Service::handle(const Incoming& request)
         return send(request);
     if (name == QLatin1String("receive"))
         return receive(request);
-    return jsonReply(refusal(Texts::unknownPath), 404);
+    return refusal(Texts::unknownPath, true, 404);
 }
 
 void Service::tick()
@@ -87,16 +97,16 @@ Account* Service::sessionAccount(const FormFields& fields, bool needTel, Reply& 
         }
     }
     if (!found) {
-        refused = jsonReply(refusal(Texts::session, false));
+        refused = refusal(Texts::session, false);
         return nullptr;
     }
     if (needTel) {
         if (!fields.has("ks_telnumber")) {
-            refused = jsonReply(refusal(Texts::parameters));
+            refused = refusal(Texts::parameters);
             return nullptr;
         }
         if (fields.text("ks_telnumber") != found->tel) {
-            refused = jsonReply(refusal(Texts::session, false));
+            refused = refusal(Texts::session, false);
             return nullptr;
         }
     }

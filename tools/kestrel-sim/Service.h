@@ -11,6 +11,10 @@
 
 namespace KestrelSim {
 
+// The service's plain answers {"result", "msg", "session_result"}: a refusal with its message, and done.
+Reply refusal(const QString& msg, bool sessionValid = true, int status = 200);
+Reply done();
+
 // The service's state and its answers: accounts, sessions, folders, reservations and the web pages. Every public
 // operation takes the one lock, so the HTTP threads and the control port can call it at will.
 class Service

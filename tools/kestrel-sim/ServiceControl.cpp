@@ -2,24 +2,13 @@
 #include "Service.h"
 
 #include "Attachments.h"
+#include "Control.h"
 
 #include <QJsonArray>
 
 namespace KestrelSim {
 
 namespace {
-
-QJsonObject ok(const QJsonObject& extra = {})
-{
-    QJsonObject answer = extra;
-    answer.insert(QStringLiteral("ok"), true);
-    return answer;
-}
-
-QJsonObject failed(const QString& error)
-{
-    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
-}
 
 const QString kSampleNumbers[] = {
     QStringLiteral("0311112222"), QStringLiteral("0455556666"), QStringLiteral("0662223333"),

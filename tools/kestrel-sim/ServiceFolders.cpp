@@ -10,19 +10,6 @@ namespace KestrelSim {
 
 namespace {
 
-Reply refusal(const QString& msg)
-{
-    return jsonReply(
-        {{QStringLiteral("result"), false}, {QStringLiteral("msg"), msg}, {QStringLiteral("session_result"), true}});
-}
-
-Reply done()
-{
-    return jsonReply({{QStringLiteral("result"), true},
-                      {QStringLiteral("msg"), QString()},
-                      {QStringLiteral("session_result"), true}});
-}
-
 Reply file(const QByteArray& bytes, const QByteArray& contentType, const QString& name)
 {
     Reply reply;

@@ -10,12 +10,6 @@ namespace KestrelSim {
 
 namespace {
 
-Reply answer(bool result, const QString& msg)
-{
-    return jsonReply(
-        {{QStringLiteral("result"), result}, {QStringLiteral("msg"), msg}, {QStringLiteral("session_result"), true}});
-}
-
 // The text parts as fields. "/send" carries them as they are; "/receive" percent-encoded.
 FormFields partFields(const Incoming& request, bool percentEncoded)
 {
@@ -47,17 +41,17 @@ Reply Service::send(const Incoming& request)
     const QByteArray tiff = uploadedFile(request);
     const int pages = countTiffPages(tiff);
     if (pages < 1)
-        return answer(false, Texts::badFile);
+        return refusal(Texts::badFile);
     static const QRegularExpression numberPattern(QStringLiteral("^[0-9][0-9-]*$"));
     const QString destination = f.text("destination_number");
     const QString reserve = f.text("reserve_datetime");
     const Micros now = nowMicros();
     const std::optional<Micros> reserveTime = reserve.isEmpty() ? std::optional<Micros>(now) : parseDateTime(reserve);
     if (!numberPattern.match(destination).hasMatch() || !reserveTime)
-        return answer(false, Texts::parameters);
+        return refusal(Texts::parameters);
     account->pending.push_back(
         PendingSend{destination, reserve, std::max(now, *reserveTime) + kSendDelay, pages, tiff});
-    return answer(true, QString());
+    return done();
 }
 
 Reply Service::receive(const Incoming& request)
@@ -70,13 +64,13 @@ Reply Service::receive(const Incoming& request)
     const QByteArray tiff = uploadedFile(request);
     const int pages = countTiffPages(tiff);
     if (pages < 1)
-        return answer(false, Texts::badFile);
+        return refusal(Texts::badFile);
     bool numeric = false;
     const int dataSize = f.text("data_size").toInt(&numeric);
     if (!numeric)
-        return answer(false, Texts::parameters);
+        return refusal(Texts::parameters);
     if (dataSize != pages)
-        return answer(false, Texts::pageCount);
+        return refusal(Texts::pageCount);
     Message message;
     QString error;
     makeMessage(*account, Folder::Fax,
@@ -87,7 +81,7 @@ Reply Service::receive(const Incoming& request)
     message.attachment = tiff;
     account->insert(std::move(message));
     account->raiseFlag(Folder::Fax);
-    return answer(true, QString());
+    return done();
 }
 
 void Service::completeSend(Account& account, const PendingSend& pending, int errorCode, Micros at)
