@@ -7,10 +7,8 @@
 
 namespace KestrelApp {
 
-struct KestrelHttp::Impl
+struct KestrelHttp::Impl : TransportOptions::Handle
 {
-    CURL* curl = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE];
 };
 
 namespace {
@@ -33,17 +31,9 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata)
 
 } // namespace
 
-KestrelHttp::KestrelHttp() : m_impl(std::make_unique<Impl>())
-{
-    m_impl->curl = curl_easy_init();
-    m_impl->errorBuffer[0] = '\0';
-}
+KestrelHttp::KestrelHttp() : m_impl(std::make_unique<Impl>()) {}
 
-KestrelHttp::~KestrelHttp()
-{
-    if (m_impl->curl)
-        curl_easy_cleanup(m_impl->curl);
-}
+KestrelHttp::~KestrelHttp() = default;
 
 void KestrelHttp::Interrupt()
 {
@@ -94,17 +84,7 @@ int KestrelHttp::Post(const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
-    int code = curl_easy_perform(curl);
-    if (code != CURLE_OK) {
-        m_lastError = TransportOptions::errorText(code, m_impl->errorBuffer);
-    } else {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 400) {
-            code = static_cast<int>(status);
-            m_lastError = QStringLiteral("HTTP %1").arg(status);
-        }
-    }
+    int code = TransportOptions::perform(*m_impl, m_lastError);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_slist_free_all(headers);

@@ -7,10 +7,8 @@
 
 namespace KestrelApp {
 
-struct KestrelWebUpload::Impl
+struct KestrelWebUpload::Impl : TransportOptions::Handle
 {
-    CURL* curl = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE];
 };
 
 namespace {
@@ -23,17 +21,9 @@ size_t collectBody(char* data, size_t size, size_t count, void* userdata)
 
 } // namespace
 
-KestrelWebUpload::KestrelWebUpload() : m_impl(std::make_unique<Impl>())
-{
-    m_impl->curl = curl_easy_init();
-    m_impl->errorBuffer[0] = '\0';
-}
+KestrelWebUpload::KestrelWebUpload() : m_impl(std::make_unique<Impl>()) {}
 
-KestrelWebUpload::~KestrelWebUpload()
-{
-    if (m_impl->curl)
-        curl_easy_cleanup(m_impl->curl);
-}
+KestrelWebUpload::~KestrelWebUpload() = default;
 
 void KestrelWebUpload::Reset()
 {
@@ -101,17 +91,7 @@ int KestrelWebUpload::Upload()
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_transfer);
-        code = curl_easy_perform(curl);
-        if (code != CURLE_OK) {
-            m_lastError = TransportOptions::errorText(code, m_impl->errorBuffer);
-        } else {
-            long status = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            if (status >= 400) {
-                code = static_cast<int>(status);
-                m_lastError = QStringLiteral("HTTP %1").arg(status);
-            }
-        }
+        code = TransportOptions::perform(*m_impl, m_lastError);
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
         curl_slist_free_all(headers);

@@ -105,6 +105,17 @@ QString extraTrustFile()
     return path;
 }
 
+Handle::Handle() : curl(curl_easy_init())
+{
+    errorBuffer[0] = '\0';
+}
+
+Handle::~Handle()
+{
+    if (curl)
+        curl_easy_cleanup(curl);
+}
+
 void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFlag)
 {
     errorBuffer[0] = '\0';
@@ -136,6 +147,22 @@ void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFl
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortHook);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abortFlag));
+}
+
+int perform(Handle& handle, QString& lastError)
+{
+    int code = curl_easy_perform(handle.curl);
+    if (code != CURLE_OK) {
+        lastError = errorText(code, handle.errorBuffer);
+    } else {
+        long status = 0;
+        curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 400) {
+            code = static_cast<int>(status);
+            lastError = QStringLiteral("HTTP %1").arg(status);
+        }
+    }
+    return code;
 }
 
 QString errorText(int code, const char* errorBuffer)

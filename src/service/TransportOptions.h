@@ -26,9 +26,26 @@ QString systemCaFile();
 // libcurl can keep the parsed store between connections; empty when there is no extra CA or it cannot be written.
 QString extraTrustFile();
 
+// One libcurl handle with its error buffer, for the lifetime of a client; curl is nullptr when libcurl could not
+// create it.
+struct Handle
+{
+    Handle();
+    ~Handle();
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    CURL* curl = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE];
+};
+
 // Applies what every request shares: HTTPS only, verified peer and host name, the trust bundle, the time-outs,
 // no signals, the error buffer (CURL_ERROR_SIZE bytes) and the abort hook on *abortFlag.
 void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFlag);
+
+// Runs the prepared transfer. 0 when a complete answer below 400 arrived; otherwise libcurl's error code with its
+// text in lastError, or the HTTP status with "HTTP <status>".
+int perform(Handle& handle, QString& lastError);
 
 // The text for a failed transfer: the error buffer when libcurl filled it, else libcurl's text for the code.
 QString errorText(int code, const char* errorBuffer);

@@ -87,16 +87,6 @@ int httpCovCls::postForm(const char* path, const QByteArray& body, const QString
     return client.Post(ServiceUrl(path));
 }
 
-template <typename Attempt> bool httpCovCls::withRetries(Attempt attempt)
-{
-    for (int nTryCnt = 1; nTryCnt <= AttemptCount; ++nTryCnt) {
-        if (attempt(nTryCnt))
-            return true;
-        Clock::current().sleep(RetrySleepMilliseconds);
-    }
-    return false;
-}
-
 // --- Login ---------------------------------------------------------------------------------------------------
 
 bool httpCovCls::Login(const QByteArray& pszTelNo, const QByteArray& pszPwd, const QByteArray& /*pszMsgPwd*/,
@@ -242,38 +232,57 @@ bool httpCovCls::LogoutInfoAnalysis(const QByteArray& body)
     }
 }
 
+// --- Session checks ------------------------------------------------------------------------------------------
+
+bool httpCovCls::sessionCheck(const QString& fn, const char* path, Analysis analysis, bool analysisDecides)
+{
+    for (int nTryCnt = 1; nTryCnt <= AttemptCount; ++nTryCnt) {
+        if (sessionCheckAttempt(fn, path, nTryCnt, analysis, analysisDecides))
+            return true;
+        Clock::current().sleep(RetrySleepMilliseconds);
+    }
+    return false;
+}
+
+bool httpCovCls::sessionCheckAttempt(const QString& fn, const char* path, int nTryCnt, Analysis analysis,
+                                     bool analysisDecides)
+{
+    try {
+        ServiceLog::start(fn);
+        if (!bLogin) {
+            ServiceLog::end(fn);
+            return false;
+        }
+        const QDateTime began = Clock::current().now();
+        const int code = postForm(path, sessionFields());
+        if (code != 0) {
+            logPostFailure(fn, code, nTryCnt, began);
+            logLastError(fn);
+            ServiceLog::end(fn);
+            return false;
+        }
+        // Unless the analysis decides, the answer arrived and the attempt succeeds whatever it found.
+        const bool analysed = (this->*analysis)(http().TransferData());
+        ServiceLog::end(fn);
+        return analysisDecides ? analysed : true;
+    } catch (const std::exception& e) {
+        ServiceLog::line(fn, errorMessage(e));
+        return false;
+    }
+}
+
+void httpCovCls::logLastError(const QString& fn)
+{
+    const QString error = http().GetLastError();
+    if (!error.isEmpty())
+        ServiceLog::line(fn, QStringLiteral("Error = ") + error);
+}
+
 // --- Environment ---------------------------------------------------------------------------------------------
 
 bool httpCovCls::CheckEnvironInfomation()
 {
-    return withRetries([this](int nTryCnt) { return environAttempt(nTryCnt); });
-}
-
-bool httpCovCls::environAttempt(int nTryCnt)
-{
-    try {
-        ServiceLog::start(FnEnv);
-        if (!bLogin) {
-            ServiceLog::end(FnEnv);
-            return false;
-        }
-        const QDateTime began = Clock::current().now();
-        const int code = postForm("/env", sessionFields());
-        if (code != 0) {
-            logPostFailure(FnEnv, code, nTryCnt, began);
-            if (!http().GetLastError().isEmpty())
-                ServiceLog::line(FnEnv, QStringLiteral("Error = ") + http().GetLastError());
-            ServiceLog::end(FnEnv);
-            return false;
-        }
-        // Whatever the analysis finds, the answer arrived: the attempt succeeds.
-        EnvironInfoAnalysis(http().TransferData());
-        ServiceLog::end(FnEnv);
-        return true;
-    } catch (const std::exception& e) {
-        ServiceLog::line(FnEnv, errorMessage(e));
-        return false;
-    }
+    return sessionCheck(FnEnv, "/env", &httpCovCls::EnvironInfoAnalysis, false);
 }
 
 bool httpCovCls::EnvironInfoAnalysis(const QByteArray& body)
@@ -315,33 +324,7 @@ bool httpCovCls::EnvironInfoAnalysis(const QByteArray& body)
 
 bool httpCovCls::CheckNewArrivedMail()
 {
-    return withRetries([this](int nTryCnt) { return newArrivedAttempt(nTryCnt); });
-}
-
-bool httpCovCls::newArrivedAttempt(int nTryCnt)
-{
-    try {
-        ServiceLog::start(FnNew);
-        if (!bLogin) {
-            ServiceLog::end(FnNew);
-            return false;
-        }
-        const QDateTime began = Clock::current().now();
-        const int code = postForm("/new", sessionFields());
-        if (code != 0) {
-            logPostFailure(FnNew, code, nTryCnt, began);
-            if (!http().GetLastError().isEmpty())
-                ServiceLog::line(FnNew, QStringLiteral("Error = ") + http().GetLastError());
-            ServiceLog::end(FnNew);
-            return false;
-        }
-        const bool analysed = NewArriveInfoAnalysis(http().TransferData());
-        ServiceLog::end(FnNew);
-        return analysed;
-    } catch (const std::exception& e) {
-        ServiceLog::line(FnNew, errorMessage(e));
-        return false;
-    }
+    return sessionCheck(FnNew, "/new", &httpCovCls::NewArriveInfoAnalysis, true);
 }
 
 bool httpCovCls::NewArriveInfoAnalysis(const QByteArray& body)
@@ -375,33 +358,7 @@ bool httpCovCls::NewArriveInfoAnalysis(const QByteArray& body)
 
 bool httpCovCls::CheckUserInfomation(const QByteArray& /*pszOneTimeKey*/)
 {
-    return withRetries([this](int nTryCnt) { return userAttempt(nTryCnt); });
-}
-
-bool httpCovCls::userAttempt(int nTryCnt)
-{
-    try {
-        ServiceLog::start(FnUser);
-        if (!bLogin) {
-            ServiceLog::end(FnUser);
-            return false;
-        }
-        const QDateTime began = Clock::current().now();
-        const int code = postForm("/user", sessionFields());
-        if (code != 0) {
-            logPostFailure(FnUser, code, nTryCnt, began);
-            if (!http().GetLastError().isEmpty())
-                ServiceLog::line(FnUser, QStringLiteral("Error = ") + http().GetLastError());
-            ServiceLog::end(FnUser);
-            return false;
-        }
-        UserInfoAnalysis(http().TransferData());
-        ServiceLog::end(FnUser);
-        return true;
-    } catch (const std::exception& e) {
-        ServiceLog::line(FnUser, errorMessage(e));
-        return false;
-    }
+    return sessionCheck(FnUser, "/user", &httpCovCls::UserInfoAnalysis, false);
 }
 
 bool httpCovCls::UserInfoAnalysis(const QByteArray& body)

@@ -163,11 +163,15 @@ private:
     QByteArray sessionFields() const;
 
     bool loginAttempt(const QByteArray& pszTelNo, const QByteArray& pszPwd, bool& bResult);
-    bool environAttempt(int nTryCnt);
-    bool newArrivedAttempt(int nTryCnt);
-    bool userAttempt(int nTryCnt);
-    // Up to AttemptCount attempts with a one-second sleep after each failed one.
-    template <typename Attempt> bool withRetries(Attempt attempt);
+
+    // The environment, arrival and user checks: up to AttemptCount attempts of one post of the session fields,
+    // with a one-second sleep after each failed one. An attempt succeeds once an answer arrived, or, where
+    // analysisDecides, once its analysis succeeded too.
+    using Analysis = bool (httpCovCls::*)(const QByteArray&);
+    bool sessionCheck(const QString& fn, const char* path, Analysis analysis, bool analysisDecides);
+    bool sessionCheckAttempt(const QString& fn, const char* path, int nTryCnt, Analysis analysis, bool analysisDecides);
+    // The "Error = " line with the HTTPS client's last error text, when there is one.
+    static void logLastError(const QString& fn);
 };
 
 } // namespace KestrelApp

@@ -24,13 +24,6 @@ const QString FnText = QStringLiteral("httpCovCls::GetMessageTextHttp");
 const QString FnMark = QStringLiteral("httpCovCls::OpenUnOpenedMsg");
 const QString FnDelete = QStringLiteral("httpCovCls::DeleteMessage");
 
-void logErrorText(const QString& fn)
-{
-    const QString error = http().GetLastError();
-    if (!error.isEmpty())
-        ServiceLog::line(fn, QStringLiteral("Error = ") + error);
-}
-
 // The file-name part of a wanted name: the text after its last separator ("/" or "\").
 QString fileNamePart(const QString& name)
 {
@@ -54,7 +47,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
         const int code = postForm("/data", body, &localPath);
         if (code != 0) {
             ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
-            logErrorText(FnDownload);
+            logLastError(FnDownload);
             ServiceLog::end(FnDownload);
             return false;
         }
@@ -77,7 +70,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
             if (QFile::exists(localPath))
                 QFile::remove(localPath);
             ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
-            logErrorText(FnDownload);
+            logLastError(FnDownload);
             ServiceLog::end(FnDownload);
             return false;
         }
@@ -114,7 +107,7 @@ bool httpCovCls::GetMessageTextHttp(const QByteArray& pszReceive_id, const QByte
         if (code != 0) {
             const QString error = http().GetLastError();
             ServiceLog::line(FnText, QStringLiteral("ret_code = %1").arg(code));
-            logErrorText(FnText);
+            logLastError(FnText);
             ServiceLog::line(FnText, QStringLiteral("ret_code = %1").arg(code));
             ServiceLog::line(FnText, QStringLiteral("http.Post error[%1]").arg(error));
             ServiceLog::end(FnText);
@@ -186,7 +179,7 @@ bool httpCovCls::DeleteMessage(const QByteArray& nReceive_id, const QByteArray& 
         code = postForm("/remove", body);
         if (code != 0) {
             ServiceLog::line(FnDelete, QStringLiteral("nRet = %1").arg(code));
-            logErrorText(FnDelete);
+            logLastError(FnDelete);
             ServiceLog::end(FnDelete);
             return false;
         }
