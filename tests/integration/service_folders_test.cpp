@@ -1,10 +1,7 @@
-#include "foundation/CommonFuncCls.h"
 #include "platform/Cp932.h"
 #include "service/TiffPages.h"
 #include "service/httpCovCls.h"
-#include "support/KestrelSim.h"
-#include "support/ManualClock.h"
-#include "support/ScriptedMessageBox.h"
+#include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -12,8 +9,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace KestrelApp;
 using namespace TesselaTest;
@@ -29,43 +24,24 @@ QByteArray sjis(const QString& text)
     return Platform::toCp932(text);
 }
 
-class ServiceFolders : public ::testing::Test
+class ServiceFolders : public ServiceFixture
 {
 protected:
-    static void SetUpTestSuite() { s_sim = new KestrelSim(); }
-    static void TearDownTestSuite()
-    {
-        delete s_sim;
-        s_sim = nullptr;
-    }
+    ServiceFolders() : ServiceFixture(Tel, Password) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(sim().isRunning()) << sim().errorText().toStdString();
-        ASSERT_TRUE(sim().reset());
-        sim().applyTo(env);
-        ASSERT_TRUE(sim().addAccount(Tel, Password));
-        bool accepted = false;
-        ASSERT_TRUE(client->Login(Tel.toLatin1(), Password.toLatin1(), {}, nullptr, accepted));
-        ASSERT_TRUE(accepted);
-        ASSERT_TRUE(sim().clearReceived());
+        ASSERT_NO_FATAL_FAILURE(ServiceFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(login());
         work = env.root() + QStringLiteral("/work");
         ASSERT_TRUE(QDir().mkpath(work));
     }
-
-    static KestrelSim& sim() { return *s_sim; }
 
     QString add(SimFolder folder, const QJsonObject& fields = {}) const
     {
         const QString id = sim().addMessage(Tel, folder, fields);
         EXPECT_FALSE(id.isEmpty());
         return id;
-    }
-
-    QByteArray sessionBody() const
-    {
-        return "login_id=" + client->szLogin_id + "&session_id=" + client->szSession_id +
-               "&ks_telnumber=0312345678&expired=60";
     }
 
     QJsonObject onlyRequest(const char* path) const
@@ -88,17 +64,8 @@ protected:
         return {};
     }
 
-    ScopedTestEnv env;
-    ManualClock clock;
-    ScriptedMessageBox boxes;
-    std::unique_ptr<httpCovCls> client = std::make_unique<httpCovCls>();
     QString work;
-
-private:
-    static KestrelSim* s_sim;
 };
-
-KestrelSim* ServiceFolders::s_sim = nullptr;
 
 } // namespace
 
@@ -429,6 +396,5 @@ TEST_F(ServiceFolders, DeleteRemovesAndReportsWhatTheServiceRefused)
 
     ASSERT_TRUE(sim().failNext(1, SimFailMode::Http500, QStringLiteral("/ts/remove")));
     EXPECT_FALSE(client->DeleteMessage(list, "msg"));
-    EXPECT_TRUE(QString::fromUtf8(readFile(CommonFuncCls::LogFolder() + QStringLiteral("/TsLog_20261201.txt")))
-                    .contains(QStringLiteral("nRet = 500(httpCovCls::DeleteMessage)")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("nRet = 500(httpCovCls::DeleteMessage)")));
 }

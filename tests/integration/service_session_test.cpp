@@ -1,9 +1,6 @@
-#include "foundation/CommonFuncCls.h"
 #include "platform/Cp932.h"
 #include "service/httpCovCls.h"
-#include "support/KestrelSim.h"
-#include "support/ManualClock.h"
-#include "support/ScriptedMessageBox.h"
+#include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
 #include <QJsonArray>
@@ -11,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 using namespace KestrelApp;
 using namespace TesselaTest;
@@ -22,59 +18,13 @@ namespace {
 const QString Tel = QStringLiteral("0312345678");
 const QString Password = QStringLiteral("secret-pw");
 
-QString logText()
-{
-    return QString::fromUtf8(readFile(CommonFuncCls::LogFolder() + QStringLiteral("/TsLog_20261201.txt")));
-}
-
-class ServiceSession : public ::testing::Test
+class ServiceSession : public ServiceFixture
 {
 protected:
-    static void SetUpTestSuite() { s_sim = new KestrelSim(); }
-    static void TearDownTestSuite()
-    {
-        delete s_sim;
-        s_sim = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim().isRunning()) << sim().errorText().toStdString();
-        ASSERT_TRUE(sim().reset());
-        sim().applyTo(env);
-        ASSERT_TRUE(sim().addAccount(Tel, Password));
-    }
-
-    static KestrelSim& sim() { return *s_sim; }
-
-    // Logs the client in; the test fails when the service does not accept it.
-    void login()
-    {
-        bool accepted = false;
-        ASSERT_TRUE(client->Login(Tel.toLatin1(), Password.toLatin1(), {}, nullptr, accepted));
-        ASSERT_TRUE(accepted);
-        ASSERT_TRUE(client->bLogin);
-        ASSERT_TRUE(sim().clearReceived());
-    }
-
-    QByteArray sessionBody() const
-    {
-        return "login_id=" + client->szLogin_id + "&session_id=" + client->szSession_id +
-               "&ks_telnumber=0312345678&expired=60";
-    }
+    ServiceSession() : ServiceFixture(Tel, Password) {}
 
     QJsonArray received(const char* path) const { return sim().received(QString::fromLatin1(path)); }
-
-    ScopedTestEnv env;
-    ManualClock clock;
-    ScriptedMessageBox boxes;
-    std::unique_ptr<httpCovCls> client = std::make_unique<httpCovCls>();
-
-private:
-    static KestrelSim* s_sim;
 };
-
-KestrelSim* ServiceSession::s_sim = nullptr;
 
 } // namespace
 

@@ -1,10 +1,7 @@
-#include "foundation/CommonFuncCls.h"
 #include "platform/Cp932.h"
 #include "service/httpCovCls.h"
 #include "service/webuploadCovCls.h"
-#include "support/KestrelSim.h"
-#include "support/ManualClock.h"
-#include "support/ScriptedMessageBox.h"
+#include "support/ServiceFixture.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -62,11 +59,6 @@ QByteArray tiffOfPages(int pages)
     return out;
 }
 
-QString logText()
-{
-    return QString::fromUtf8(readFile(CommonFuncCls::LogFolder() + QStringLiteral("/TsLog_20261201.txt")));
-}
-
 QStringList partNames(const QJsonObject& request)
 {
     QStringList names;
@@ -76,55 +68,33 @@ QStringList partNames(const QJsonObject& request)
     return names;
 }
 
-class ServiceUpload : public ::testing::Test
+class ServiceUpload : public ServiceFixture
 {
 protected:
-    static void SetUpTestSuite() { s_sim = new KestrelSim(); }
-    static void TearDownTestSuite()
-    {
-        delete s_sim;
-        s_sim = nullptr;
-    }
+    ServiceUpload() : ServiceFixture(Tel, Password) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(sim().isRunning()) << sim().errorText().toStdString();
-        ASSERT_TRUE(sim().reset());
-        sim().applyTo(env);
-        ASSERT_TRUE(sim().addAccount(Tel, Password));
-        bool accepted = false;
-        ASSERT_TRUE(session->Login(Tel.toLatin1(), Password.toLatin1(), {}, nullptr, accepted));
-        ASSERT_TRUE(accepted);
-        ASSERT_TRUE(sim().clearReceived());
+        ASSERT_NO_FATAL_FAILURE(ServiceFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(login());
         document = env.root() + QStringLiteral("/fax.tif");
         ASSERT_TRUE(writeFile(document, tiffOfPages(3)));
     }
 
-    static KestrelSim& sim() { return *s_sim; }
-
     bool send(const QByteArray& destination, const QByteArray& reserve = {})
     {
-        return upload.UploadFile(session->szLogin_id, session->szSession_id, session->szTelNumber, destination, reserve,
+        return upload.UploadFile(client->szLogin_id, client->szSession_id, client->szTelNumber, destination, reserve,
                                  "fax.tif", document, "60");
     }
     bool forward(const QByteArray& sender, const QString& path)
     {
-        return upload.ForwardLocalFax(session->szLogin_id, session->szSession_id, session->szTelNumber, sender, {},
+        return upload.ForwardLocalFax(client->szLogin_id, client->szSession_id, client->szTelNumber, sender, {},
                                       "fax.tif", path, "60");
     }
 
-    ScopedTestEnv env;
-    ManualClock clock;
-    ScriptedMessageBox boxes;
-    std::unique_ptr<httpCovCls> session = std::make_unique<httpCovCls>();
     webuploadCovCls upload;
     QString document;
-
-private:
-    static KestrelSim* s_sim;
 };
-
-KestrelSim* ServiceUpload::s_sim = nullptr;
 
 } // namespace
 
@@ -175,7 +145,7 @@ TEST_F(ServiceUpload, AnOutgoingFaxIsHandedOverWithItsPartsInOrder)
     EXPECT_EQ(partNames(request), (QStringList{"send_file", "login_id", "session_id", "ks_telnumber",
                                                "destination_number", "reserve_datetime", "expired"}));
     EXPECT_EQ(KestrelSim::part(request, QStringLiteral("login_id"))[QStringLiteral("value")].toString(),
-              QString::fromLatin1(session->szLogin_id));
+              QString::fromLatin1(client->szLogin_id));
     EXPECT_EQ(KestrelSim::part(request, QStringLiteral("destination_number"))[QStringLiteral("value")].toString(),
               QStringLiteral("03-1234-5678"));
     EXPECT_EQ(KestrelSim::part(request, QStringLiteral("reserve_datetime"))[QStringLiteral("value")].toString(),
