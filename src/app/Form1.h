@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RecvNotificationFrm.h"
 #include "app/SelFolder.h"
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
@@ -30,6 +31,7 @@ class QTreeWidgetItem;
 namespace KestrelApp {
 
 class RegCls;
+class DesktopNotifier;
 class ClickableLabel;
 
 // Process-wide flags; the main window's construction gives them their first values.
@@ -269,6 +271,20 @@ public:
 
     // ---- Tray icon -------------------------------------------------------------------------------------------
     void UpdateTaskTrayIcon(int lTurn);
+
+    // ---- Arrival notice (src/app/Form1Notice.cpp) ------------------------------------------------------------
+    // The notice window; empty when none is open, also once it closed by itself.
+    RecvNotificationFrmRef pRecvNotificationFrm;
+    // The notice's twin as a desktop notification, where windows cannot place themselves; made when first needed.
+    DesktopNotifier* pDesktopNotifier = nullptr;
+    // The announcement of arrivals as the settings ask: one ring tone (or beep) and one notice window with a
+    // button per announced kind, replacing a window still open.
+    void ShowRecvNotification(bool bNotifyFax, bool bNotifyVoice, bool bNotifySendResult);
+    void CloseRecvNotificationFrm();
+    bool IsShowRecvNotificationFrm() const;
+    // An action of the desktop notification ("New-Fax", "New-Voice", "New-Mail"): what that kind's button does.
+    void RecvNotification_KindInvoked(const QString& tag);
+    void ShowRecvNotificationOnDesktop(RecvNotificationFrm* frm, bool bFax, bool bSendResult, bool bVoice);
 
     // ---- Account information area ----------------------------------------------------------------------------
     void setUserInfomationClear();
