@@ -2,6 +2,7 @@
 
 #include "app/Form1Log.h"
 #include "dialogs/ClickableLabel.h"
+#include "fax/AdapterProgram.h"
 #include "foundation/RegCls.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -74,8 +75,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     bSortAscending = false;
 
     // An adapter already running was started by someone else; otherwise this instance starts it.
-    bFax_adapter = !Platform::isProcessRunning(QStringLiteral("ferrox"));
-    pstrFaxAdapterPrg = Platform::joinPath(Platform::programDir(), QStringLiteral("ferrox"));
+    bFax_adapter = !AdapterProgram::IsRunning();
+    pstrFaxAdapterPrg = AdapterProgram::DefaultProgramPath();
     hAdapterWnd = 0;
     nConnectCheckCount = 0;
     nBeforeWindowState = Qt::WindowNoState;

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -33,6 +34,8 @@ namespace KestrelApp {
 class RegCls;
 class DesktopNotifier;
 class ClickableLabel;
+class FaxSendProgressFrm;
+class StatusFrm;
 
 // Process-wide flags; the main window's construction gives them their first values.
 extern bool g_bFirstLoad;         // the first activation of the main window is still to come
@@ -290,11 +293,42 @@ public:
     void setUserInfomationClear();
     void SetInfoVisible(bool bFlg);
 
-    // ---- Companion adapter -----------------------------------------------------------------------------------
+    // ---- Outgoing faxes and adapter (src/fax) ----------------------------------------------------------------
+    // Outgoing faxes (Form1SendFax.cpp). The waiting-fax folder is the registry store's "SendPath".
+    QString GetWaitSendFaxFolder() const;
+    int GetCountWaitSendFax();
+    // True when a waiting fax was made before the present moment.
+    bool CheckNoSendFileInFaxFolder();
+    bool SendFaxFolderUpload();
+    // nHistoryChk and bIsDemo are always 1 and change nothing.
+    bool SendFaxFileUpload(const QString& pstrTelNo, const QString& pstrReserveDate, const QString& pstrFullPath,
+                           int nHistoryChk, int bIsDemo);
+    bool SendFaxFolderDelete();
+    // The fax-send progress window (Form1FaxProgress.cpp).
+    QPointer<FaxSendProgressFrm> pFaxSendProgressFrm;
+    void ShowFaxSendProgressFrm();
+    void UpdateFaxSendProgressFrm(int nState, const QString& pstrTelNumber, const QString& pstrEndTime);
+    void CloseFaxSendProgressFrm();
+    bool IsShowFaxSendProgressFrm() const;
+    // The adapter (Form1Adapter.cpp; its messages in Form1AdapterMessages.cpp).
     bool UpdateAdapterIni();
     void SetFaxAdapterEnabled(bool bEnabled);
     // Whether the adapter program file exists.
     bool IsAdapterProgramPresent() const;
+    bool CreateProcessAdapter();
+    // "temp_adapter/<telephone number>": the waiting-fax folder below the send folder.
+    QString GetAdapterTempDir() const;
+    // The adapter's line number ("PSTN NO") when logged in and the program exists, else the default.
+    QString GetPstnNo(const QString& pstrDefault) const;
+    void UpdateLocalRecvFaxName();
+    // Faxes the adapter received, forwarded to the service (Form1ForwardLocal.cpp).
+    bool ForwardLocalRecvFax();
+    // The status window (Form1StatusWindow.cpp).
+    QPointer<StatusFrm> pStatusFrm;
+    bool ShowStatusFrm();
+    bool UpdateStatusFrm();
+    void CloseStatusFrm();
+    bool IsShowStatusFrm() const;
 
     // ---- Operations of later subsystems (see Form1Pending.cpp) ----------------------------------------------
     void LoginRepeat();
@@ -304,15 +338,6 @@ public:
     void UpdateUnReadCount(SEL_FOLDER nFolder);
     void SetEditMenu();
     void ResetFolderTV();
-    bool SendFaxFolderUpload();
-    bool SendFaxFolderDelete();
-    int GetCountWaitSendFax();
-    bool ForwardLocalRecvFax();
-    bool CreateProcessAdapter();
-    bool UpdateStatusFrm();
-    void CloseStatusFrm();
-    void UpdateFaxSendProgressFrm(int nState, const QString& pstrTelNumber, const QString& pstrEndTime);
-    void UpdateLocalRecvFaxName();
     void WriteReserveLoginInfo();
     // The keys of the message list; true when the key was taken and the list must not act on it too.
     bool MailListLV_KeyDown(QKeyEvent* event);

@@ -2,6 +2,7 @@
 
 #include "app/Form1Log.h"
 #include "dialogs/ClickableLabel.h"
+#include "fax/AdapterProgram.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/RegCls.h"
 #include "platform/Processes.h"
@@ -113,7 +114,7 @@ void Form1::Form1_HandleCreated()
         return;
     try {
         regData->WriteValue(QLatin1String(RegValue::WndHWND), static_cast<qint32>(Handle()));
-        if (Platform::isProcessRunning(QStringLiteral("ferrox")) && hAdapterWnd != 0)
+        if (AdapterProgram::IsRunning() && hAdapterWnd != 0)
             CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_ferroxHWND, Handle(), 0);
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1_HandleCreated"), QString::fromLocal8Bit(e.what()));

@@ -163,51 +163,6 @@ void Form1::mnuE_EraseFolder_Click()
     trace("mnuE_EraseFolder_Click");
 }
 
-// Outgoing faxes.
-void Form1::mnuF_Send_Click()
-{
-    trace("mnuF_Send_Click");
-}
-bool Form1::SendFaxFolderUpload()
-{
-    trace("SendFaxFolderUpload");
-    return false;
-}
-bool Form1::SendFaxFolderDelete()
-{
-    trace("SendFaxFolderDelete");
-    return false;
-}
-void Form1::UpdateFaxSendProgressFrm(int, const QString&, const QString&)
-{
-    trace("UpdateFaxSendProgressFrm");
-}
-
-// Companion adapter.
-bool Form1::ForwardLocalRecvFax()
-{
-    trace("ForwardLocalRecvFax");
-    return false;
-}
-bool Form1::CreateProcessAdapter()
-{
-    trace("CreateProcessAdapter");
-    return false;
-}
-bool Form1::UpdateStatusFrm()
-{
-    trace("UpdateStatusFrm");
-    return false;
-}
-void Form1::CloseStatusFrm()
-{
-    trace("CloseStatusFrm");
-}
-void Form1::UpdateLocalRecvFaxName()
-{
-    trace("UpdateLocalRecvFaxName");
-}
-
 // Printing.
 void Form1::mnuF_Print_Click()
 {

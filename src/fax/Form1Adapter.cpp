@@ -1,8 +1,16 @@
+// The companion adapter as the main window sees it: its ini file, starting it, telling it whether faxing is
+// enabled and opening its settings, and its line number in the received-fax label.
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "dialogs/ClickableLabel.h"
+#include "fax/AdapterLineNumber.h"
+#include "fax/AdapterProgram.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/CommonKernelCls.h"
+#include "foundation/RegCls.h"
+#include "local_folders/LocalFolderLayout.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -43,6 +51,74 @@ void Form1::mnuS_Fax_Click()
     if (hAdapterWnd != 0)
         CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_CONFIG, 0, 0);
     Form1Log::End("mnuS_Fax_Click");
+}
+
+bool Form1::CreateProcessAdapter()
+{
+    Form1Log::Start("CreateProcessAdapter");
+    bool result = false;
+    try {
+        if (!IsAdapterProgramPresent()) {
+            Form1Log::End("CreateProcessAdapter");
+            return true;
+        }
+        // Version 1 of the adapter drives a modem that needs its own driver.
+        const AdapterProgram::FileVersion version = AdapterProgram::ReadFileVersion(pstrFaxAdapterPrg);
+        if (version.found && version.major == 1 && !AdapterProgram::DriverPresent(*regData)) {
+            Platform::MessageBox::ask(
+                QStringLiteral("Ferrox用ドライバーがインストールされていないためFerroxが使用できません。\n"
+                               "ドライバーをインストールしてください。"),
+                QStringLiteral("Ferrox起動エラー"), Platform::MsgIcon::Error, Platform::MsgButtons::Ok);
+            Form1Log::End("CreateProcessAdapter");
+            return false;
+        }
+        // Until the adapter reports its state (WM_USER_STATUS), the window stays locked.
+        SetLoginControl(false, false, 2);
+        ShowProcessingMsg(QStringLiteral("Ferrox起動中です。しばらくお待ちください．．．"), false);
+        QString error;
+        const AdapterProgram::StartResult started = AdapterProgram::Start(pstrFaxAdapterPrg, error);
+        result = started == AdapterProgram::StartResult::Started;
+        if (!result) {
+            // Nothing will report a state: the lock is undone here.
+            HideProcessingMsg();
+            SetLoginControl(blnIsLogIn, blnIsOnline, 0);
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("CreateProcessAdapter"), error);
+            if (started == AdapterProgram::StartResult::NotFound ||
+                started == AdapterProgram::StartResult::AccessDenied)
+                Platform::MessageBox::ask(error, QStringLiteral("Tessela"), Platform::MsgIcon::None,
+                                          Platform::MsgButtons::Ok);
+        }
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("CreateProcessAdapter"), QString::fromLocal8Bit(e.what()));
+        result = false;
+    }
+    Form1Log::End("CreateProcessAdapter");
+    return result;
+}
+
+QString Form1::GetAdapterTempDir() const
+{
+    return LocalFolderLayout::AdapterTempFolderName + QLatin1Char('/') + pstrMsgTelNo;
+}
+
+QString Form1::GetPstnNo(const QString& pstrDefault) const
+{
+    if (!blnIsLogIn || !IsAdapterProgramPresent())
+        return pstrDefault;
+    QString number;
+    if (!RegCls::ReadQueryValue(QLatin1String(RegValue::PstnNo), number) || number.isEmpty())
+        return pstrDefault;
+    return number;
+}
+
+void Form1::UpdateLocalRecvFaxName()
+{
+    try {
+        lblRecvFax->setText(
+            AdapterLineNumber::LocalRecvFaxLabel(lblRecvFax->text(), GetPstnNo(QStringLiteral("受信FAX"))));
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("UpdateLocalRecvFaxName"), QString::fromLocal8Bit(e.what()));
+    }
 }
 
 } // namespace KestrelApp

@@ -1,0 +1,87 @@
+// Faxes the adapter received over the telephone line, forwarded to the subscriber's Kestrel number. The
+// unread mark "_N" in a file's name says the fax has not been forwarded yet.
+#include "app/Form1.h"
+
+#include "app/Form1Log.h"
+#include "fax/PollingPause.h"
+#include "local_folders/LocalReadMark.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+namespace KestrelApp {
+
+namespace {
+const QString kFunction = QStringLiteral("Form1::ForwardLocalRecvFax");
+} // namespace
+
+bool Form1::ForwardLocalRecvFax()
+{
+    Form1Log::Start("ForwardLocalRecvFax");
+    // A notice arriving through the message queue during an upload finds the forward running and returns.
+    if (xmlData.nLocalRecvFaxForward == 0 || bForwardLocalRecvFax)
+        return true;
+    bForwardLocalRecvFax = true;
+    bool result = false;
+    {
+        PollingPause pause(CheckArrivedMailTmr);
+        try {
+            const QString folder = xmlData.pstrFaxSendRecvWorkFolderName;
+            const QFileInfoList files =
+                folder.isEmpty() ? QFileInfoList()
+                                 : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            bool handled = false;
+            for (const QFileInfo& file : files) {
+                const QString unreadPath = file.absoluteFilePath();
+                if (!LocalReadMark::IsUnReadLocalFile(unreadPath) || !QFileInfo::exists(unreadPath))
+                    continue;
+                QString readPath;
+                QString readName;
+                LocalReadMark::GetReadLocalFileName(unreadPath, true, readPath, readName);
+                // The read name must be free: a fax is never replaced by another.
+                if (QFileInfo::exists(readPath) || !QFile::rename(unreadPath, readPath)) {
+                    Form1Log::Error(pstrMsgTelNo, kFunction, unreadPath + QStringLiteral(": cannot be marked read"));
+                    continue;
+                }
+                handled = true;
+                QString id, receivedAt, senderNo, fileName, size;
+                FileNameIsDivided(readPath, id, receivedAt, senderNo, fileName, size);
+                result = webuploadCov.ForwardLocalFax(httpCov.szLogin_id, httpCov.szSession_id, httpCov.szTelNumber,
+                                                      Platform::toCp932(senderNo), Platform::toCp932(receivedAt),
+                                                      Platform::toCp932(fileName), readPath,
+                                                      QByteArray::number(httpCov.nExpired));
+                if (!webuploadCov.bSessionResult) {
+                    Platform::MessageBox::ask(
+                        QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。"),
+                        QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+                }
+                if (result) {
+                    SetConnectionStatus(true, QStringLiteral("ForwardLocalRecvFax"),
+                                        QStringLiteral("新着情報の取得に成功しました。"));
+                } else {
+                    SetConnectionStatus(false, QStringLiteral("ForwardLocalRecvFax"),
+                                        QStringLiteral("Kestrelサーバーに接続できませんでした。[003]"));
+                    // Unread again, so a later forward retries it.
+                    if (!QFile::rename(readPath, unreadPath))
+                        Form1Log::Error(pstrMsgTelNo, kFunction, readPath + QStringLiteral(": cannot be marked unread"));
+                }
+            }
+            if (handled) {
+                UpdateUnReadCount(SEL_FOLDER::RecvFax);
+                if (nSelFolder == SEL_FOLDER::RecvFax)
+                    lblRecvFax_Click();
+            }
+        } catch (const std::exception& e) {
+            Form1Log::Error(pstrMsgTelNo, kFunction, QString::fromLocal8Bit(e.what()));
+        }
+    }
+    bForwardLocalRecvFax = false;
+    Form1Log::End("ForwardLocalRecvFax");
+    return result;
+}
+
+} // namespace KestrelApp

@@ -1,0 +1,84 @@
+// Faxes the adapter received locally, forwarded to the service by a logged-in main window (kestrel-sim).
+#include "FerroxSimFixture.h"
+#include "SessionTestSupport.h"
+
+#include "dialogs/ClickableLabel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTimer>
+
+using namespace KestrelApp;
+using namespace TesselaTest;
+
+namespace {
+
+class FaxForwardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+        ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+        ASSERT_TRUE(s.logIn());
+        recv = form.xmlData.pstrFaxSendRecvWorkFolderName;
+        ASSERT_TRUE(QDir().mkpath(recv));
+        s.sim.clearReceived();
+        s.world.boxes.clear();
+    }
+    QString inRecv(const QString& name) const { return QDir(recv).filePath(name); }
+    QJsonArray faxFolder() const { return s.sim.folder(kTel, SimFolder::Fax); }
+
+    SessionWorld s;
+    Form1& form = s.form;
+    QString recv;
+};
+
+} // namespace
+
+TEST_F(FaxForwardTest, AFailedForwardPutsTheUnreadMarkBackTheNextFaxStillGoes)
+{
+    form.xmlData.nLocalRecvFaxForward = 1;
+    // The first forward does not get through.
+    ASSERT_TRUE(s.sim.failNext(1, SimFailMode::Http500, QStringLiteral("/ts/receive")));
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201090000_0311112222_N.tif"))));
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201091000_0322223333_N.tif")), 2));
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201080000_0333334444.tif")))); // already forwarded
+    ASSERT_TRUE(form.CheckArrivedMailTmr->isActive());
+
+    EXPECT_TRUE(form.ForwardLocalRecvFax()); // the last attempt's result
+
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222_N.tif"))));
+    EXPECT_FALSE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222.tif"))));
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333.tif"))));
+    EXPECT_FALSE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/receive")), 2);
+    const QJsonArray faxes = faxFolder();
+    ASSERT_EQ(faxes.size(), 1);
+    EXPECT_EQ(faxes[0][QStringLiteral("sender_telnumber")].toString(), QStringLiteral("0322223333"));
+    EXPECT_EQ(faxes[0][QStringLiteral("size")].toInt(), 2);
+    EXPECT_EQ(form.lblRecvFax->text(), QStringLiteral("受信FAX(1)"));
+    EXPECT_FALSE(form.bForwardLocalRecvFax);
+    EXPECT_TRUE(form.CheckArrivedMailTmr->isActive());
+
+    // The next forward retries the one left unread.
+    EXPECT_TRUE(form.ForwardLocalRecvFax());
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/receive")), 3);
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222.tif"))));
+    EXPECT_EQ(faxFolder().size(), 2);
+    EXPECT_EQ(form.lblRecvFax->text(), QStringLiteral("受信FAX"));
+}
+
+TEST_F(FaxForwardTest, SwitchedOffOrAlreadyRunningTouchesNothing)
+{
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
+    form.xmlData.nLocalRecvFaxForward = 0;
+    EXPECT_TRUE(form.ForwardLocalRecvFax());
+    form.xmlData.nLocalRecvFaxForward = 1;
+    form.bForwardLocalRecvFax = true; // a forward is running further up the stack
+    EXPECT_TRUE(form.ForwardLocalRecvFax());
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/receive")), 0);
+    EXPECT_TRUE(form.CheckArrivedMailTmr->isActive());
+}
