@@ -23,8 +23,10 @@ bool Form1::ForwardLocalRecvFax()
 {
     Form1Log::Start("ForwardLocalRecvFax");
     // A notice arriving through the message queue during an upload finds the forward running and returns.
-    if (xmlData.nLocalRecvFaxForward == 0 || bForwardLocalRecvFax)
+    if (xmlData.nLocalRecvFaxForward == 0 || bForwardLocalRecvFax) {
+        Form1Log::End("ForwardLocalRecvFax");
         return true;
+    }
     bForwardLocalRecvFax = true;
     bool result = false;
     {

@@ -198,3 +198,29 @@ TEST_F(FaxSendTest, LogoutAndLoginAskAboutWaitingFaxes)
     EXPECT_TRUE(waitingNames().isEmpty());
     EXPECT_EQ(form.lblWaitSendFax->text(), QStringLiteral("送信待ちFAX"));
 }
+
+TEST_F(FaxSendTest, ThePollingPassSendsNothingWhileEveryWaitingFaxIsNewerThanNow)
+{
+    form.xmlData.nFaxSendAutomaticOperation = 1;
+    const QString first = putFax(QStringLiteral("MLSF20261201090000_0311110001.tif"));
+    const QDateTime made = WaitingFaxFolder::CreationTime(QFileInfo(first));
+    auto runDuePass = [&](const QDateTime& now) {
+        s.world.clock.setNow(now);
+        form.dtLastFaxSend = now.addSecs(-form.httpCov.nFaxInterval);
+        form.CheckArrivedMailTmr_Elapsed();
+        EXPECT_EQ(form.dtLastFaxSend, now); // the outgoing-fax work was due and ran
+    };
+
+    runDuePass(made.addSecs(-3600));
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 0);
+    EXPECT_EQ(waitingNames().size(), 1);
+
+    // As soon as one of them is older than now, the pass sends all of them.
+    settle(50);
+    const QString second = putFax(QStringLiteral("MLSF20261201091000_0311110002.tif"));
+    const QDateTime now = made.addMSecs(1);
+    ASSERT_GT(WaitingFaxFolder::CreationTime(QFileInfo(second)), now);
+    runDuePass(now);
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 2);
+    EXPECT_TRUE(waitingNames().isEmpty());
+}
