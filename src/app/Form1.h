@@ -34,6 +34,7 @@ namespace KestrelApp {
 class RegCls;
 class DesktopNotifier;
 class ClickableLabel;
+class AlertMsgFrm;
 class FaxSendProgressFrm;
 class StatusFrm;
 
@@ -289,8 +290,55 @@ public:
     void RecvNotification_KindInvoked(const QString& tag);
     void ShowRecvNotificationOnDesktop(RecvNotificationFrm* frm, bool bFax, bool bSendResult, bool bVoice);
 
-    // ---- Account information area ----------------------------------------------------------------------------
+    // ---- Login (src/app/Form1Login*.cpp) -----------------------------------------------------------------------
+    // The callers' loop: Login again while it answers -1; on 1 the logged-in online state is shown.
+    void LoginRepeat();
+    // 1 logged in, 0 the user cancelled, -1 failed or refused (ask again). nCount: the caller's call counter.
+    int Login(int& nCount);
+    // One login request with the typed credentials; true when the service answered, bResult whether it accepted.
+    bool HttpLogin(bool& bResult);
+    bool HttpLogout();
+    // The work of logging out; always true.
+    bool Logout();
+    // Steps of Login: the work after the service accepted, and the logout command run while the busy gate is
+    // closed (menu commands let through for its duration).
+    int LoginAccepted(bool bShowDialog);
+    void LogoutWhileGateClosed();
+    // The saved login: "KsalikFlg" and the scrambled number "Body" in the registry store, the passwords in the
+    // desktop's secret store. ReadAutoLoginInfo answers true when the dialog must be shown.
+    bool ReadAutoLoginInfo(QString& pstrTelNo, QString& pstrPassword, QString& pstrMsgPassword);
+    bool WriteAutoLoginInfo();
+    bool InitAutoLoginInfo();
+    // The login kept for the next installed version (installer's exit request).
+    void WriteReserveLoginInfo();
+    bool InitReserveLoginInfo();
+    // Tells the user, once per run, that no secret store answers and passwords are not saved.
+    void TellSecretStoreUnavailable();
+    bool bSecretStoreToldUnavailable = false;
+
+    // ---- Polling (src/app/Form1Polling.cpp) --------------------------------------------------------------------
+    // 1 something new arrived, 0 nothing new, -1 the check failed or the user was logged out.
+    int HttpCheckNewArrivedMail();
+    bool HttpCheckUserInformation();
+
+    // ---- Connection state and offline alert (src/app/Form1Connection.cpp) ---------------------------------------
+    void SetConnectionStatus(bool bStatus, const QString& pstrFuncName, const QString& pstrErrMsg);
+    void ShowAlertMsgFrm();
+    void UpdateAlertMsgFrm();
+    void CloseAlertMsgFrm();
+    bool IsShowAlertMsgFrm() const;
+    // The alert window closed; with its exit button (bExit) the program ends.
+    void AlertMsgFrm_Closed(bool bExit);
+    AlertMsgFrm* pAlertMsgFrm = nullptr;
+
+    // ---- Account information area (src/app/Form1AccountInfo.cpp) -----------------------------------------------
+    void setUserInfomatinDisp();
+    void setTimeLimit();
+    void setPoint();
     void setUserInfomationClear();
+    // True when the usage time limit lies before the service's current day.
+    bool checkTimeLimit() const;
+    void setStatusAutoInfo(bool bIsValue);
     void SetInfoVisible(bool bFlg);
 
     // ---- Outgoing faxes and adapter (src/fax) ----------------------------------------------------------------
@@ -331,14 +379,12 @@ public:
     bool IsShowStatusFrm() const;
 
     // ---- Operations of later subsystems (see Form1Pending.cpp) ----------------------------------------------
-    void LoginRepeat();
     void OpenWebMail(int nKind);
     void OpenFileFaxSend();
     bool UpdateServerFolderInfo(int nGetMethod);
     void UpdateUnReadCount(SEL_FOLDER nFolder);
     void SetEditMenu();
     void ResetFolderTV();
-    void WriteReserveLoginInfo();
     // The keys of the message list; true when the key was taken and the list must not act on it too.
     bool MailListLV_KeyDown(QKeyEvent* event);
 

@@ -16,34 +16,6 @@ void trace(const char* method)
 }
 } // namespace
 
-// Login and logout.
-void Form1::LoginRepeat()
-{
-    trace("LoginRepeat");
-}
-void Form1::mnuF_AnotherLogin_Click()
-{
-    trace("mnuF_AnotherLogin_Click");
-}
-void Form1::mnuF_Logout_Click()
-{
-    trace("mnuF_Logout_Click");
-}
-void Form1::lklEnd_LinkClicked()
-{
-    trace("lklEnd_LinkClicked");
-}
-void Form1::WriteReserveLoginInfo()
-{
-    trace("WriteReserveLoginInfo");
-}
-
-// Polling.
-void Form1::CheckArrivedMailTmr_Elapsed()
-{
-    trace("CheckArrivedMailTmr_Elapsed");
-}
-
 // Server folder view.
 bool Form1::UpdateServerFolderInfo(int)
 {

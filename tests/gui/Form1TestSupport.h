@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Form1.h"
+#include "app/LoginFrm.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TestEnv.h"
@@ -24,6 +25,8 @@ struct Form1World
     ScopedTestEnv env;
     ManualClock clock;
     ScriptedMessageBox boxes;
+    // The login dialog (first activation, login button) is cancelled unless a test drives it itself.
+    KestrelApp::LoginFrm::ScopedDriver loginDriver{[](KestrelApp::LoginFrm& dialog) { dialog.CancelBtn_Click(); }};
     std::unique_ptr<KestrelApp::Form1> form;
 
     Form1World()

@@ -1,0 +1,375 @@
+// The login sequence with its automatic login and retries, the login and logout requests, and the logout.
+#include "app/Form1.h"
+
+#include "app/Form1Log.h"
+#include "app/LoginFrm.h"
+#include "dialogs/MainWindowImages.h"
+#include "foundation/CommonFuncCls.h"
+#include "foundation/RegCls.h"
+#include "foundation/XmlChangePlace.h"
+#include "foundation/XmlPaths.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace KestrelApp {
+
+namespace {
+
+constexpr int kLoginRetryWaitSeconds = 20;
+
+QString what(const std::exception& e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+void warn(const QString& text)
+{
+    Platform::MessageBox::ask(text, QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+}
+
+QString fromService(const QByteArray& text)
+{
+    return Platform::fromCp932(text);
+}
+
+} // namespace
+
+void Form1::LoginRepeat()
+{
+    Form1Log::Start("LoginRepeat");
+    int count = 0;
+    int result = -1;
+    do {
+        result = Login(count);
+    } while (result == -1);
+    if (result == 1)
+        UpdateLogIn(true, true);
+    Form1Log::End("LoginRepeat");
+}
+
+int Form1::Login(int& nCount)
+{
+    int result = -1;
+    bool showDialog = true;
+    Form1Log::Start("Login");
+    LoginFrm dialog(this);
+    const QString loggingIn = QStringLiteral("ログイン中です。しばらくお待ちください．．．");
+
+    try {
+        // What the dialog starts with.
+        if (nCount == 0) {
+            QString telNo;
+            QString password;
+            QString msgPassword;
+            showDialog = ReadAutoLoginInfo(telNo, password, msgPassword);
+            dialog.pstrMsgTelNo = telNo;
+            dialog.pstrPWD = password;
+            dialog.pstrMsgPWD = msgPassword;
+            if (!showDialog) {
+                dialog.bSaveMsgTelNo = dialog.bSavePWD = dialog.bSaveMsgPWD = dialog.bAutoLogin = true;
+            } else {
+                dialog.bSaveMsgTelNo = !telNo.isEmpty();
+                dialog.bSavePWD = !password.isEmpty();
+                dialog.bSaveMsgPWD = !msgPassword.isEmpty();
+            }
+            // The automatic login is used once per run, at start-up.
+            if (bAutoLoginRun)
+                bAutoLoginRun = false;
+            else
+                showDialog = true;
+            // Without a password (the secret store did not give it) an automatic login could only be refused.
+            if (password.isEmpty())
+                showDialog = true;
+        } else {
+            dialog.pstrMsgTelNo = pstrMsgTelNo;
+            dialog.pstrPWD = pstrPwd;
+            dialog.pstrMsgPWD = pstrMsgPwd;
+            dialog.bSaveMsgTelNo = bSaveMsgTelNo;
+            dialog.bSavePWD = bSavePwd;
+            dialog.bSaveMsgPWD = bSaveMsgPwd;
+            dialog.bAutoLogin = bAutoLogin;
+        }
+
+        // Over the adapter's status window the dialog stands in the middle of the screen.
+        ++nCount;
+        if (IsShowStatusFrm()) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                dialog.adjustSize();
+                QRect frame = dialog.frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                dialog.move(frame.topLeft());
+            }
+        }
+
+        if (!dialog.ShowLoginFrm(showDialog)) {
+            result = 0;
+        } else {
+            // Another number: the current one is logged out first.
+            ClickingEnabled(false, false);
+            if (blnIsLogIn)
+                LogoutWhileGateClosed();
+
+            ShowProcessingMsg(loggingIn, false);
+            nSelFolder = SEL_FOLDER::Non;
+            pstrMsgTelNo = dialog.pstrMsgTelNo;
+            pstrPwd = dialog.pstrPWD;
+            pstrMsgPwd = dialog.pstrMsgPWD;
+            bSaveMsgTelNo = dialog.bSaveMsgTelNo;
+            bSavePwd = dialog.bSavePWD;
+            bSaveMsgPwd = dialog.bSaveMsgPWD;
+            bAutoLogin = dialog.bAutoLogin;
+            bLoginExit = false;
+
+            // Until the service answers, or the user stops the retries.
+            bool accepted = false;
+            bool answered = false;
+            for (;;) {
+                answered = HttpLogin(accepted);
+                if (answered || bLoginExit)
+                    break;
+                ShowProcessingMsg(loggingIn, true);
+                CommonFuncCls().SleepSet(kLoginRetryWaitSeconds);
+            }
+
+            if (answered && accepted) {
+                result = LoginAccepted(showDialog);
+            }
+        }
+        HideProcessingMsg();
+
+        // The SSL choice of the first successful login is kept.
+        if (result == 1 && regData->pstrSSLFlag.isEmpty()) {
+            const bool ssl = xmlData.bAccountSSL;
+            const QString flag = ssl ? QStringLiteral("true") : QStringLiteral("false");
+            const QString port = ssl ? QStringLiteral("443") : QStringLiteral("80");
+            regData->WriteValue(QLatin1String(RegValue::SSLFlag), flag);
+            regData->WriteValue(QLatin1String(RegValue::PortNo), port);
+            regData->pstrSSLFlag = flag;
+            regData->bSSLFlag = ssl;
+            regData->nPortNo = port.toInt();
+        }
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("Login"), what(e));
+    }
+
+    if (result == 1) {
+        blnIsLogIn = true;
+        blnIsOnline = true;
+        if (GetCountWaitSendFax() > 0) {
+            const auto answer = Platform::MessageBox::ask(
+                QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
+                Platform::MsgIcon::Question, Platform::MsgButtons::YesNo);
+            if (answer == Platform::MsgResult::Yes)
+                SendFaxFolderDelete();
+            else
+                UpdateUnReadCount(SEL_FOLDER::WaitSendFax);
+        }
+        CheckArrivedMailTmr->start();
+        const QDateTime now = Platform::Clock::current().now();
+        dtLastNewArrived = dtLastUserInfo = dtLastFaxSend = dtCheckArrivedMailTmrStop = dtLastLogin = now;
+        bLastNewArrived = bLastUserInfo = bLastUpdateServerFolder = bLastHttpLogin = true;
+        bCheckArrivedMailTmrFlg = false;
+        bReLoginInfo = false;
+    }
+
+    ClickingEnabled(true, true);
+    Form1Log::End("Login");
+    return result;
+}
+
+void Form1::LogoutWhileGateClosed()
+{
+    g_bCMenuClickEnabled = true;
+    mnuF_Logout_Click();
+    ClickingEnabled(false, false);
+}
+
+int Form1::LoginAccepted(bool bShowDialog)
+{
+    ChangePlaceofXml(xmlData, pstrMsgTelNo, *regData);
+    nSelFolder = SEL_FOLDER::MSMessage;
+    toolLogin->setIcon(MainWindowImages::toolLogout());
+    toolLogin->setToolTip(QStringLiteral("ログアウト"));
+
+    // The account's own settings and folders.
+    xmlData.pstrAdapterTempDir = GetAdapterTempDir();
+    xmlData.SetXmlFileName(XmlPaths::accountSettingsFile(pstrMsgTelNo));
+    xmlData.Kestrel_XmlRead(*regData);
+    CreateLocalFolder();
+
+    httpCov.CheckEnvironInfomation();
+
+    if (!httpCov.CheckNewArrivedMail()) {
+        LogoutWhileGateClosed();
+        warn(QStringLiteral("Kestrelサーバーに接続できません。ネットワークを確認し、再度ログインしてください。"));
+        return -1;
+    }
+    if (!httpCov.bResultFlg) {
+        LogoutWhileGateClosed();
+        warn(QStringLiteral("メンテナンス等の理由によりサービスが中断されているためログインできません。\n"
+                            "しばらくたってからログインしてください。"));
+        return -1;
+    }
+
+    if (httpCov.CheckUserInfomation(Platform::toCp932(pstrSession_id))) {
+        if (checkTimeLimit()) {
+            LogoutWhileGateClosed();
+            warn(QStringLiteral("利用期限が切れているためログインできません。"));
+            return -1;
+        }
+        setUserInfomatinDisp();
+    }
+
+    httpCov.stFaxList = {};
+    httpCov.stSendList = {};
+    httpCov.stMsgList = {};
+    httpCov.nFaxListCnt = httpCov.nSendListCnt = httpCov.nMsgListCnt = 0;
+    const int result = UpdateServerFolderInfo(1) ? 1 : -1;
+
+    // An automatic login leaves the saved login as it was.
+    if (bShowDialog)
+        WriteAutoLoginInfo();
+
+    SetFaxAdapterEnabled(true);
+    setStatusAutoInfo(true);
+    UpdateUnReadCount(SEL_FOLDER::RecvFax);
+    return result;
+}
+
+bool Form1::HttpLogin(bool& bResult)
+{
+    bResult = false;
+    bool answered = false;
+    Form1Log::Start("HttpLogin");
+    try {
+        answered = httpCov.Login(Platform::toCp932(pstrMsgTelNo), Platform::toCp932(pstrPwd),
+                                 Platform::toCp932(pstrMsgPwd), this, bResult);
+        if (answered && bResult) {
+            pstrAccountId = fromService(httpCov.szAccountId);
+            pstrPassword = fromService(httpCov.szPassword);
+            pstrLogin_id = fromService(httpCov.szLogin_id);
+            pstrSession_id = fromService(httpCov.szSession_id);
+            pstrKs_telnumber = fromService(httpCov.szTelNumber);
+            // A good login must not start a folder refresh from inside the login.
+            const bool previous = bLastUpdateServerFolder;
+            bLastUpdateServerFolder = true;
+            SetConnectionStatus(true, QStringLiteral("HttpLogin"),
+                                QStringLiteral("Kestrelメールサーバーへの接続に成功しました。"));
+            bLastUpdateServerFolder = previous;
+        } else if (!answered) {
+            SetConnectionStatus(false, QStringLiteral("HttpLogin"),
+                                QStringLiteral("Kestrelサーバーに接続できませんでした。[001]"));
+        }
+    } catch (const std::exception& e) {
+        msgCls.LocalMsaage(what(e));
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("HttpLogin"), what(e));
+    }
+    Form1Log::End("HttpLogin");
+    return answered;
+}
+
+bool Form1::HttpLogout()
+{
+    try {
+        if (httpCov.Logout(Platform::toCp932(pstrLogin_id), Platform::toCp932(pstrCurLoginOneTimeKey)))
+            pstrCurLoginOneTimeKey.clear();
+        return true;
+    } catch (const std::exception& e) {
+        msgCls.LocalMsaage(what(e));
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("HttpLogout"), what(e));
+        return false;
+    }
+}
+
+bool Form1::Logout()
+{
+    CheckArrivedMailTmr->stop();
+    HttpLogout();
+    ClickingEnabled(false, false);
+    SetInfoVisible(false);
+    pstrAccountId.clear();
+    pstrPassword.clear();
+    pstrOrgAccountId.clear();
+    pstrLogin_id.clear();
+    pstrSession_id.clear();
+    pstrKs_telnumber.clear();
+    pstrCurLocalFolder.clear();
+    UpdateLogIn(false, false);
+    SetFaxAdapterEnabled(false);
+    setStatusAutoInfo(false);
+    CloseRecvNotificationFrm();
+    CloseFaxSendProgressFrm();
+    CloseAlertMsgFrm();
+    ClickingEnabled(false, true);
+    return true;
+}
+
+void Form1::mnuF_Logout_Click()
+{
+    Form1Log::Start("mnuF_Logout_Click");
+    if (!g_bCMenuClickEnabled)
+        return;
+    try {
+        bool recount = false;
+        if (!g_bUnLoad && GetCountWaitSendFax() > 0) {
+            const auto answer = Platform::MessageBox::ask(
+                QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
+                Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
+            if (answer == Platform::MsgResult::Cancel)
+                return;
+            if (answer == Platform::MsgResult::Yes)
+                SendFaxFolderDelete();
+            else
+                recount = true;
+        }
+
+        Logout();
+        UpdateLogIn(false, false);
+        if (recount)
+            UpdateUnReadCount(SEL_FOLDER::WaitSendFax);
+
+        ResetFolderTV();
+        SetLocalTV();
+        MailListLV->clear();
+        UpdateTaskTrayIcon(-1);
+        toolLogin->setIcon(MainWindowImages::toolLogin());
+        toolLogin->setToolTip(QStringLiteral("ログイン"));
+        QGuiApplication::clipboard()->setText(QString());
+        DeleteTempFile();
+        setUserInfomationClear();
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("mnuF_Logout_Click"), what(e));
+        return;
+    }
+    Form1Log::End("mnuF_Logout_Click");
+}
+
+void Form1::mnuF_AnotherLogin_Click()
+{
+    Form1Log::Start("mnuF_AnotherLogin_Click");
+    if (!g_bCMenuClickEnabled)
+        return;
+    LoginRepeat();
+    Form1Log::End("mnuF_AnotherLogin_Click");
+}
+
+void Form1::lklEnd_LinkClicked()
+{
+    Form1Log::Start("lklEnd_LinkClicked");
+    ShowProcessingMsg(QStringLiteral("ログインを中断しています（数分かかる場合があります）．．．"), true);
+    bLoginExit = true;
+    Form1Log::End("lklEnd_LinkClicked");
+}
+
+} // namespace KestrelApp
