@@ -4,6 +4,7 @@
 #include "SessionTestSupport.h"
 
 #include "dialogs/ClickableLabel.h"
+#include "fax/FaxSendProgressFrm.h"
 #include "fax/StatusFrm.h"
 #include "foundation/XmlStatusCls.h"
 #include "platform/Processes.h"
@@ -260,6 +261,44 @@ TEST(FaxAdapter, TheLineNumberGoesBeforeTheCountAndTheAdaptersFaxesAreSentAndFor
     ASSERT_TRUE(waitUntil([&] { return form.lblRecvFax->text() == QStringLiteral("受信FAX"); }));
     EXPECT_EQ(s.sim.folder(kTel, SimFolder::Fax).size(), 3);
     EXPECT_TRUE(QFileInfo::exists(QDir(recv).filePath(QStringLiteral("20261201101000_0344445555.tif"))));
+}
+
+TEST(FaxAdapter, TheAdaptersProgressReportsDriveTheProgressWindow)
+{
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    AdapterCleanup cleanup;
+    Form1& form = s.form;
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    ASSERT_TRUE(s.logIn());
+    ASSERT_TRUE(form.regData->WriteValue(QLatin1String(RegValue::WndHWND), static_cast<qint32>(form.Handle())));
+    FerroxSimProcess adapter;
+    ASSERT_TRUE(adapter.start());
+    ASSERT_TRUE(waitUntil([&] { return form.blnIsAdapter; }));
+
+    // Switched off, the window never opens.
+    ASSERT_TRUE(ferroxCtl(QStringLiteral("status 10 11")).startsWith("ok"));
+    settle(300);
+    EXPECT_FALSE(form.IsShowFaxSendProgressFrm());
+
+    form.xmlData.nFaxSendProgress = 1;
+    form.xmlData.nFaxSendAutomaticOperation = 1;
+    const auto stateAfter = [&](const char* report) {
+        EXPECT_TRUE(ferroxCtl(QLatin1String(report)).startsWith("ok"));
+        settle(300);
+        return form.IsShowFaxSendProgressFrm() ? form.pFaxSendProgressFrm->State() : 99;
+    };
+    EXPECT_EQ(stateAfter("status 10 10"), 99); // 10 with 10: nothing
+    EXPECT_EQ(stateAfter("status 10 11"), 1);
+    EXPECT_EQ(stateAfter("status 11 11"), 2);
+    form.xmlData.nFaxSendAutomaticOperation = 0;
+    EXPECT_EQ(stateAfter("status 11 11"), 4);
+    EXPECT_EQ(stateAfter("status 90 10011"), -1);
+    EXPECT_EQ(form.pFaxSendProgressFrm->lblStatus->text(), QStringLiteral("【エラー】FAXデータ作成処理に失敗しました。"));
+
+    // Logged out, it is closed.
+    form.mnuF_Logout_Click();
+    EXPECT_FALSE(form.IsShowFaxSendProgressFrm());
 }
 
 TEST(FaxAdapter, TheStatusWindowFollowsTheFileAndTheStates)
