@@ -378,15 +378,118 @@ public:
     void CloseStatusFrm();
     bool IsShowStatusFrm() const;
 
+    // ---- Server folders (src/server_folders) -----------------------------------------------------------------
+    // Refresh of the three service folders and the filling of the list from them.
+    bool UpdateServerFolderInfo(int nGetMethod);
+    bool SetServerFolderInfo(int nGetMethod);
+    bool SetSVFolderInfo(stDataList* pstrList, int nGetMethod, int nSelFolder);
+    bool SetSVMailLV(const stDataList* pstrList, int nCount, QTreeWidget* pMailListLV);
+    void SetSubItemToListView(QTreeWidget* pMailListLV, const QString& pstrFilePath, const QString& pstrReceive_id,
+                              const QString& pstrSend_detail_id, const QString& pstrDate, const QString& pstrName,
+                              const QString& pstrResult, const QString& pstrSize, bool bUnread, bool bBold);
+    void SetMailLVItemName();
+    void setStatusListCount();
+    // The service client's list of a server folder and its count; nullptr for the other folders.
+    stDataList* ServerFolderList(SEL_FOLDER nFolder, qint32** ppCount = nullptr);
+    // A folder's label count: the folder's own list for the server folders, the folder's files for local ones.
+    void UpdateUnReadCount(SEL_FOLDER nFolder);
+    void UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder);
+    // The selected rows, in list order.
+    QList<QTreeWidgetItem*> SelectedMailRows() const;
+    void SetIsreadtoListView(QTreeWidget* pMailListLV, bool bFlg);
+    void SetIsreadtoDataList(QTreeWidget* pMailListLV, bool bFlg, stDataList* pstrList, int nCount);
+    void SetSelectedItemsFont(QTreeWidget* pMailListLV, bool bBold);
+    // Cells of the first selected row ("" when nothing is selected).
+    QString GetReceive_idFromListView(QTreeWidget* pMailListLV) const;
+    QString GetSend_detail_idFromListView(QTreeWidget* pMailListLV) const;
+    QString GetFilepathFromListView(QTreeWidget* pMailListLV) const;
+    QString GetFileFullPassLV(QTreeWidget* pMailListLV) const;
+    bool SetSort(int nColNo, bool bAscending);
+    bool MailLVSort(int nColNo, bool bAscending);
+    void SetSortSymbol(int nColNo, bool bAscending);
+    void SetCursel();
+    void SetMailListLVEnable();
+    // The automatic print after a refresh (fax printing).
+    void AutoPrintAfterRefresh();
+    // Opening and downloading.
+    QString SetNewFileName(const QString& pstrReceive_id, SEL_FOLDER nFolder);
+    QString GetAttachedFileHttp(const stDataList* pstrList, int nCount);
+    QString GetMessageTextHttp(const QString& pstrReceive_id, const QString& pstrFilePath,
+                               const QString& pstrSend_detail_id);
+    bool OpenFile(const QString& pstrFullPath);
+    bool OpenUnOpenedMail(bool bFlg);
+    // Deleting.
+    bool DeleteServerMail();
+    void SetDeletetoDataList(QTreeWidget* pMailListLV, stDataList* pstrList, qint32& nCount);
+    // Automatic download.
+    void AutoDownloadFile();
+    void AutoDownloadFile(SEL_FOLDER nFolder);
+    QString AutoDownloadFileExist(SEL_FOLDER nFolder, const QString& pstrReceive_id);
+    bool GetAttachedFileForAutoDownload(SEL_FOLDER nFolder, const QString& pstrIdList);
+    void AutoDownloadFileCleaning();
+    void AutoDownloadFileCleaning(SEL_FOLDER nFolder);
+    QString GetAutoDownloadUserDir(const QString& pstrBase) const;
+    QString GetAutoDownloadFileDir(SEL_FOLDER nFolder) const;
+    // Which server folders (index = folder number) arrived as a list in the latest refresh; the cleaning of the
+    // automatic-download folders leaves the others alone.
+    std::array<bool, 4> bSVFolderListed{};
+    // Helpers of the operations above: a success reported to the connection state from inside a refresh (without
+    // starting another one), showing a server folder, and marking the selected rows opened or unopened.
+    void ReportServerSuccess(const QString& pstrFuncName);
+    void ShowServerFolder(SEL_FOLDER nFolder);
+    void MarkSelectedRows(bool bUnread);
+
+    // ---- Local folders (src/local_folders) -------------------------------------------------------------------
+    // The folders of the account made at login: send, waiting-fax, receive, account folder (each when missing);
+    // the account folder becomes pstrCurLocalFolder. False, with the folder logged, when one cannot be made.
+    bool CreateLocalFolder();
+    // The tree rebuilt from the disk; the current folder is kept.
+    void ResetFolderTV();
+    void SetLocalTV();
+    // Refills a node's children from its folder, depth first; the node ends collapsed.
+    void SetLocalTVOnSelectNode(QTreeWidgetItem* node);
+    // The folder of the selected tree node; "" when no node is selected.
+    QString GetSelectLocalTVFullPath() const;
+    // The folder a tree node stands for.
+    QString LocalTreeNodeFolder(const QTreeWidgetItem* node) const;
+    bool ShowCreateFolderDlg();
+    bool ShowRenameFolderDlg();
+    bool ShowDeleteFolderMsg();
+    // Work files: every file directly in the work folder (logout); subfolders stay.
+    bool DeleteTempFile();
+    // The folder the current local folder shows (the adapter's folders, or the selected tree folder).
+    QString CurrentLocalFolderPath() const;
+    bool SetLocalMailLV(const QString& pstrFolder);
+    void SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, const QString& pstrDate,
+                      const QString& pstrTelNo, const QString& pstrFileName, const QString& pstrSize,
+                      const QString& pstrFlags, bool bBold);
+    bool FileNameIsDivided(const QString& pstrFullPath, QString& pstrId, QString& pstrDate, QString& pstrTelNo,
+                           QString& pstrFileName, QString& pstrSize) const;
+    static QString ChgFileSize(qint64 lSize);
+    static bool IsUnReadLocalFile(const QString& pstrPath);
+    int GetUnReadLocalFileCount(const QString& pstrFolder) const;
+    static bool GetReadLocalFileName(const QString& pstrPath, bool bRead, QString& pstrNewPath, QString& pstrNewName);
+    bool SetReadLocalFile(const QString& pstrPath, bool bRead) const;
+    bool SetReadSelectLocalFile(bool bRead);
+    // 0 nothing selected, 1 all selected read, 2 all selected unread, 3 mixed.
+    int IsReadSelectLocalFile() const;
+    bool ShowFileReNameDlg();
+    // Opening a row of a local folder: an adapter fax is marked read first, then the file opens.
+    bool OpenSelectLocalFile();
+    // The delete command in a local folder: the selected files to the trash, the counts and the list refreshed.
+    void DeleteSelectLocalFiles();
+    // Which edit commands are offered.
+    void SetEditMenu();
+    bool CopyClipboard();
+    bool PasteClipboard();
+    bool SelectMailDelete();
+    bool SelectAllMail();
+    // The keys of the message list; true when the key was taken and the list must not act on it too.
+    bool MailListLV_KeyDown(QKeyEvent* event);
+
     // ---- Operations of later subsystems (see Form1Pending.cpp) ----------------------------------------------
     void OpenWebMail(int nKind);
     void OpenFileFaxSend();
-    bool UpdateServerFolderInfo(int nGetMethod);
-    void UpdateUnReadCount(SEL_FOLDER nFolder);
-    void SetEditMenu();
-    void ResetFolderTV();
-    // The keys of the message list; true when the key was taken and the list must not act on it too.
-    bool MailListLV_KeyDown(QKeyEvent* event);
 
 public Q_SLOTS:
     // Tray icon and its menu.

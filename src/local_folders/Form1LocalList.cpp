@@ -1,0 +1,270 @@
+// The message list while a local folder is current: its rows read back from the files, the read mark of the
+// adapter's received faxes, the file rename and the local halves of opening and deleting.
+
+#include "app/Form1.h"
+
+#include "app/Form1Log.h"
+#include "local_folders/CommonShell.h"
+#include "local_folders/FileReNameFrm.h"
+#include "local_folders/LocalFileName.h"
+#include "local_folders/LocalFolderLayout.h"
+#include "local_folders/LocalReadMark.h"
+#include "server_folders/ServerListCells.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace KestrelApp {
+
+using namespace ServerList;
+
+namespace {
+
+bool adapterFolder(SEL_FOLDER folder)
+{
+    return folder == SEL_FOLDER::RecvFax || folder == SEL_FOLDER::SendFax || folder == SEL_FOLDER::WaitSendFax;
+}
+
+const QString kSeen = QStringLiteral("\\Seen");
+
+} // namespace
+
+QString Form1::CurrentLocalFolderPath() const
+{
+    switch (nSelFolder) {
+    case SEL_FOLDER::RecvFax:
+        return xmlData.pstrFaxSendRecvWorkFolderName;
+    case SEL_FOLDER::SendFax:
+        return xmlData.pstrFaxSendSendWorkFolderName;
+    case SEL_FOLDER::WaitSendFax:
+        return LocalFolderLayout::WaitingFaxFolder(xmlData, pstrMsgTelNo);
+    case SEL_FOLDER::Non:
+        return GetSelectLocalTVFullPath();
+    default:
+        return QString();
+    }
+}
+
+bool Form1::SetLocalMailLV(const QString& pstrFolder)
+{
+    Form1Log::Start("SetLocalMailLV");
+    try {
+        MailListLV->clear();
+        SetMailLVItemName();
+        const QDir dir(pstrFolder);
+        if (!pstrFolder.isEmpty() && dir.exists()) {
+            const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+            for (const QString& name : names) {
+                const QString path = dir.filePath(name);
+                LocalFileColumns columns;
+                LocalFileName::FileNameIsDivided(path, columns, pstrMsgTelNo);
+                // The adapter's folders show their faxes only.
+                if (adapterFolder(nSelFolder) && !name.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive))
+                    continue;
+                const bool recvFax = nSelFolder == SEL_FOLDER::RecvFax;
+                const QString flags = recvFax && LocalReadMark::IsUnReadLocalFile(path) ? QString() : kSeen;
+                SetSubItemLV(path, columns.id, LocalFileName::DateCellText(columns.dateText), columns.telNo,
+                             columns.fileName, columns.sizeText, flags, recvFax);
+            }
+        }
+        SetSort(nSortColNo, bSortAscending);
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SetLocalMailLV"), QString::fromLocal8Bit(e.what()));
+    }
+    setStatusListCount();
+    Form1Log::End("SetLocalMailLV");
+    return true;
+}
+
+void Form1::SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, const QString& pstrDate,
+                         const QString& pstrTelNo, const QString& pstrFileName, const QString& pstrSize,
+                         const QString& pstrFlags, bool bBold)
+{
+    auto* row = new QTreeWidgetItem(MailListLV);
+    row->setText(ColText, QString());
+    row->setText(ColFilePath, pstrFullPath);
+    row->setText(ColMessageId, pstrId);
+    row->setText(ColSendDetailId, QString());
+    row->setText(ColIsRead, QString());
+    row->setText(ColDate, pstrDate);
+    row->setText(ColTelNo, pstrTelNo);
+    row->setText(ColFileName, pstrFileName);
+    row->setText(ColSize, pstrSize);
+    row->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
+    if (bBold && !pstrFlags.contains(kSeen)) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            QFont font = row->font(column);
+            font.setBold(true);
+            row->setFont(column, font);
+        }
+    }
+}
+
+bool Form1::FileNameIsDivided(const QString& pstrFullPath, QString& pstrId, QString& pstrDate, QString& pstrTelNo,
+                              QString& pstrFileName, QString& pstrSize) const
+{
+    LocalFileColumns columns;
+    const bool divided = LocalFileName::FileNameIsDivided(pstrFullPath, columns, pstrMsgTelNo);
+    pstrId = columns.id;
+    pstrDate = columns.dateText;
+    pstrTelNo = columns.telNo;
+    pstrFileName = columns.fileName;
+    pstrSize = columns.sizeText;
+    return divided;
+}
+
+QString Form1::ChgFileSize(qint64 lSize)
+{
+    return LocalFileName::ChgFileSize(lSize);
+}
+
+bool Form1::IsUnReadLocalFile(const QString& pstrPath)
+{
+    return LocalReadMark::IsUnReadLocalFile(pstrPath);
+}
+
+int Form1::GetUnReadLocalFileCount(const QString& pstrFolder) const
+{
+    return LocalReadMark::GetUnReadLocalFileCount(pstrFolder, pstrMsgTelNo);
+}
+
+bool Form1::GetReadLocalFileName(const QString& pstrPath, bool bRead, QString& pstrNewPath, QString& pstrNewName)
+{
+    return LocalReadMark::GetReadLocalFileName(pstrPath, bRead, pstrNewPath, pstrNewName);
+}
+
+bool Form1::SetReadLocalFile(const QString& pstrPath, bool bRead) const
+{
+    return LocalReadMark::SetReadLocalFile(pstrPath, bRead, pstrMsgTelNo);
+}
+
+int Form1::IsReadSelectLocalFile() const
+{
+    bool anyRead = false;
+    bool anyUnread = false;
+    const QList<QTreeWidgetItem*> rows = MailListLV->selectedItems();
+    for (const QTreeWidgetItem* row : rows) {
+        if (IsUnReadLocalFile(row->text(ColFilePath)))
+            anyUnread = true;
+        else
+            anyRead = true;
+    }
+    if (anyRead && anyUnread)
+        return 3;
+    if (anyUnread)
+        return 2;
+    return anyRead ? 1 : 0;
+}
+
+bool Form1::SetReadSelectLocalFile(bool bRead)
+{
+    if (nSelFolder != SEL_FOLDER::RecvFax)
+        return true;
+    try {
+        const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+        for (QTreeWidgetItem* row : rows) {
+            const QString path = row->text(ColFilePath);
+            QString newPath;
+            QString newName;
+            GetReadLocalFileName(path, bRead, newPath, newName);
+            if (SetReadLocalFile(path, bRead)) {
+                row->setText(ColFilePath, newPath);
+                row->setText(ColFileName, newName);
+            }
+        }
+        UpdateUnReadCount(SEL_FOLDER::RecvFax);
+        SetSelectedItemsFont(MailListLV, !bRead);
+        UpdateTaskTrayIcon(-1);
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::SetReadSelectLocalFile"),
+                        QString::fromLocal8Bit(e.what()));
+    }
+    return true;
+}
+
+void Form1::mnuE_FileName_Click()
+{
+    if (!g_bCMenuClickEnabled)
+        return;
+    ShowFileReNameDlg();
+}
+
+bool Form1::ShowFileReNameDlg()
+{
+    Form1Log::Start("ShowFileReNameDlg");
+    try {
+        const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+        if (rows.size() != 1)
+            return false;
+        QTreeWidgetItem* row = rows.front();
+        FileReNameFrm dialog(this);
+        if (!dialog.ShowFileReNameFrm(row->text(ColFilePath), row->text(ColFileName)))
+            return false;
+        QFile file(row->text(ColFilePath));
+        if (!file.rename(dialog.pstrNewFilePath)) {
+            Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::ShowFileReNameDlg"),
+                            file.fileName() + QStringLiteral(": ") + file.errorString());
+            return false;
+        }
+        LocalFileColumns columns;
+        LocalFileName::FileNameIsDivided(dialog.pstrNewFilePath, columns, pstrMsgTelNo);
+        row->setText(ColFilePath, dialog.pstrNewFilePath);
+        row->setText(ColFileName, dialog.pstrNewFileName);
+        row->setText(ColDate, LocalFileName::DateCellText(columns.dateText));
+        row->setText(ColTelNo, columns.telNo);
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::ShowFileReNameDlg"), QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    Form1Log::End("ShowFileReNameDlg");
+    return true;
+}
+
+bool Form1::OpenSelectLocalFile()
+{
+    const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+    if (rows.isEmpty())
+        return false;
+    SetReadSelectLocalFile(true);
+    // Column 1 as it is after the renaming.
+    return OpenFile(rows.front()->text(ColFilePath));
+}
+
+bool Form1::SelectMailDelete()
+{
+    Form1Log::Start("SelectMailDelete");
+    try {
+        QStringList paths;
+        const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+        for (const QTreeWidgetItem* row : rows) {
+            const QString path = row->text(ColFilePath);
+            if (QFileInfo(path).isFile())
+                paths << path;
+        }
+        if (!paths.isEmpty())
+            CommonShell::Shell::MoveTrashBox(paths, pstrMsgTelNo);
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SelectMailDelete"), QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    Form1Log::End("SelectMailDelete");
+    return true;
+}
+
+void Form1::DeleteSelectLocalFiles()
+{
+    SelectMailDelete();
+    if (nSelFolder == SEL_FOLDER::RecvFax) {
+        UpdateUnReadCount(SEL_FOLDER::RecvFax);
+        UpdateTaskTrayIcon(-1);
+    } else if (nSelFolder == SEL_FOLDER::WaitSendFax) {
+        UpdateUnReadCount(SEL_FOLDER::WaitSendFax);
+    }
+    SetLocalMailLV(CurrentLocalFolderPath());
+}
+
+} // namespace KestrelApp

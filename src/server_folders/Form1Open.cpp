@@ -1,0 +1,258 @@
+// Opening server messages: downloading attachments, fetching send results, opening files, marking messages
+// opened or unopened.
+#include "app/Form1.h"
+
+#include "app/Form1Log.h"
+#include "local_folders/LocalFolderLayout.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "server_folders/AttachmentFileName.h"
+#include "server_folders/ServerDataList.h"
+#include "server_folders/ServerListCells.h"
+#include "server_folders/WaitCursor.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <exception>
+
+namespace KestrelApp {
+
+using namespace ServerList;
+using Platform::MessageBox;
+using Platform::MsgButtons;
+using Platform::MsgIcon;
+
+namespace {
+
+QString what(const std::exception& e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+QString Form1::SetNewFileName(const QString& pstrReceive_id, SEL_FOLDER nFolder)
+{
+    qint32* count = nullptr;
+    const stDataList* list = ServerFolderList(nFolder, &count);
+    const stDataList* record = FindRecord(list, count ? *count : 0, Platform::toCp932(pstrReceive_id));
+    if (!record)
+        return {};
+    return AttachmentFileName(*record, nFolder, xmlData.nFaxFormat);
+}
+
+void Form1::MailListLV_DoubleClick()
+{
+    Form1Log::Start("MailListLV_DoubleClick");
+    const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+    if (!g_bCMenuClickEnabled || rows.isEmpty())
+        return;
+    if (rows.size() > 1) {
+        MessageBox::ask(QStringLiteral("複数のファイルを同時に開くことは出来ません。"), QStringLiteral("Tessela"),
+                        MsgIcon::Warning, MsgButtons::Ok);
+        return;
+    }
+    ClickingEnabled(false, false);
+    const bool timerWasEnabled = CheckArrivedMailTmr->isActive();
+    CheckArrivedMailTmr->stop();
+    try {
+        switch (nSelFolder) {
+        case SEL_FOLDER::Non:
+        case SEL_FOLDER::RecvFax:
+        case SEL_FOLDER::SendFax:
+        case SEL_FOLDER::WaitSendFax:
+            // Marks an adapter fax read (which renames it), then opens column 1.
+            OpenSelectLocalFile();
+            break;
+        case SEL_FOLDER::MSSendFax: {
+            QString result;
+            {
+                const WaitCursor wait;
+                result = GetMessageTextHttp(GetReceive_idFromListView(MailListLV), GetFilepathFromListView(MailListLV),
+                                            GetSend_detail_idFromListView(MailListLV));
+            }
+            if (!result.isEmpty())
+                MessageBox::ask(result, QStringLiteral("Tessela"), MsgIcon::Information, MsgButtons::Ok);
+            break;
+        }
+        case SEL_FOLDER::MSRecvFax:
+        case SEL_FOLDER::MSMessage: {
+            stDataList record;
+            setFieldText(record.szReceive_id, Platform::toCp932(GetReceive_idFromListView(MailListLV)));
+            setFieldText(record.szFilePath, Platform::toCp932(GetFilepathFromListView(MailListLV)));
+            record.nSend_detail_id = GetSend_detail_idFromListView(MailListLV).toInt();
+            QString path;
+            {
+                const WaitCursor wait;
+                path = GetAttachedFileHttp(&record, 1);
+            }
+            if (!path.isEmpty()) {
+                OpenFile(path);
+                // The service was told at the download: the message is read even when no program opened it.
+                SetSelectedItemsFont(MailListLV, false);
+                SetIsreadtoListView(MailListLV, false);
+                qint32* count = nullptr;
+                stDataList* list = ServerFolderList(nSelFolder, &count);
+                SetIsreadtoDataList(MailListLV, false, list, count ? *count : 0);
+                UpdateUnReadCount(nSelFolder);
+            }
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("MailListLV_DoubleClick"), what(e));
+    }
+    if (timerWasEnabled)
+        CheckArrivedMailTmr->start();
+    ClickingEnabled(true, true);
+    UpdateTaskTrayIcon(-1);
+    Form1Log::End("MailListLV_DoubleClick");
+}
+
+QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
+{
+    Form1Log::Start("GetAttachedFileHttp");
+    QStringList paths;
+    try {
+        QByteArray dataType;
+        QByteArray dataSection;
+        if (!pstrList || !DownloadParameters(nSelFolder, xmlData.nFaxFormat, dataType, dataSection)) {
+            Form1Log::End("GetAttachedFileHttp");
+            return {};
+        }
+        const QString work = GetWorkFolder();
+        QDir().mkpath(work);
+        const bool backup = xmlData.nAutoDeleteRcvFax == 1 && nSelFolder == SEL_FOLDER::MSRecvFax;
+        const QString backupFolder = backup ? LocalFolderLayout::BackupRecvFaxFolder(xmlData, pstrMsgTelNo) : QString();
+        if (backup)
+            QDir().mkpath(backupFolder);
+
+        for (int i = 0; i < std::clamp(nCount, 0, MaxDataListCount); ++i) {
+            const stDataList& record = pstrList[i];
+            const QString id = Platform::fromCp932(fieldText(record.szReceive_id));
+            QString name = SetNewFileName(id, nSelFolder);
+            if (name.isEmpty()) {
+                // Not in the folder's list (any more): no name to store it under.
+                Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileHttp"),
+                                QStringLiteral("no record for id ") + id);
+                continue;
+            }
+            if (!httpCov.GetAttachedFileHttp(fieldText(record.szReceive_id), fieldText(record.szFilePath), dataType,
+                                             dataSection, work, name, false)) {
+                SetConnectionStatus(false, QStringLiteral("GetAttachedFile"),
+                                    QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]"));
+                break;
+            }
+            ReportServerSuccess(QStringLiteral("GetAttachedFile"));
+            if (name.isEmpty())
+                continue;
+            paths.append(name);
+            if (backup) {
+                const QString copy = Platform::joinPath(backupFolder, QFileInfo(name).fileName());
+                if (!QFileInfo::exists(copy) && QFile::copy(name, copy))
+                    ServerDataList::SetUnread(httpCov.stFaxList.data(), httpCov.nFaxListCnt,
+                                              {fieldText(record.szReceive_id)}, false);
+            }
+        }
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileHttp"), what(e));
+    }
+    Form1Log::End("GetAttachedFileHttp");
+    return paths.join(QLatin1Char('|'));
+}
+
+QString Form1::GetMessageTextHttp(const QString& pstrReceive_id, const QString& pstrFilePath,
+                                  const QString& pstrSend_detail_id)
+{
+    QByteArray text;
+    if (!httpCov.GetMessageTextHttp(Platform::toCp932(pstrReceive_id), Platform::toCp932(pstrFilePath),
+                                    pstrSend_detail_id.toInt(), text)) {
+        SetConnectionStatus(false, QStringLiteral("GetMessageText"),
+                            QStringLiteral("Kestrelメールサーバーに接続できませんでした。[005]"));
+        return {};
+    }
+    ReportServerSuccess(QStringLiteral("GetMessageText"));
+    return Platform::fromCp932(text);
+}
+
+bool Form1::OpenFile(const QString& pstrFullPath)
+{
+    Form1Log::Start("OpenFile");
+    // The desktop's open action answers as soon as a handler was started, so a missing file is checked here.
+    const bool opened = !pstrFullPath.isEmpty() && QFileInfo(pstrFullPath).isFile() &&
+                        QDesktopServices::openUrl(QUrl::fromLocalFile(pstrFullPath));
+    if (!opened) {
+        const QString suffix = QFileInfo(pstrFullPath).suffix();
+        const QString tail =
+            QStringLiteral("ファイルに対してこの操作を行うプログラムが関連付けられていません。"
+                           "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください");
+        msgCls.LocalMsaage(suffix.isEmpty() ? QStringLiteral("選択された") + tail : suffix + tail);
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenFile"), QStringLiteral("cannot open ") + pstrFullPath);
+        return false;
+    }
+    Form1Log::End("OpenFile");
+    return true;
+}
+
+bool Form1::OpenUnOpenedMail(bool bFlg)
+{
+    Form1Log::Start("OpenUnOpenedMail");
+    try {
+        const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+        QStringList ids;
+        for (QTreeWidgetItem* row : rows)
+            ids.append(row->text(ColMessageId));
+        if (!ids.isEmpty() && (nSelFolder == SEL_FOLDER::MSRecvFax || nSelFolder == SEL_FOLDER::MSMessage)) {
+            const QByteArray type = nSelFolder == SEL_FOLDER::MSRecvFax ? "fax" : "msg";
+            // What the service answers does not change the marks here.
+            httpCov.OpenUnOpenedMsg(IdListText(ids, "id_list[]"), type, bFlg);
+        }
+        SetIsreadtoListView(MailListLV, bFlg);
+        qint32* count = nullptr;
+        stDataList* list = ServerFolderList(nSelFolder, &count);
+        SetIsreadtoDataList(MailListLV, bFlg, list, count ? *count : 0);
+        UpdateUnReadCount(nSelFolder);
+        SetSelectedItemsFont(MailListLV, bFlg);
+        UpdateTaskTrayIcon(-1);
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenUnOpenedMail"), what(e));
+    }
+    Form1Log::End("OpenUnOpenedMail");
+    return true;
+}
+
+void Form1::MarkSelectedRows(bool bUnread)
+{
+    if (!g_bCMenuClickEnabled)
+        return;
+    const WaitCursor wait;
+    ClickingEnabled(false, false);
+    if (IsServerFolder(nSelFolder))
+        OpenUnOpenedMail(bUnread);
+    else
+        SetReadSelectLocalFile(!bUnread);
+    ClickingEnabled(true, true);
+}
+
+void Form1::mnuE_Open_Click()
+{
+    Form1Log::Start("mnuE_Open_Click");
+    MarkSelectedRows(false);
+    Form1Log::End("mnuE_Open_Click");
+}
+
+void Form1::mnuE_UnOpened_Click()
+{
+    Form1Log::Start("mnuE_UnOpened_Click");
+    MarkSelectedRows(true);
+    Form1Log::End("mnuE_UnOpened_Click");
+}
+
+} // namespace KestrelApp
