@@ -1,0 +1,306 @@
+// Opening server messages, marking them opened or unopened, and deleting them, against a local Kestrel service.
+#include "server_window_fixture.h"
+
+#include "dialogs/ClickableLabel.h"
+#include "foundation/CommonFuncCls.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrl>
+
+using namespace KestrelApp;
+using namespace ServerTest;
+using KestrelApp::Platform::MsgButtons;
+using KestrelApp::Platform::MsgIcon;
+using KestrelApp::Platform::MsgResult;
+using TesselaTest::KestrelSim;
+using TesselaTest::SimFolder;
+
+namespace {
+
+// Receives the files the window hands to the desktop's open action, so no program is started.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList paths;
+public Q_SLOTS:
+    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
+};
+
+class ServerOpen : public ServerWindow
+{
+protected:
+    void SetUp() override
+    {
+        ServerWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        logIn();
+    }
+
+    void refreshAndShow(void (Form1::*label)())
+    {
+        ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+        (form.get()->*label)();
+        ASSERT_TRUE(sim().clearReceived());
+    }
+
+    OpenedFiles opened;
+
+    QString todaysLog() const
+    {
+        return QString::fromUtf8(TesselaTest::readFile(CommonFuncCls::LogFolder() + QStringLiteral("/TsLog_") +
+                                                       QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                                       QStringLiteral(".txt")));
+    }
+};
+
+} // namespace
+
+TEST_F(ServerOpen, OpeningAnUnreadVoiceMessageLowersTheCountAndTellsTheService)
+{
+    const QString id =
+        add(SimFolder::Msg, {{"seconds", 12}, {"number", "anonymous"}, {"datetime", "2012-03-15 12:34:56.000001+09"}});
+    add(SimFolder::Msg, {{"seconds", 3}});
+    refreshAndShow(&Form1::lblMessage_Click);
+    EXPECT_EQ(form->lblMessage->text(), QStringLiteral("メッセージ(2)"));
+
+    select({rowOf(id)});
+    form->MailListLV_DoubleClick();
+
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_EQ(QFileInfo(opened.paths[0]).fileName(),
+              QStringLiteral("MCRV20120315123456_0000000000.") + id + QStringLiteral(".wav"));
+    EXPECT_EQ(QFileInfo(opened.paths[0]).absolutePath() + QLatin1Char('/'), form->GetWorkFolder());
+    EXPECT_EQ(form->lblMessage->text(), QStringLiteral("メッセージ(1)"));
+    QTreeWidgetItem* row = list().topLevelItem(rowOf(id));
+    EXPECT_FALSE(row->font(5).bold());
+    EXPECT_EQ(row->text(4), QStringLiteral("False"));
+
+    const QJsonArray downloads = sim().received(QStringLiteral("/ts/data"));
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(KestrelSim::field(downloads[0].toObject(), QStringLiteral("data_type")), QStringLiteral("wav"));
+    const QJsonArray reads = sim().received(QStringLiteral("/ts/read"));
+    ASSERT_EQ(reads.size(), 1);
+    EXPECT_EQ(KestrelSim::fields(reads[0].toObject(), QStringLiteral("id_list[]")), QStringList{id});
+    EXPECT_EQ(KestrelSim::field(reads[0].toObject(), QStringLiteral("type")), QStringLiteral("msg"));
+}
+
+TEST_F(ServerOpen, LabelCountReturnsToPlainAfterBothFaxesAreOpened)
+{
+    const QString a = add(SimFolder::Fax, {{"pages", 1}});
+    const QString b = add(SimFolder::Fax, {{"pages", 2}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(2)"));
+    EXPECT_TRUE(isBold(form->lblMSRecvFax));
+
+    form->lblMSRecvFax_Click();
+    for (const QString& id : {a, b}) {
+        select({rowOf(id)});
+        form->MailListLV_DoubleClick();
+    }
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX"));
+    EXPECT_FALSE(isBold(form->lblMSRecvFax));
+    EXPECT_EQ(opened.paths.size(), 2);
+    EXPECT_EQ(column(4), (QStringList{QStringLiteral("False"), QStringLiteral("False")}));
+    // The service was told both are opened.
+    for (const QJsonValue& record : sim().folder(Tel, SimFolder::Fax))
+        EXPECT_TRUE(record.toObject()[QStringLiteral("is_read")].toBool());
+}
+
+TEST_F(ServerOpen, FaxInPdfFormatIsRequestedAndSavedAsPdf)
+{
+    form->xmlData.nFaxFormat = 1;
+    const QString id =
+        add(SimFolder::Fax, {{"pages", 2}, {"number", "0312345678"}, {"datetime", "2012-03-15 12:34:56.123456+09"}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    select({0});
+    form->MailListLV_DoubleClick();
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_EQ(QFileInfo(opened.paths[0]).fileName(),
+              QStringLiteral("MCRF20120315123456_0312345678.") + id + QStringLiteral(".pdf"));
+    EXPECT_TRUE(TesselaTest::readFile(opened.paths[0]).startsWith("%PDF"));
+    const QJsonArray downloads = sim().received(QStringLiteral("/ts/data"));
+    ASSERT_EQ(downloads.size(), 1);
+    EXPECT_EQ(KestrelSim::field(downloads[0].toObject(), QStringLiteral("data_type")), QStringLiteral("pdf"));
+}
+
+TEST_F(ServerOpen, BackupCopyOfReceivedFaxesWhenSwitchedOn)
+{
+    form->xmlData.nAutoDeleteRcvFax = 1;
+    add(SimFolder::Fax, {{"pages", 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    select({0});
+    form->MailListLV_DoubleClick();
+    ASSERT_EQ(opened.paths.size(), 1);
+    const QString backup = form->xmlData.pstrFaxSendDataFolderName + QLatin1Char('/') + Tel +
+                           QStringLiteral("/【自動削除バックアップ】/受信FAX/") + QFileInfo(opened.paths[0]).fileName();
+    EXPECT_TRUE(QFileInfo::exists(backup)) << backup.toStdString();
+}
+
+TEST_F(ServerOpen, SystemBusyShowsTheBusyBoxAndGoesOfflineWithCode003)
+{
+    add(SimFolder::Fax, {{"pages", 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    ASSERT_TRUE(sim().busyNext(1, QStringLiteral("/ts/data")));
+    boxes.clear();
+    select({0});
+    form->MailListLV_DoubleClick();
+
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().front().text, QStringLiteral("ただいまセンターが大変混みあっております。\nしばらくたってか"
+                                                         "ら確認したいFAXをダブルクリックしてください。"));
+    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_FALSE(form->blnIsOnline);
+    EXPECT_TRUE(form->blnIsLogIn);
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]")));
+    // Still unread: nothing was opened.
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(1)"));
+}
+
+TEST_F(ServerOpen, TwoSelectedRowsAreNotOpened)
+{
+    add(SimFolder::Fax, {{"pages", 1}});
+    add(SimFolder::Fax, {{"pages", 2}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    boxes.clear();
+    select({0, 1});
+    form->MailListLV_DoubleClick();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("複数のファイルを同時に開くことは出来ません。"));
+    EXPECT_EQ(boxes.last().caption, QStringLiteral("Tessela"));
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
+    EXPECT_TRUE(opened.paths.isEmpty());
+}
+
+TEST_F(ServerOpen, SendResultIsShownInABox)
+{
+    add(SimFolder::Send, {{"pages", 1}, {"report", "送信結果：正常\n枚数：1"}});
+    refreshAndShow(&Form1::lblMSSendFax_Click);
+    boxes.clear();
+    select({0});
+    form->MailListLV_DoubleClick();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("送信結果：正常\n枚数：1"));
+    EXPECT_EQ(boxes.last().caption, QStringLiteral("Tessela"));
+}
+
+TEST_F(ServerOpen, MissingFileShowsItsExtensionInFrontOfTheMessage)
+{
+    boxes.clear();
+    EXPECT_FALSE(form->OpenFile(env.root() + QStringLiteral("/gone.tif")));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("tifファイルに対してこの操作を行うプログラムが")));
+    EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
+    EXPECT_FALSE(form->OpenFile(env.root() + QStringLiteral("/gone")));
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("選択されたファイルに対して")));
+}
+
+TEST_F(ServerOpen, MarkingUnopenedAndOpenedSendsOneReadPerCommand)
+{
+    const QString a = add(SimFolder::Fax, {{"pages", 1}, {"is_read", true}});
+    const QString b = add(SimFolder::Fax, {{"pages", 1}, {"is_read", true}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX"));
+    select({rowOf(a), rowOf(b)});
+    form->mnuE_UnOpened_Click();
+
+    const QJsonArray reads = sim().received(QStringLiteral("/ts/read"));
+    ASSERT_EQ(reads.size(), 1);
+    EXPECT_EQ(KestrelSim::field(reads[0].toObject(), QStringLiteral("unread")), QStringLiteral("1"));
+    EXPECT_EQ(KestrelSim::fields(reads[0].toObject(), QStringLiteral("id_list[]")).size(), 2);
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(2)"));
+    EXPECT_TRUE(list().topLevelItem(0)->font(5).bold());
+    EXPECT_EQ(column(4), (QStringList{QStringLiteral("True"), QStringLiteral("True")}));
+
+    select({rowOf(a)});
+    form->mnuE_Open_Click();
+    EXPECT_EQ(sim().received(QStringLiteral("/ts/read")).size(), 2);
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(1)"));
+    EXPECT_FALSE(list().topLevelItem(rowOf(a))->font(5).bold());
+}
+
+TEST_F(ServerOpen, DeletingRowsTwoAndFourOfTenSelectsTheNewRowFour)
+{
+    for (int i = 0; i < 10; ++i)
+        add(SimFolder::Fax, {{"pages", i + 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    ASSERT_EQ(list().topLevelItemCount(), 10);
+    const QStringList before = column(2);
+    select({2, 4});
+    boxes.answer(MsgResult::Yes);
+    form->mnuE_Delete_Click();
+
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().front().text, QStringLiteral("メッセージを完全に削除します。\nよろしいですか？"));
+    EXPECT_EQ(boxes.shown().front().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.shown().front().icon, MsgIcon::Question);
+    const QJsonArray removes = sim().received(QStringLiteral("/ts/remove"));
+    ASSERT_EQ(removes.size(), 1);
+    EXPECT_EQ(KestrelSim::fields(removes[0].toObject(), QStringLiteral("receive_id[]")),
+              (QStringList{before[2], before[4]}));
+    EXPECT_EQ(KestrelSim::field(removes[0].toObject(), QStringLiteral("type")), QStringLiteral("fax"));
+
+    ASSERT_EQ(list().topLevelItemCount(), 8);
+    EXPECT_EQ(form->httpCov.nFaxListCnt, 8);
+    EXPECT_FALSE(column(2).contains(before[2]));
+    EXPECT_FALSE(column(2).contains(before[4]));
+    ASSERT_EQ(list().selectedItems().size(), 1);
+    EXPECT_EQ(list().indexOfTopLevelItem(list().selectedItems().first()), 4);
+    EXPECT_EQ(list().selectedItems().first()->text(2), before[6]);
+    EXPECT_EQ(sim().folder(Tel, SimFolder::Fax).size(), 8);
+}
+
+TEST_F(ServerOpen, DeletingTheLastRowsAndEverything)
+{
+    for (int i = 0; i < 5; ++i)
+        add(SimFolder::Msg, {{"seconds", i}});
+    refreshAndShow(&Form1::lblMessage_Click);
+    select({4});
+    boxes.answer(MsgResult::Yes);
+    form->mnuE_Delete_Click();
+    ASSERT_EQ(list().topLevelItemCount(), 4);
+    ASSERT_EQ(list().selectedItems().size(), 1);
+    EXPECT_EQ(list().indexOfTopLevelItem(list().selectedItems().first()), 3);
+
+    select({0, 1, 2, 3});
+    boxes.answer(MsgResult::Yes);
+    form->mnuE_Delete_Click();
+    EXPECT_EQ(list().topLevelItemCount(), 0);
+    EXPECT_TRUE(list().selectedItems().isEmpty());
+    EXPECT_EQ(form->lblMessage->text(), QStringLiteral("メッセージ"));
+    EXPECT_FALSE(isBold(form->lblMessage));
+}
+
+TEST_F(ServerOpen, DecliningOrTheSendResultFolderDeletesNothing)
+{
+    add(SimFolder::Fax, {{"pages", 1}});
+    add(SimFolder::Fax, {{"pages", 2}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    select({1});
+    boxes.answer(MsgResult::No);
+    form->mnuE_Delete_Click();
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/remove")).isEmpty());
+    EXPECT_EQ(list().topLevelItemCount(), 2);
+    ASSERT_EQ(list().selectedItems().size(), 1);
+    EXPECT_EQ(list().indexOfTopLevelItem(list().selectedItems().first()), 1);
+
+    add(SimFolder::Send, {{"pages", 1}});
+    refreshAndShow(&Form1::lblMSSendFax_Click);
+    select({0});
+    boxes.clear();
+    form->mnuE_Delete_Click();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/remove")).isEmpty());
+    EXPECT_EQ(list().topLevelItemCount(), 1);
+}
+
+#include "server_open_test.moc"
