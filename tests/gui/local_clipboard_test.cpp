@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace KestrelApp;
 using Platform::MsgResult;
@@ -47,6 +50,14 @@ void pressInList(Form1& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(form.MailListLV, &press);
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 TEST(LocalClipboardTest, CopyPutsTheSelectedFilesOnTheClipboard)
@@ -109,13 +120,22 @@ TEST(LocalClipboardTest, PasteCopiesIntoTheSelectedFolderAndNotOntoItself)
     w.select({QStringLiteral("a.tif")});
     w.form->mnuE_Copy_Click();
 
-    // Into the folder it came from: nothing happens to it.
+    // Into the folder it came from: nothing happens to it (not even a copy of equal content put in its place).
+    const QDateTime changed(QDate(2020, 1, 2), QTime(3, 4, 5));
+    {
+        QFile file(a);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(changed, QFileDevice::FileModificationTime);
+    }
+    const ino_t inode = inodeOf(a);
     w.form->MailListLV->clearSelection();
     w.form->SetEditMenu();
     EXPECT_TRUE(w.form->mnuE_Paste->isEnabled());
     EXPECT_TRUE(w.form->cmnuE_PasteOrg->isEnabled());
     pressInList(*w.form, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(readFile(a), QByteArray("original"));
+    EXPECT_EQ(inodeOf(a), inode);
+    EXPECT_EQ(QFileInfo(a).lastModified(), changed);
     EXPECT_EQ(QDir(w.account() + QStringLiteral("/A")).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_TRUE(w.boxes.shown().empty());
 
@@ -190,6 +210,13 @@ TEST(LocalClipboardTest, DeletingFilesMovesThemToTheTrash)
     w.logIn();
     w.form->LocalFolderTV->setCurrentItem(w.root());
     w.select({QStringLiteral("a.tif")});
+
+    // While an operation runs, the key does nothing.
+    KestrelApp::g_bCMenuClickEnabled = false;
+    pressInList(*w.form, Qt::Key_Delete);
+    KestrelApp::g_bCMenuClickEnabled = true;
+    EXPECT_TRUE(w.boxes.shown().empty());
+    EXPECT_TRUE(QFile::exists(a));
 
     // Declined: the file stays and is listed again.
     w.boxes.answer(MsgResult::No);

@@ -78,16 +78,20 @@ TEST(LocalPasteTest, CopiesReplacingAndSkipsWhatCannotBePasted)
         a.setFileTime(changed, QFileDevice::FileModificationTime);
     }
 
+    // The target folder reached through a link: the same file under another path.
+    const QString alias = env.root() + QStringLiteral("/alias");
+    ASSERT_TRUE(QFile::link(to, alias));
+
     const LocalPaste::Result result = LocalPaste::PasteFiles(
         {from + QStringLiteral("/a.tif"), from + QStringLiteral("/missing.tif"), from + QStringLiteral("/folder"),
-         to + QStringLiteral("/here.pdf"), from + QStringLiteral("/b.wav")},
+         to + QStringLiteral("/here.pdf"), alias + QStringLiteral("/here.pdf"), from + QStringLiteral("/b.wav")},
         to);
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(result.copied, 2);
     EXPECT_EQ(readFile(to + QStringLiteral("/a.tif")), QByteArray("new a"));
     EXPECT_EQ(QFileInfo(to + QStringLiteral("/a.tif")).lastModified(), changed);
     EXPECT_EQ(readFile(to + QStringLiteral("/b.wav")), QByteArray("b"));
-    // Pasting into the folder the file came from leaves it as it was.
+    // Pasting into the folder the file came from, by either path, leaves it as it was.
     EXPECT_EQ(readFile(to + QStringLiteral("/here.pdf")), QByteArray("here"));
     EXPECT_FALSE(QFileInfo::exists(to + QStringLiteral("/folder")));
     EXPECT_EQ(QDir(to).entryList(QDir::Files | QDir::Hidden).size(), 3);
