@@ -131,6 +131,17 @@ TEST_F(AutoDownload, UnreachableOrGarbledServiceKeepsEverything)
     EXPECT_EQ(files("rfax").size(), 1);
     EXPECT_EQ(files("sfax").size(), 1);
     EXPECT_EQ(files("message").size(), 1);
+
+    // "New only" with the connection dropped: the lists fall back to the previous ones, the mirror stays.
+    ASSERT_TRUE(sim().clearFaults());
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    ASSERT_TRUE(sim().failNext(50, SimFailMode::Close));
+    ASSERT_TRUE(form->UpdateServerFolderInfo(2));
+    EXPECT_FALSE(form->blnIsOnline);
+    EXPECT_EQ(form->httpCov.nFaxListCnt, 1);
+    EXPECT_EQ(files("rfax").size(), 1);
+    EXPECT_EQ(files("sfax").size(), 1);
+    EXPECT_EQ(files("message").size(), 1);
 }
 
 TEST_F(AutoDownload, FailedResultTextStopsTheSendResultsOfThisRefresh)

@@ -4,6 +4,7 @@
 #include "dialogs/ClickableLabel.h"
 #include "foundation/CommonFuncCls.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QUrl>
 
 using namespace KestrelApp;
@@ -51,6 +53,13 @@ protected:
         ASSERT_TRUE(form->UpdateServerFolderInfo(1));
         (form.get()->*label)();
         ASSERT_TRUE(sim().clearReceived());
+    }
+
+    // A key pressed in the message list, as the window's event filter receives it.
+    void press(int key) const
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->MailListLV, &event);
     }
 
     OpenedFiles opened;
@@ -191,6 +200,12 @@ TEST_F(ServerOpen, SendResultIsShownInABox)
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().text, QStringLiteral("送信結果：正常\n枚数：1"));
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Tessela"));
+
+    // The Enter key in the list opens the row as well.
+    press(Qt::Key_Return);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("送信結果：正常\n枚数：1"));
+    EXPECT_EQ(sim().received(QStringLiteral("/ts/data")).size(), 2);
 }
 
 TEST_F(ServerOpen, MissingFileShowsItsExtensionInFrontOfTheMessage)
@@ -292,15 +307,24 @@ TEST_F(ServerOpen, DecliningOrTheSendResultFolderDeletesNothing)
     EXPECT_EQ(list().topLevelItemCount(), 2);
     ASSERT_EQ(list().selectedItems().size(), 1);
     EXPECT_EQ(list().indexOfTopLevelItem(list().selectedItems().first()), 1);
+    // The Delete key asks the same question.
+    boxes.clear();
+    boxes.answer(MsgResult::No);
+    press(Qt::Key_Delete);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("メッセージを完全に削除します。\nよろしいですか？"));
+    EXPECT_EQ(list().topLevelItemCount(), 2);
 
     add(SimFolder::Send, {{"pages", 1}});
     refreshAndShow(&Form1::lblMSSendFax_Click);
     select({0});
     boxes.clear();
     form->mnuE_Delete_Click();
+    press(Qt::Key_Delete);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(sim().received(QStringLiteral("/ts/remove")).isEmpty());
     EXPECT_EQ(list().topLevelItemCount(), 1);
+    EXPECT_EQ(form->httpCov.nSendListCnt, 1);
 }
 
 #include "server_open_test.moc"
