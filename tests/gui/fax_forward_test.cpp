@@ -53,7 +53,16 @@ TEST_F(FaxForwardTest, AFailedForwardPutsTheUnreadMarkBackTheNextFaxStillGoes)
     EXPECT_FALSE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222.tif"))));
     EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333.tif"))));
     EXPECT_FALSE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
-    EXPECT_EQ(s.requests(QStringLiteral("/ts/receive")), 2);
+    // Both went up under their read names: the mark comes off before the upload.
+    const QJsonArray uploads = s.sim.received(QStringLiteral("/ts/receive"));
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_EQ(KestrelSim::part(uploads[0].toObject(), QStringLiteral("send_file"))[QStringLiteral("filename")],
+              QStringLiteral("20261201090000_0311112222.tif"));
+    EXPECT_EQ(KestrelSim::part(uploads[1].toObject(), QStringLiteral("send_file"))[QStringLiteral("filename")],
+              QStringLiteral("20261201091000_0322223333.tif"));
+    // The failed one switched the client offline with its reason; the next success brought it back.
+    EXPECT_TRUE(s.world.log().contains(QStringLiteral("Kestrelサーバーに接続できませんでした。[003]")));
+    EXPECT_TRUE(form.blnIsOnline);
     const QJsonArray faxes = faxFolder();
     ASSERT_EQ(faxes.size(), 1);
     EXPECT_EQ(faxes[0][QStringLiteral("sender_telnumber")].toString(), QStringLiteral("0322223333"));

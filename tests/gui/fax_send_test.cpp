@@ -86,6 +86,10 @@ TEST_F(FaxSendTest, UploadsInOrderAndStopsAtTheFirstFailureLeavingTheRestWaiting
     EXPECT_EQ(pending[0][QStringLiteral("pages")].toInt(), 2);
     // The third was never tried.
     EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 2);
+    // A refusal that keeps the session is the offline outcome, with its reason in the log.
+    EXPECT_FALSE(form.blnIsOnline);
+    EXPECT_TRUE(s.world.log().contains(QStringLiteral("Kestrelサーバーに接続できませんでした。[003]")));
+    EXPECT_TRUE(s.world.boxes.shown().empty());
 
     ASSERT_TRUE(form.IsShowFaxSendProgressFrm());
     EXPECT_EQ(form.pFaxSendProgressFrm->State(), -2);
@@ -176,6 +180,9 @@ TEST_F(FaxSendTest, LogoutAndLoginAskAboutWaitingFaxes)
     EXPECT_EQ(s.world.boxes.last().buttons, MsgButtons::YesNoCancel);
     EXPECT_TRUE(form.blnIsLogIn);
     EXPECT_EQ(waitingNames().size(), 3);
+    // The service was not told either: the session stays valid there.
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/logout")), 0);
+    EXPECT_FALSE(s.sim.sessionId(kTel).isEmpty());
 
     // No logs out and keeps them; at the next login No keeps them and shows their count.
     s.world.boxes.answer(MsgResult::No);
@@ -223,4 +230,29 @@ TEST_F(FaxSendTest, ThePollingPassSendsNothingWhileEveryWaitingFaxIsNewerThanNow
     runDuePass(now);
     EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 2);
     EXPECT_TRUE(waitingNames().isEmpty());
+}
+
+TEST_F(FaxSendTest, YesAtTheLogoutOrTheExitQuestionDeletesTheWaitingFaxesFirst)
+{
+    putFax(QStringLiteral("MLSF20261201090000_0311110001.tif"));
+    putFax(QStringLiteral("MLSF20261201091000_0311110002.tif"));
+    s.world.boxes.answer(MsgResult::Yes);
+    form.mnuF_Logout_Click();
+    ASSERT_EQ(s.boxesWith(kWaitingQuestion), 1);
+    EXPECT_TRUE(waitingNames().isEmpty());
+    EXPECT_FALSE(form.blnIsLogIn);
+    EXPECT_TRUE(s.sim.sessionId(kTel).isEmpty());
+
+    ASSERT_TRUE(s.logIn());
+    EXPECT_EQ(s.boxesWith(kWaitingQuestion), 1); // nothing waited at this login
+    putFax(QStringLiteral("MLSF20261201092000_0311110003.tif"));
+    s.world.boxes.answer(MsgResult::Yes);
+    form.AppEndMnuItm_Click();
+    ASSERT_EQ(s.boxesWith(kWaitingQuestion), 2);
+    EXPECT_EQ(s.world.boxes.last().buttons, MsgButtons::YesNoCancel);
+    EXPECT_TRUE(waitingNames().isEmpty());
+    EXPECT_TRUE(g_bUnLoad);
+    EXPECT_FALSE(form.blnIsLogIn);
+    EXPECT_TRUE(s.sim.sessionId(kTel).isEmpty());
+    EXPECT_TRUE(pendingSends().isEmpty()); // deleted, never sent
 }
