@@ -59,7 +59,10 @@ int WinMain()
         session.watchSleep();
         session.watchSessionManager();
         session.watchTermination();
+        // Shown and activated, as a program's start does: the first activation (start-up login, published
+        // handle) must not wait for a window manager to hand out the focus; without one it never would.
         form.show();
+        form.activateWindow();
         QApplication::exec();
     }
     mutex.release();

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -130,4 +131,44 @@ TEST(SingleInstanceProcess, LockHeldWithoutAWindowShowsTheRemainingProcessMessag
         // It never got as far as a window of its own.
         EXPECT_FALSE(session.log().contains(QStringLiteral("KestrelApp::Form1::")));
     }
+}
+
+TEST(SingleInstanceProcess, StartsUpOnADisplayWithoutAWindowManager)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    ProgramSession session;
+    // A bare X server: nobody hands the new window the focus.
+    QProcess server;
+    server.setProgram(xvfb);
+    server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1024x768x24")});
+    server.start();
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(eventually([&] { return server.canReadLine(); })) << "Xvfb named no display";
+    session.env.set("DISPLAY", QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed()));
+    session.env.set("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+
+    QProcess program;
+    session.start(program);
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The first activation (start-up login, the published window) runs all the same.
+    const bool published = eventually([] {
+        const QString handle = ProgramSession::registryText(RegValue::WndHWND);
+        return !handle.isEmpty() && handle != QStringLiteral("0");
+    });
+    EXPECT_TRUE(published) << "the window was never activated";
+    EXPECT_TRUE(session.log().contains(QStringLiteral("▽Start(KestrelApp::Form1::LoginRepeat)")));
+
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(20000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    server.terminate();
+    server.waitForFinished(10000);
 }
