@@ -36,11 +36,11 @@ TEST(SessionAccountInfo, TimeLimitTextColourAndExpiry)
     } cases[] = {
         {"2026/12/31", "2026/12/01 10:00:00", "2026/12/31", false, false}, // 30 days before the limit
         {"2026/12/30", "2026/12/01 10:00:00", "2026/12/30", true, false},  // 29 days
+        {"無期限", "2026/12/01 10:00:00", "----/--/--", false, false},     // no date: the red goes as well
         {"2026/12/01", "2026/12/01 23:59:59", "2026/12/01", true, false},  // the limit's day itself
         {"2026/11/30", "2026/12/01 00:00:00", "2026/11/30", true, true},   // the day after the limit
-        {"2026-12-31", "2026/12/01 10:00:00", "2026/12/31", false, false}, // another date form
-        {"無期限", "2026/12/01 10:00:00", "----/--/--", false, false},     // no date
         {"", "2026/12/01 10:00:00", "----/--/--", false, false},
+        {"2026-12-31", "2026/12/01 10:00:00", "2026/12/31", false, false}, // another date form
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -77,9 +77,9 @@ TEST(SessionAccountInfo, PointsTextAndColour)
         const char* text;
         bool red;
     } cases[] = {
-        {300, "2099/12/31", "300", true},      {301, "2099/12/31", "301", false},    {300, "", "300", false},
-        {0, "2099/12/31", "0", true},          {1234, "2099/12/31", "1,234", false}, {1234567, "", "1,234,567", false},
-        {-1500, "2099/12/31", "-1,500", true},
+        {300, "2099/12/31", "300", true},  {301, "2099/12/31", "301", false},     {300, "", "300", false},
+        {301, "", "301", false},           {0, "2099/12/31", "0", true},          {1234, "2099/12/31", "1,234", false},
+        {1234567, "", "1,234,567", false}, {-1500, "2099/12/31", "-1,500", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);

@@ -35,6 +35,7 @@ TEST(SessionLogin, FirstActivationLogsInThroughTheDialogAndKeepsTheFirstSslChoic
     ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
     ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
     s.answerLogin(kTel, kPassword);
+    ASSERT_FALSE(registryHas("SSLFlag"));
 
     s.world.showAndActivate();
 
@@ -97,6 +98,9 @@ TEST(SessionLogin, RefusalShowsTheDialogAgainWithWhatWasTyped)
     EXPECT_FALSE(s.form.blnIsLogIn);
     EXPECT_FALSE(s.form.CheckArrivedMailTmr->isActive());
     EXPECT_TRUE(g_bCMenuClickEnabled);
+    // Only an accepted login stores the SSL choice.
+    EXPECT_FALSE(registryHas("SSLFlag"));
+    EXPECT_FALSE(registryHas("PortNo"));
 }
 
 TEST(SessionLogin, UnansweredLoginIsRetriedAfterWaitsUntilTheStopLinkEndsTheAttempt)

@@ -3,6 +3,8 @@
 
 #include "SessionTestSupport.h"
 #include "app/AlertMsgFrm.h"
+#include "app/RecvNotificationFrm.h"
+#include "dialogs/ClickableLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -135,6 +137,54 @@ TEST(SessionPolling, FailedCheckGoesOfflineAndIsRepeatedAtTheNextTick)
     EXPECT_EQ(form.dtLastNewArrived, p.world.clock.now());
     EXPECT_TRUE(form.blnIsOnline);
     EXPECT_TRUE(p.world.log().contains(QStringLiteral("【オンライン状態】に切替えます")));
+    // The folders were fetched fine before: coming back online does not fetch them again.
+    EXPECT_EQ(p.requests(QStringLiteral("/ts/update")) + p.requests(QStringLiteral("/ts/diff")), 0);
+}
+
+TEST(SessionPolling, ArrivalIsRecordedAnnouncedAndLeftPendingForTheHiddenWindow)
+{
+    Polling p;
+    ASSERT_TRUE(p.start(0, kDay, kDay, kDay)) << p.sim.errorText().toStdString();
+    Form1& form = p.form;
+    ASSERT_FALSE(form.isVisible());
+    XmlCls& settings = form.xmlData;
+    settings.nMailIsConfirmed = 1;
+    settings.nRecvPopupDisplayRingToneIsSounded = 0;
+    settings.nRecvPopupDisplay = settings.nRecvPopupDisplay_Fax = settings.nRecvPopupDisplay_Msg = 1;
+    settings.nUpdateAutomaticOperation = 0;
+
+    // A fax and a voice message, lists updated by hand: announced, the tray shows something new, the take-over
+    // stamp is saved with the account's settings, and the fax waits for the window's next showing.
+    ASSERT_TRUE(p.sim.raiseFlags(kTel, true, true, false));
+    p.tick();
+    const QString stamp = p.world.clock.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_EQ(form.pstrlLastNewArrivedMailCntUpdateTime, stamp);
+    EXPECT_EQ(settings.pstrLastNewArrivedMailCntUpdateTime, stamp);
+    EXPECT_TRUE(readFile(settings.GetXmlFileName()).contains(stamp.toUtf8()));
+    EXPECT_EQ(form.dtLastNewArrived, p.world.clock.now());
+    EXPECT_EQ(form.Tag, TagNewFax);
+    EXPECT_EQ(form.notifyIcon->icon().cacheKey(), form.notifyIcon3->icon().cacheKey());
+    ASSERT_TRUE(form.IsShowRecvNotificationFrm());
+    EXPECT_TRUE(form.pRecvNotificationFrm->FaxPictBox->isEnabled());
+    EXPECT_TRUE(form.pRecvNotificationFrm->VoicePictBox->isEnabled());
+    EXPECT_EQ(p.requests(QStringLiteral("/ts/update")) + p.requests(QStringLiteral("/ts/diff")), 0);
+    form.CloseRecvNotificationFrm();
+
+    // A send result with automatic update of the new entries and nothing announced: the lists (each knowing its
+    // newest entry) are refreshed by difference, no window opens, and the marker names what arrived.
+    for (const SimFolder folder : {SimFolder::Fax, SimFolder::Send, SimFolder::Msg})
+        ASSERT_FALSE(p.sim.addMessage(kTel, folder, {{"notify", false}}).isEmpty());
+    form.UpdateServerFolderInfo(1);
+    settings.nUpdateAutomaticOperation = 1;
+    settings.nUpdateAutomaticMethod = 2;
+    settings.nMailIsConfirmed = 0;
+    p.sim.clearReceived();
+    ASSERT_TRUE(p.sim.raiseFlags(kTel, false, false, true));
+    p.tick();
+    EXPECT_EQ(p.requests(QStringLiteral("/ts/diff")), 3);
+    EXPECT_EQ(p.requests(QStringLiteral("/ts/update")), 0);
+    EXPECT_FALSE(form.IsShowRecvNotificationFrm());
+    EXPECT_EQ(form.Tag, TagNewMail);
 }
 
 TEST(SessionPolling, OfflineAlertOpensAtTheLimitShowsTheDurationAndClosesWhenBackOnline)
