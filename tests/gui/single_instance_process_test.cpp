@@ -163,6 +163,17 @@ TEST(SingleInstanceProcess, StartsUpOnADisplayWithoutAWindowManager)
     EXPECT_TRUE(published) << "the window was never activated";
     EXPECT_TRUE(session.log().contains(QStringLiteral("▽Start(KestrelApp::Form1::LoginRepeat)")));
 
+    // So a second start reaches it instead of reporting a remaining process.
+    if (published) {
+        const QString showDone = QStringLiteral("○▲End(KestrelApp::Form1::TaskTrayShowMnuItm_Click)");
+        QProcess second;
+        session.start(second);
+        EXPECT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(eventually([&] { return session.log().contains(showDone); }));
+        EXPECT_FALSE(QFileInfo::exists(session.boxLog()));
+    }
+
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(20000));
     if (program.state() != QProcess::NotRunning) {
