@@ -206,7 +206,14 @@ int Form1::LoginAccepted(bool bShowDialog)
     xmlData.pstrAdapterTempDir = GetAdapterTempDir();
     xmlData.SetXmlFileName(XmlPaths::accountSettingsFile(pstrMsgTelNo));
     xmlData.Kestrel_XmlRead(*regData);
-    CreateLocalFolder();
+    // Without its folders the account could lose what it receives and sends, so the login does not complete.
+    if (!CreateLocalFolder()) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("Login"), QStringLiteral("the local folders cannot be made"));
+        LogoutWhileGateClosed();
+        warn(QStringLiteral("データ保存フォルダを作成できないためログインできません。\n"
+                            "データ保存フォルダの場所と書き込み権限、ディスクの空き容量を確認してください。"));
+        return -1;
+    }
 
     httpCov.CheckEnvironInfomation();
 

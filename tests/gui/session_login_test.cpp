@@ -215,6 +215,31 @@ TEST(SessionLogin, RefusalsAfterTheServiceAcceptedLogTheSessionOutWithTheirMessa
     }
 }
 
+TEST(SessionLogin, AccountFolderThatCannotBeMadeEndsTheLoginAndTheServicesSession)
+{
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    // A file where the account's folder belongs.
+    ASSERT_TRUE(QDir().mkpath(XmlCls::GetDataFolderNameDef()));
+    QFile blocker(XmlCls::GetDataFolderNameDef() + QStringLiteral("/") + kTel);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    s.answerLogin(kTel, kPassword);
+    s.answerCancel();
+
+    s.form.LoginRepeat();
+
+    EXPECT_EQ(s.boxesWith(QStringLiteral("データ保存フォルダを作成できないためログインできません。\n"
+                                         "データ保存フォルダの場所と書き込み権限、ディスクの空き容量を確認してください。")),
+              1);
+    EXPECT_FALSE(s.form.blnIsLogIn);
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/logout")), 1);
+    EXPECT_TRUE(s.sim.account(kTel).value(QStringLiteral("session")).isNull());
+    EXPECT_FALSE(s.form.CheckArrivedMailTmr->isActive());
+    EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
+}
+
 TEST(SessionLogin, LimitOnTheServicesOwnDayStillLogsIn)
 {
     SessionWorld s;
