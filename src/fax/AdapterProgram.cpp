@@ -102,8 +102,12 @@ bool IsRunning()
     for (qint64 pid : pids) {
         QByteArray theirs;
         bool theirsSet = false;
-        if (!environmentOf(pid, QByteArrayLiteral("XDG_RUNTIME_DIR"), theirs, theirsSet))
-            return true;
+        if (!environmentOf(pid, QByteArrayLiteral("XDG_RUNTIME_DIR"), theirs, theirsSet)) {
+            // One that ended since it was listed is not running; one still there that we cannot read counts.
+            if (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+                return true;
+            continue;
+        }
         if (theirsSet == oursSet && theirs == ours)
             return true;
     }
