@@ -161,7 +161,9 @@ TEST(SingleInstanceProcess, StartsUpOnADisplayWithoutAWindowManager)
         return !handle.isEmpty() && handle != QStringLiteral("0");
     });
     EXPECT_TRUE(published) << "the window was never activated";
-    EXPECT_TRUE(session.log().contains(QStringLiteral("▽Start(KestrelApp::Form1::LoginRepeat)")));
+    // The handle is published before the login starts: wait for the login's first line.
+    EXPECT_TRUE(
+        eventually([&] { return session.log().contains(QStringLiteral("▽Start(KestrelApp::Form1::LoginRepeat)")); }));
 
     // So a second start reaches it instead of reporting a remaining process.
     if (published) {
