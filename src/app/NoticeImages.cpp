@@ -1,5 +1,7 @@
 #include "app/NoticeImages.h"
 
+#include "platform/gui/DrawnPixmap.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,17 +12,6 @@ namespace {
 
 const QColor kBlue(30, 110, 200);
 const QColor kInk(70, 70, 70);
-
-template <typename Draw> QPixmap drawn(int width, int height, Draw draw)
-{
-    QPixmap pixmap(width, height);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return pixmap;
-}
 
 void sheet(QPainter& p, const QRectF& r)
 {
@@ -36,7 +27,7 @@ void sheet(QPainter& p, const QRectF& r)
 
 QPixmap logo()
 {
-    return drawn(96, 18, [](QPainter& p) {
+    return Platform::drawnPixmap(96, 18, [](QPainter& p) {
         p.setPen(QPen(kBlue.darker(130), 1));
         p.setBrush(kBlue);
         p.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 4, 4);
@@ -53,7 +44,7 @@ QPixmap logo()
 
 QPixmap close()
 {
-    return drawn(14, 14, [](QPainter& p) {
+    return Platform::drawnPixmap(14, 14, [](QPainter& p) {
         p.setPen(QPen(kInk, 1));
         p.setBrush(QColor(245, 245, 245));
         p.drawRect(QRectF(0.5, 0.5, 13, 13));
@@ -65,7 +56,7 @@ QPixmap close()
 
 QPixmap voice()
 {
-    return drawn(32, 32, [](QPainter& p) {
+    return Platform::drawnPixmap(32, 32, [](QPainter& p) {
         // A telephone handset with sound waves.
         QPainterPath handset;
         handset.moveTo(6, 9);
@@ -89,7 +80,7 @@ QPixmap voice()
 
 QPixmap fax()
 {
-    return drawn(32, 32, [](QPainter& p) {
+    return Platform::drawnPixmap(32, 32, [](QPainter& p) {
         p.setPen(QPen(kInk, 1));
         p.setBrush(QColor(215, 215, 215));
         p.drawRoundedRect(QRectF(2.5, 15.5, 27, 13), 2, 2);
@@ -104,7 +95,7 @@ QPixmap fax()
 
 QPixmap sendResult()
 {
-    return drawn(32, 32, [](QPainter& p) {
+    return Platform::drawnPixmap(32, 32, [](QPainter& p) {
         sheet(p, QRectF(3.5, 3.5, 17, 22));
         // A check mark: the result of a send.
         p.setPen(QPen(QColor(40, 150, 60), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -119,7 +110,7 @@ QPixmap sendResult()
 
 QPixmap email()
 {
-    return drawn(32, 32, [](QPainter& p) {
+    return Platform::drawnPixmap(32, 32, [](QPainter& p) {
         p.setPen(QPen(kInk, 1));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(3.5, 8.5, 25, 16));

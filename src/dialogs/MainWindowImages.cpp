@@ -1,5 +1,7 @@
 #include "dialogs/MainWindowImages.h"
 
+#include "platform/gui/DrawnPixmap.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,27 +16,24 @@ namespace {
 // A badge: a rounded square in the given colour with a white letter, optionally a red dot at the top right.
 QPixmap badge(int size, const QColor& fill, const QString& letter, bool dot = false)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(1, 1, size - 2, size - 2);
-    p.setPen(QPen(fill.darker(150), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(frame, size / 5.0, size / 5.0);
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(size * 2 / 3);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(frame, Qt::AlignCenter, letter);
-    if (dot) {
-        const qreal r = size / 4.0;
-        p.setPen(QPen(Qt::white, 1));
-        p.setBrush(QColor(220, 30, 30));
-        p.drawEllipse(QPointF(size - r - 0.5, r + 0.5), r, r);
-    }
-    return pixmap;
+    return Platform::drawnPixmap(size, size, [&](QPainter& p) {
+        const QRectF frame(1, 1, size - 2, size - 2);
+        p.setPen(QPen(fill.darker(150), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(frame, size / 5.0, size / 5.0);
+        QFont font;
+        font.setBold(true);
+        font.setPixelSize(size * 2 / 3);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(frame, Qt::AlignCenter, letter);
+        if (dot) {
+            const qreal r = size / 4.0;
+            p.setPen(QPen(Qt::white, 1));
+            p.setBrush(QColor(220, 30, 30));
+            p.drawEllipse(QPointF(size - r - 0.5, r + 0.5), r, r);
+        }
+    });
 }
 
 QIcon badgeIcon(const QColor& fill, const QString& letter, bool dot = false)
@@ -48,13 +47,7 @@ QIcon badgeIcon(const QColor& fill, const QString& letter, bool dot = false)
 // A tool bar picture: a simple drawing on a 24-pixel square.
 template <typename Draw> QIcon drawn(Draw draw)
 {
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return QIcon(pixmap);
+    return QIcon(Platform::drawnPixmap(24, 24, draw));
 }
 
 void page(QPainter& p, const QRectF& r)

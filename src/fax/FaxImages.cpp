@@ -1,5 +1,7 @@
 #include "fax/FaxImages.h"
 
+#include "platform/gui/DrawnPixmap.h"
+
 #include <QPainter>
 
 namespace KestrelApp::FaxImages {
@@ -7,17 +9,6 @@ namespace KestrelApp::FaxImages {
 namespace {
 
 constexpr int kSize = 48;
-
-template <typename Draw> QPixmap drawn(int width, int height, Draw draw)
-{
-    QPixmap pixmap(width, height);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return pixmap;
-}
 
 void modem(QPainter& p, const QRectF& r)
 {
@@ -37,7 +28,7 @@ void modem(QPainter& p, const QRectF& r)
 
 QPixmap Document()
 {
-    return drawn(kSize, kSize, [](QPainter& p) {
+    return Platform::drawnPixmap(kSize, kSize, [](QPainter& p) {
         p.setPen(QPen(QColor(80, 80, 80), 1.5));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(10, 4, 28, 40));
@@ -49,12 +40,12 @@ QPixmap Document()
 
 QPixmap Adapter()
 {
-    return drawn(kSize, kSize, [](QPainter& p) { modem(p, QRectF(4, 20, 40, 22)); });
+    return Platform::drawnPixmap(kSize, kSize, [](QPainter& p) { modem(p, QRectF(4, 20, 40, 22)); });
 }
 
 QPixmap Centre()
 {
-    return drawn(kSize, kSize, [](QPainter& p) {
+    return Platform::drawnPixmap(kSize, kSize, [](QPainter& p) {
         p.setPen(QPen(QColor(50, 70, 110), 1.5));
         p.setBrush(QColor(90, 130, 200));
         p.drawRect(QRectF(12, 6, 24, 38));
@@ -69,7 +60,7 @@ QPixmap Centre()
 
 QPixmap Status()
 {
-    return drawn(kSize, kSize, [](QPainter& p) {
+    return Platform::drawnPixmap(kSize, kSize, [](QPainter& p) {
         modem(p, QRectF(4, 24, 40, 20));
         p.setPen(QPen(QColor(60, 60, 60), 1.5));
         p.drawLine(QPointF(40, 34), QPointF(46, 34));
