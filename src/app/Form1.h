@@ -399,6 +399,9 @@ public:
     void SetIsreadtoListView(QTreeWidget* pMailListLV, bool bFlg);
     void SetIsreadtoDataList(QTreeWidget* pMailListLV, bool bFlg, stDataList* pstrList, int nCount);
     void SetSelectedItemsFont(QTreeWidget* pMailListLV, bool bBold);
+    // The selected rows of the current service folder marked unread (true) or read (false): the rows' column and
+    // font, the folder's service list and its label count.
+    void MarkSelectedServerRows(bool bUnread);
     // Cells of the first selected row ("" when nothing is selected).
     QString GetReceive_idFromListView(QTreeWidget* pMailListLV) const;
     QString GetSend_detail_idFromListView(QTreeWidget* pMailListLV) const;

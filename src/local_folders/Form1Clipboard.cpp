@@ -171,12 +171,7 @@ bool Form1::CopyClipboard()
         FileListClipboard::SetFileList(paths);
 
         if (server) {
-            SetIsreadtoListView(MailListLV, false);
-            qint32* count = nullptr;
-            stDataList* list = ServerFolderList(nSelFolder, &count);
-            SetIsreadtoDataList(MailListLV, false, list, count ? *count : 0);
-            UpdateUnReadCount(nSelFolder);
-            SetSelectedItemsFont(MailListLV, false);
+            MarkSelectedServerRows(false);
             UpdateTaskTrayIcon(-1);
         }
         statusBarPanels[0]->clear();

@@ -96,12 +96,7 @@ void Form1::MailListLV_DoubleClick()
             if (!path.isEmpty()) {
                 OpenFile(path);
                 // The service was told at the download: the message is read even when no program opened it.
-                SetSelectedItemsFont(MailListLV, false);
-                SetIsreadtoListView(MailListLV, false);
-                qint32* count = nullptr;
-                stDataList* list = ServerFolderList(nSelFolder, &count);
-                SetIsreadtoDataList(MailListLV, false, list, count ? *count : 0);
-                UpdateUnReadCount(nSelFolder);
+                MarkSelectedServerRows(false);
             }
             break;
         }
@@ -214,12 +209,7 @@ bool Form1::OpenUnOpenedMail(bool bFlg)
             // What the service answers does not change the marks here.
             httpCov.OpenUnOpenedMsg(IdListText(ids, "id_list[]"), type, bFlg);
         }
-        SetIsreadtoListView(MailListLV, bFlg);
-        qint32* count = nullptr;
-        stDataList* list = ServerFolderList(nSelFolder, &count);
-        SetIsreadtoDataList(MailListLV, bFlg, list, count ? *count : 0);
-        UpdateUnReadCount(nSelFolder);
-        SetSelectedItemsFont(MailListLV, bFlg);
+        MarkSelectedServerRows(bFlg);
         UpdateTaskTrayIcon(-1);
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenUnOpenedMail"), what(e));

@@ -70,6 +70,16 @@ void Form1::SetSelectedItemsFont(QTreeWidget* pMailListLV, bool bBold)
     }
 }
 
+void Form1::MarkSelectedServerRows(bool bUnread)
+{
+    SetIsreadtoListView(MailListLV, bUnread);
+    qint32* count = nullptr;
+    stDataList* list = ServerFolderList(nSelFolder, &count);
+    SetIsreadtoDataList(MailListLV, bUnread, list, count ? *count : 0);
+    UpdateUnReadCount(nSelFolder);
+    SetSelectedItemsFont(MailListLV, bUnread);
+}
+
 QString Form1::GetReceive_idFromListView(QTreeWidget* pMailListLV) const
 {
     return firstSelected(pMailListLV, ColMessageId);
