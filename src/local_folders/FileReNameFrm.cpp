@@ -29,19 +29,11 @@ void FileReNameFrm::OkProc()
 {
     QString newPath;
     const NameRules::Check check = NameRules::CheckFileName(txtName->text(), pstrOrgFilePath, newPath);
-    switch (check.verdict) {
-    case NameRules::Verdict::Refuse:
-        Refuse(check.message);
+    if (!Settle(check))
         return;
-    case NameRules::Verdict::Unchanged:
-        reject();
-        return;
-    case NameRules::Verdict::Accept:
-        pstrNewFileName = check.name;
-        pstrNewFilePath = newPath;
-        QDialog::accept();
-        return;
-    }
+    pstrNewFileName = check.name;
+    pstrNewFilePath = newPath;
+    QDialog::accept();
 }
 
 void FileReNameFrm::reject()

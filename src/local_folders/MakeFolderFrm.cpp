@@ -26,18 +26,10 @@ bool MakeFolderFrm::ShowMakeFolderFrm(const QString& initialName)
 void MakeFolderFrm::OkProc()
 {
     const NameRules::Check check = NameRules::CheckFolderName(txtName->text(), pstrOrgFolderName, pstrRootFolder);
-    switch (check.verdict) {
-    case NameRules::Verdict::Refuse:
-        Refuse(check.message);
+    if (!Settle(check))
         return;
-    case NameRules::Verdict::Unchanged:
-        reject();
-        return;
-    case NameRules::Verdict::Accept:
-        pstrFolderName = check.name;
-        QDialog::accept();
-        return;
-    }
+    pstrFolderName = check.name;
+    QDialog::accept();
 }
 
 void MakeFolderFrm::reject()

@@ -54,6 +54,21 @@ void NameDialogBase::Refuse(const QString& message)
     txtName->selectAll();
 }
 
+bool NameDialogBase::Settle(const NameRules::Check& check)
+{
+    switch (check.verdict) {
+    case NameRules::Verdict::Refuse:
+        Refuse(check.message);
+        return false;
+    case NameRules::Verdict::Unchanged:
+        reject();
+        return false;
+    case NameRules::Verdict::Accept:
+        return true;
+    }
+    return false;
+}
+
 bool NameDialogBase::Run()
 {
     txtName->setFocus();

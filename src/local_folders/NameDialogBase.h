@@ -1,5 +1,7 @@
 #pragma once
 
+#include "local_folders/NameRules.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -23,6 +25,9 @@ protected:
     NameDialogBase(const QString& title, const QString& prompt, QWidget* parent);
     // Shows a refusal titled "Tessela" and puts the focus back into the text box.
     void Refuse(const QString& message);
+    // Acts on a check of the typed name: a refusal is shown and the dialog stays, an unchanged name cancels it.
+    // True only when the name is accepted; the dialog then keeps the name and accepts.
+    bool Settle(const NameRules::Check& check);
     // Opens modally; true when the dialog was confirmed.
     bool Run();
 };
