@@ -31,6 +31,11 @@ const picojson::object* asObject(const picojson::value& value)
     return value.is<picojson::object>() ? &value.get<picojson::object>() : nullptr;
 }
 
+const picojson::object* parseObject(const QByteArray& text, picojson::value& holder)
+{
+    return parse(text, holder) ? asObject(holder) : nullptr;
+}
+
 std::optional<bool> boolOf(const picojson::object& object, const char* key)
 {
     const auto it = object.find(key);

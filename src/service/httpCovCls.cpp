@@ -218,9 +218,7 @@ bool httpCovCls::LogoutInfoAnalysis(const QByteArray& body)
         bResultFlg = false;
         szMsg.clear();
         picojson::value value;
-        if (!ServiceJson::parse(body, value))
-            return false;
-        const picojson::object* object = ServiceJson::asObject(value);
+        const picojson::object* object = ServiceJson::parseObject(body, value);
         if (!object)
             return false;
         bResultFlg = ServiceJson::boolOr(*object, "result", false);
@@ -300,9 +298,7 @@ bool httpCovCls::EnvironInfoAnalysis(const QByteArray& body)
         nExpired = 60;
 
         picojson::value value;
-        if (!ServiceJson::parse(body, value))
-            return false;
-        const picojson::object* object = ServiceJson::asObject(value);
+        const picojson::object* object = ServiceJson::parseObject(body, value);
         if (!object)
             return false;
         bResultFlg = ServiceJson::boolOr(*object, "result", false);
@@ -337,9 +333,7 @@ bool httpCovCls::NewArriveInfoAnalysis(const QByteArray& body)
         bNotifySendResult = false;
 
         picojson::value value;
-        if (!ServiceJson::parse(body, value))
-            return false;
-        const picojson::object* object = ServiceJson::asObject(value);
+        const picojson::object* object = ServiceJson::parseObject(body, value);
         if (!object)
             return false;
         bResultFlg = ServiceJson::boolOr(*object, "result", true);
@@ -371,9 +365,7 @@ bool httpCovCls::UserInfoAnalysis(const QByteArray& body)
         bSessionResult = false;
 
         picojson::value value;
-        if (!ServiceJson::parse(body, value))
-            return false;
-        const picojson::object* object = ServiceJson::asObject(value);
+        const picojson::object* object = ServiceJson::parseObject(body, value);
         if (!object)
             return false;
         bResultFlg = ServiceJson::boolOr(*object, "result", false);

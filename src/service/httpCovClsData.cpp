@@ -55,9 +55,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
 
         // The body went to the file; a JSON object instead of the file is the service refusing.
         picojson::value value;
-        const picojson::object* answer = nullptr;
-        if (ServiceJson::parse(http().TransferData(), value))
-            answer = ServiceJson::asObject(value);
+        const picojson::object* answer = ServiceJson::parseObject(http().TransferData(), value);
         if (answer && !ServiceJson::boolOr(*answer, "result", false)) {
             const QByteArray msg = ServiceJson::bytesOr(*answer, "msg");
             const QString text =
@@ -115,9 +113,7 @@ bool httpCovCls::GetMessageTextHttp(const QByteArray& pszReceive_id, const QByte
         }
 
         picojson::value value;
-        const picojson::object* answer = nullptr;
-        if (ServiceJson::parse(http().TransferData(), value))
-            answer = ServiceJson::asObject(value);
+        const picojson::object* answer = ServiceJson::parseObject(http().TransferData(), value);
         if (!answer) {
             ServiceLog::end(FnText);
             return true;
@@ -153,9 +149,7 @@ bool httpCovCls::OpenUnOpenedMsg(const QByteArray& nReceive_id, const QByteArray
             return false;
 
         picojson::value value;
-        const picojson::object* answer = nullptr;
-        if (ServiceJson::parse(http().TransferData(), value))
-            answer = ServiceJson::asObject(value);
+        const picojson::object* answer = ServiceJson::parseObject(http().TransferData(), value);
         bool ok = true;
         if (answer) {
             // "result" and "msg" carry nothing the caller needs; only an ended session fails the mark.

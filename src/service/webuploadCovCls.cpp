@@ -133,9 +133,7 @@ bool webuploadCovCls::ResultInfoAnalysis(const QByteArray& body)
         szMsg.clear();
         bSessionResult = false;
         picojson::value value;
-        if (!ServiceJson::parse(body, value))
-            return false;
-        const picojson::object* answer = ServiceJson::asObject(value);
+        const picojson::object* answer = ServiceJson::parseObject(body, value);
         if (!answer)
             return false;
         bResultFlg = ServiceJson::boolOr(*answer, "result", false);
