@@ -14,15 +14,14 @@ using TesselaTest::SimFolder;
 
 namespace {
 
-class AutoDownload : public ServerWindow
+class AutoDownload : public LoggedInServerWindow
 {
 protected:
     void SetUp() override
     {
-        ServerWindow::SetUp();
+        LoggedInServerWindow::SetUp();
         if (HasFatalFailure())
             return;
-        logIn();
         form->xmlData.nAutoDownload = 1;
         form->xmlData.pstrAutoDownloadFolderName = env.root() + QStringLiteral("/AutoDownload");
         user = env.root() + QStringLiteral("/AutoDownload/") + Tel;

@@ -37,17 +37,9 @@ public Q_SLOTS:
     void open(const QUrl& url) { paths.append(url.toLocalFile()); }
 };
 
-class ServerOpen : public ServerWindow
+class ServerOpen : public LoggedInServerWindow
 {
 protected:
-    void SetUp() override
-    {
-        ServerWindow::SetUp();
-        if (HasFatalFailure())
-            return;
-        logIn();
-    }
-
     void refreshAndShow(void (Form1::*label)())
     {
         ASSERT_TRUE(form->UpdateServerFolderInfo(1));

@@ -16,17 +16,7 @@ using TesselaTest::SimFolder;
 
 namespace {
 
-class ServerView : public ServerWindow
-{
-protected:
-    void SetUp() override
-    {
-        ServerWindow::SetUp();
-        if (HasFatalFailure())
-            return;
-        logIn();
-    }
-};
+using ServerView = LoggedInServerWindow;
 
 } // namespace
 

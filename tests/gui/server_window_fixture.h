@@ -97,4 +97,17 @@ private:
     static inline TesselaTest::KestrelSim* s_sim = nullptr;
 };
 
+// The same, logged in before each test.
+class LoggedInServerWindow : public ServerWindow
+{
+protected:
+    void SetUp() override
+    {
+        ServerWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        logIn();
+    }
+};
+
 } // namespace ServerTest
