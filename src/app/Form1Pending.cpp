@@ -44,14 +44,4 @@ void Form1::mnuH_Help_Click()
     trace("mnuH_Help_Click");
 }
 
-// Dialogs.
-void Form1::mnuS_Env_Click()
-{
-    trace("mnuS_Env_Click");
-}
-void Form1::mnuH_Ver_Click()
-{
-    trace("mnuH_Ver_Click");
-}
-
 } // namespace KestrelApp
