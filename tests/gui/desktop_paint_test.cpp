@@ -1,7 +1,7 @@
 // The real program on an X server without a compositing manager, once bare and once with a stacking window
-// manager: every window it opens over its main window shows on the screen as it draws itself. The screen is
-// the server's own frame buffer (what a monitor or a screen-sharing server shows); each window's rectangle
-// there must hold the window's own image.
+// manager, and for comparison with a compositing manager: every window it opens over its main window shows on
+// the screen as it draws itself. The screen is the server's own frame buffer (what a monitor or a
+// screen-sharing server shows); each window's client rectangle there must hold the window's own image.
 
 #include "FerroxSimFixture.h"
 #include "foundation/XmlCls.h"
@@ -128,20 +128,41 @@ Agreement compare(const QImage& screen, const QImage& window, const QRect& rect)
     return result;
 }
 
-// An X server of our own, and a window manager on it when asked.
+// What runs on the X server besides the program.
+enum class Session {
+    Bare,                   // no window manager: windows are neither framed nor placed by anyone
+    Openbox,                // a plain stacking window manager, no compositing
+    OpenboxWithCompositing, // the same with a compositing manager, which draws every window onto the screen
+};
+
+std::string sessionName(Session session)
+{
+    switch (session) {
+    case Session::Bare:
+        return "NoWindowManager";
+    case Session::Openbox:
+        return "Openbox";
+    case Session::OpenboxWithCompositing:
+        return "OpenboxWithCompositing";
+    }
+    return {};
+}
+
+void PrintTo(Session session, std::ostream* out)
+{
+    *out << sessionName(session);
+}
+
+// An X server of our own, with the window and compositing managers the session asks for.
 class Desktop
 {
 public:
-    explicit Desktop(bool windowManager) : m_windowManager(windowManager) {}
+    explicit Desktop(Session session) : m_session(session) {}
     ~Desktop() { stop(); }
 
     bool start(ScopedTestEnv& env, QString* why)
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            *why = QStringLiteral("needs Xvfb");
-            return false;
-        }
         m_fbDir = env.root() + QStringLiteral("/fb");
         QDir().mkpath(m_fbDir);
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
@@ -153,7 +174,7 @@ public:
             return false;
         }
         env.set("DISPLAY", QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed()));
-        if (!m_windowManager)
+        if (m_session == Session::Bare)
             return true;
         m_manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_manager.setStandardOutputFile(QProcess::nullDevice());
@@ -163,14 +184,32 @@ public:
                                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                                       .contains("window id");
                               });
-        if (!managing)
+        if (!managing) {
             *why = QStringLiteral("openbox did not start");
-        return managing;
+            return false;
+        }
+        if (m_session != Session::OpenboxWithCompositing)
+            return true;
+        m_compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_compositor.setStandardOutputFile(QProcess::nullDevice());
+        m_compositor.start(QStringLiteral("xcompmgr"), {});
+        // It announces nothing a tool can read: it must still be running once it has taken over the screen.
+        const bool compositing = m_compositor.waitForStarted(10000) && !m_compositor.waitForFinished(1000);
+        if (!compositing)
+            *why = QStringLiteral("xcompmgr did not start");
+        return compositing;
+    }
+
+    bool running() const
+    {
+        return m_server.state() == QProcess::Running &&
+               (m_session == Session::Bare || m_manager.state() == QProcess::Running) &&
+               (m_session != Session::OpenboxWithCompositing || m_compositor.state() == QProcess::Running);
     }
 
     void stop()
     {
-        for (QProcess* process : {&m_manager, &m_server}) {
+        for (QProcess* process : {&m_compositor, &m_manager, &m_server}) {
             if (process->state() == QProcess::NotRunning)
                 continue;
             process->terminate();
@@ -184,10 +223,11 @@ public:
     QImage screen() const { return readFrameBuffer(m_fbDir + QStringLiteral("/Xvfb_screen0")); }
 
 private:
-    bool m_windowManager;
+    Session m_session;
     QString m_fbDir;
     QProcess m_server;
     QProcess m_manager;
+    QProcess m_compositor;
 };
 
 // One top-level window of the program, found by its exact title.
@@ -231,12 +271,12 @@ QImage windowImage(const Window& window, const QString& folder)
     return ok ? QImage(path).convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
-class DesktopPaint : public ::testing::TestWithParam<bool>
+class DesktopPaint : public ::testing::TestWithParam<Session>
 {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"xdotool", "xwininfo", "xprop", "import", "openbox"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "import", "openbox", "xcompmgr"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 GTEST_SKIP() << "needs " << tool;
         }
@@ -270,8 +310,7 @@ protected:
 
         QString why;
         m_desktop = std::make_unique<Desktop>(GetParam());
-        if (!m_desktop->start(m_env, &why))
-            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(m_desktop->start(m_env, &why)) << why.toStdString();
     }
 
     void TearDown() override
@@ -332,8 +371,7 @@ protected:
         if (folder.isEmpty() || screen.isNull())
             return;
         QDir().mkpath(folder);
-        screen.save(QStringLiteral("%1/%2-%3.png")
-                        .arg(folder, GetParam() ? QStringLiteral("openbox") : QStringLiteral("bare"), title));
+        screen.save(QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromStdString(sessionName(GetParam())), title));
     }
 
     void key(const Window& window, const QStringList& keys)
@@ -421,11 +459,13 @@ TEST_P(DesktopPaint, EveryWindowOverTheMainWindowShowsOnTheScreen)
     QTest::qWait(300);
     ferroxCtl(QStringLiteral("kestrel 3"));
     expectOnScreen(QStringLiteral("警告"));
+
+    // The window and compositing managers were there all along.
+    EXPECT_TRUE(m_desktop->running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopPaint, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Openbox") : std::string("NoWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopPaint,
+                         ::testing::Values(Session::Bare, Session::Openbox, Session::OpenboxWithCompositing),
+                         [](const ::testing::TestParamInfo<Session>& info) { return sessionName(info.param); });
 
 } // namespace
