@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "foundation/RegCls.h"
 #include "platform/MessageBox.h"
+#include "platform/ShiftedClock.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowMessages.h"
 #include "platform/gui/QtMessageBox.h"
@@ -86,6 +87,12 @@ int main(int argc, char** argv)
     else
         boxes = std::make_unique<Platform::RecordingMessageBox>(boxLog);
     Platform::MessageBox::install(boxes.get());
+    std::unique_ptr<Platform::ShiftedClock> shiftedClock;
+    const QString clockShift = qEnvironmentVariable(Platform::ShiftedClock::EnvironmentVariable);
+    if (!clockShift.isEmpty()) {
+        shiftedClock = std::make_unique<Platform::ShiftedClock>(clockShift);
+        Platform::Clock::install(shiftedClock.get());
+    }
     Platform::QtSoundPlayer sound;
     Platform::SoundPlayer::install(&sound);
 
@@ -96,6 +103,7 @@ int main(int argc, char** argv)
     const int result = WinMain();
 
     Platform::SoundPlayer::install(nullptr);
+    Platform::Clock::install(nullptr);
     Platform::MessageBox::install(nullptr);
     return result;
 }
