@@ -78,6 +78,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The desktop entry's name: Wayland compositors match the window to its entry (icon, name) by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESSELA_APP_ID));
 
     using namespace KestrelApp;
     std::unique_ptr<Platform::MessageBox> boxes;

@@ -57,7 +57,15 @@ bool environmentOf(qint64 pid, const QByteArray& name, QByteArray& value, bool& 
 
 QString DefaultProgramPath()
 {
-    return Platform::joinPath(Platform::programDir(), ProcessName);
+    const QString beside = Platform::joinPath(Platform::programDir(), ProcessName);
+#ifdef TESSELA_INSTALLED_PROGRAM_DIR
+    if (!QFileInfo(beside).isFile()) {
+        const QString installed = Platform::joinPath(QStringLiteral(TESSELA_INSTALLED_PROGRAM_DIR), ProcessName);
+        if (QFileInfo(installed).isFile())
+            return installed;
+    }
+#endif
+    return beside;
 }
 
 FileVersion ReadFileVersion(const QString& programPath)

@@ -12,7 +12,8 @@ namespace AdapterProgram {
 // The process name and the program file's name in the program folder.
 inline const QString ProcessName = QStringLiteral("ferrox");
 
-// <program folder>/ferrox
+// <program folder>/ferrox; when there is none beside the client, the one in the installed program folder, where
+// a package puts the adapter (a client run from elsewhere, such as a build folder, still finds it).
 QString DefaultProgramPath();
 
 struct FileVersion
