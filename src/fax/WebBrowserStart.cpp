@@ -27,10 +27,9 @@ bool OpenWithBrowser(const QStringList& programs, const QString& address)
         if (browser.startDetached())
             return true;
         // The program's path only: the address may carry the user's identity.
-        CommonFuncCls().OutPutLog(QString(), QStringLiteral("OpenWithBrowser"),
-                                  QStringLiteral("cannot start ") + program + QStringLiteral(": ") +
-                                      browser.errorString(),
-                                  false);
+        CommonFuncCls().OutPutLog(
+            QString(), QStringLiteral("OpenWithBrowser"),
+            QStringLiteral("cannot start ") + program + QStringLiteral(": ") + browser.errorString(), false);
     }
     return OpenWithDesktop(address);
 }

@@ -17,9 +17,9 @@ QString page(const char* path)
 
 QString identified(const char* path, const QString& telNumber, const QString& password)
 {
-    return QString::fromLatin1("https://" + ServiceHost() + path + "?C1=" +
-                               Crypt_GetCode(Platform::toCp932(telNumber)) + "&C2=" +
-                               Crypt_GetCode(Platform::toCp932(password)));
+    return QString::fromLatin1("https://" + ServiceHost() + path +
+                               "?C1=" + Crypt_GetCode(Platform::toCp932(telNumber)) +
+                               "&C2=" + Crypt_GetCode(Platform::toCp932(password)));
 }
 
 } // namespace

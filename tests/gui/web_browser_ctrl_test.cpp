@@ -57,10 +57,8 @@ struct FakeWindow final : Platform::BrowserWindow
         int fronted = 0;
         int reloaded = 0;
     };
-    FakeWindow(Seen& seen, QString url, QString cookie, quint64 handle = 7, bool browser = true,
-               bool throws = false)
-        : seen(seen), url(std::move(url)), cookieText(std::move(cookie)), hwnd(handle), browser(browser),
-          throws(throws)
+    FakeWindow(Seen& seen, QString url, QString cookie, quint64 handle = 7, bool browser = true, bool throws = false)
+        : seen(seen), url(std::move(url)), cookieText(std::move(cookie)), hwnd(handle), browser(browser), throws(throws)
     {
     }
     bool hasBrowser() const override { return browser; }
@@ -163,7 +161,7 @@ TEST_F(BrowserSearch, StartPageModeTakesOnlyTheAccountsWindowsAndReloadsThem)
     desktop.add({url, QStringLiteral("lang=ja; x=1")});                                // 2: no "key="
     desktop.add({url, QStringLiteral("x=1; key=ks:web:0312345678@kestrel")});          // 3: last, no ";"
     desktop.add({QStringLiteral("https://other.example/"), QStringLiteral("key=ks:0312345678@k; x")}); // 4
-    desktop.add({url, QStringLiteral("KEY=KS:WEB:ABC@KESTREL; x=1")});                 // 5: account "abc"
+    desktop.add({url, QStringLiteral("KEY=KS:WEB:ABC@KESTREL; x=1")}); // 5: account "abc"
     EXPECT_EQ(BrowserCtrlCls().KSBrowserActivate(BrowserCtrlCls::StartPage, QStringLiteral("0312345678")), 1);
     EXPECT_EQ(BrowserCtrlCls().KSBrowserActivate(BrowserCtrlCls::StartPage, QStringLiteral("ABC")), 1);
     const int fronted[] = {1, 0, 0, 0, 0, 1};

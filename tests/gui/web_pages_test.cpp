@@ -129,7 +129,7 @@ QString documentCookie(const QByteArray& headers)
 // The permission bits of a file or folder.
 int modeOf(const QString& path)
 {
-    struct stat info{};
+    struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
@@ -168,10 +168,7 @@ protected:
     }
 
     bool logIn() { return w.logIn(); }
-    QString codeOf(const QString& text) const
-    {
-        return QString::fromLatin1(Crypt_GetCode(Platform::toCp932(text)));
-    }
+    QString codeOf(const QString& text) const { return QString::fromLatin1(Crypt_GetCode(Platform::toCp932(text))); }
     // Every command line either stand-in was started with.
     QStringList allArguments() const
     {
@@ -309,6 +306,24 @@ TEST_F(WebPages, TheLauncherGoesAtTheNextOpeningAndAtLogout)
     ASSERT_FALSE(w.form.blnIsLogIn);
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(QDir(WebLauncherPage::Folder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(WebPages, TheLauncherGoesAtExitAlsoWhenOfflineKeepsTheSession)
+{
+    const QString quiet = QDir(w.world.env.programDir()).filePath(QStringLiteral("quiet-browser"));
+    writeFile(quiet, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(quiet, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    w.world.env.set("BROWSER", quiet);
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(w.form.OpenWebMail(0));
+    const QString launcher = w.form.pWebLauncher->Path();
+    ASSERT_TRUE(QFile::exists(launcher));
+
+    // Offline, the exit does not log out; the launcher goes all the same.
+    w.form.blnIsOnline = false;
+    w.form.AppEndMnuItm_Click();
+    EXPECT_TRUE(w.form.blnIsLogIn);
+    EXPECT_FALSE(QFile::exists(launcher));
 }
 
 TEST_F(WebPages, TheProgressWindowShowsTheSendListOfTheLoggedInAccount)
