@@ -26,6 +26,11 @@ void logError(const QString& text)
     CommonFuncCls().OutPutLog(QString(), QStringLiteral("WebLauncherPage"), text, false);
 }
 
+[[noreturn]] void fail(const QString& text)
+{
+    throw std::runtime_error(text.toLocal8Bit().toStdString());
+}
+
 } // namespace
 
 WebLauncherPage::WebLauncherPage(QObject* parent) : QObject(parent), m_servedTimer(new QTimer(this))
@@ -63,13 +68,13 @@ QString WebLauncherPage::Write(const QString& address)
     RemoveLeftovers();
     const QString folder = Folder();
     if (!QDir().mkpath(QFileInfo(folder).path()) || !Platform::makePrivateFolder(folder))
-        throw std::runtime_error(("cannot make the folder " + folder).toLocal8Bit().toStdString());
+        fail(QStringLiteral("フォルダを作成できませんでした。\n") + folder);
 
     // A fresh name, created 0600 by this program alone.
     QTemporaryFile file(Platform::joinPath(folder, kPrefix + QStringLiteral("XXXXXX") + kSuffix));
     file.setAutoRemove(false);
     if (!file.open())
-        throw std::runtime_error(file.errorString().toLocal8Bit().toStdString());
+        fail(QStringLiteral("ファイルを作成できませんでした。\n") + file.errorString());
     const QString path = file.fileName();
     const QByteArray content = Content(address);
     const bool written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
@@ -78,7 +83,7 @@ QString WebLauncherPage::Write(const QString& address)
     file.close();
     if (!written) {
         QFile::remove(path);
-        throw std::runtime_error(error.toLocal8Bit().toStdString());
+        fail(QStringLiteral("ファイルを書き込めませんでした。\n") + error);
     }
     m_path = path;
     m_watch = new Platform::FileReadWatch(path, this);

@@ -326,6 +326,24 @@ TEST_F(WebPages, TheLauncherGoesAtExitAlsoWhenOfflineKeepsTheSession)
     EXPECT_FALSE(QFile::exists(launcher));
 }
 
+TEST_F(WebPages, ALauncherThatCannotBeWrittenIsAnErrorAndNothingIsStarted)
+{
+    // Something that is not a folder stands where the launchers go.
+    ASSERT_TRUE(writeFile(WebLauncherPage::Folder(), "not a folder"));
+    ASSERT_TRUE(logIn());
+    w.world.boxes.clear();
+
+    EXPECT_FALSE(w.form.OpenWebMail(0));
+    ASSERT_EQ(w.world.boxes.shown().size(), 1u);
+    EXPECT_EQ(w.world.boxes.last().caption, QStringLiteral("Error"));
+    EXPECT_TRUE(w.world.boxes.last().text.startsWith(QStringLiteral("フォルダを作成できませんでした。")));
+    EXPECT_TRUE(w.world.log().contains(QStringLiteral("フォルダを作成できませんでした。")));
+    EXPECT_FALSE(w.world.log().contains(QStringLiteral("▲End(KestrelApp::Form1::OpenWebMail)")));
+    QTest::qWait(200);
+    EXPECT_TRUE(chosen.runs().isEmpty());
+    EXPECT_TRUE(opener.urls.isEmpty());
+}
+
 TEST_F(WebPages, TheProgressWindowShowsTheSendListOfTheLoggedInAccount)
 {
     EXPECT_TRUE(w.form.GetFaxSendInfoURL().isEmpty());
