@@ -83,7 +83,7 @@ struct FakeWindow final : Platform::BrowserWindow
 
 struct FakeDesktop final : Platform::BrowserWindows
 {
-    struct Spec
+    struct Entry
     {
         QString url;
         QString cookie;
@@ -97,18 +97,18 @@ struct FakeDesktop final : Platform::BrowserWindows
     {
         ++listed;
         std::vector<std::unique_ptr<Platform::BrowserWindow>> windows;
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const Spec& s = specs[i];
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& s = entries[i];
             windows.push_back(std::make_unique<FakeWindow>(seen[i], s.url, s.cookie, s.handle, s.browser, s.throws));
         }
         return windows;
     }
-    void add(const Spec& spec)
+    void add(const Entry& entry)
     {
-        specs.push_back(spec);
+        entries.push_back(entry);
         seen.emplace_back();
     }
-    std::vector<Spec> specs;
+    std::vector<Entry> entries;
     std::deque<FakeWindow::Seen> seen;
     int listed = 0;
 };
