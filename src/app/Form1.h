@@ -37,6 +37,7 @@ class ClickableLabel;
 class AlertMsgFrm;
 class FaxSendProgressFrm;
 class StatusFrm;
+class WebLauncherPage;
 
 // Process-wide flags; the main window's construction gives them their first values.
 extern bool g_bFirstLoad;         // the first activation of the main window is still to come
@@ -490,9 +491,14 @@ public:
     // The keys of the message list; true when the key was taken and the list must not act on it too.
     bool MailListLV_KeyDown(QKeyEvent* event);
 
-    // ---- Operations of later subsystems (see Form1Pending.cpp) ----------------------------------------------
-    void OpenWebMail(int nKind);
-    void OpenFileFaxSend();
+    // ---- Web pages (src/fax/Form1WebPages.cpp) ---------------------------------------------------------------
+    bool OpenWebMail(int nKind);
+    bool OpenFileFaxSend();
+    // The send-list address for the progress window; "" when not logged in.
+    QString GetFaxSendInfoURL() const;
+    // The launcher page of the latest opening of a page that carries the user's identity; made when first needed.
+    WebLauncherPage* pWebLauncher = nullptr;
+    void RemoveWebLauncher();
 
 public Q_SLOTS:
     // Tray icon and its menu.

@@ -38,6 +38,7 @@ void Form1::AppEndMnuItm_Click()
         QApplication::clipboard()->setText(QString());
         regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
         DeleteTempFolder();
+        RemoveWebLauncher();
         if (bFax_adapter && hAdapterWnd != 0)
             CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
         CloseStatusFrm();

@@ -318,6 +318,7 @@ bool Form1::Logout()
     CloseRecvNotificationFrm();
     CloseFaxSendProgressFrm();
     CloseAlertMsgFrm();
+    RemoveWebLauncher();
     ClickingEnabled(false, true);
     return true;
 }

@@ -22,26 +22,4 @@ void Form1::mnuF_Print_Click()
     trace("mnuF_Print_Click");
 }
 
-// Web pages.
-void Form1::OpenWebMail(int)
-{
-    trace("OpenWebMail");
-}
-void Form1::OpenFileFaxSend()
-{
-    trace("OpenFileFaxSend");
-}
-void Form1::mnuF_Open_Click()
-{
-    trace("mnuF_Open_Click");
-}
-void Form1::mnuF_FaxSend_Click()
-{
-    trace("mnuF_FaxSend_Click");
-}
-void Form1::mnuH_Help_Click()
-{
-    trace("mnuH_Help_Click");
-}
-
 } // namespace KestrelApp

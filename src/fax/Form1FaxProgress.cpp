@@ -3,7 +3,6 @@
 
 #include "app/Form1Log.h"
 #include "fax/FaxSendProgressFrm.h"
-#include "fax/SendListPage.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -36,7 +35,7 @@ void Form1::ShowFaxSendProgressFrm()
     try {
         CloseFaxSendProgressFrm();
         auto* window = new FaxSendProgressFrm(this);
-        window->pstrURL = SendListPage::Address(pstrKs_telnumber, pstrPassword);
+        window->pstrURL = GetFaxSendInfoURL();
         window->lInterval = httpCov.nFSendInfoInterval * 1000;
         pFaxSendProgressFrm = window;
         centre(window, this);

@@ -1,9 +1,7 @@
 #include "fax/SendListPage.h"
 
-#include "foundation/Crypt.h"
-#include "platform/Cp932.h"
+#include "fax/WebPageAddress.h"
 #include "service/KestrelHttp.h"
-#include "service/ServiceHost.h"
 
 #include <QUrl>
 
@@ -15,10 +13,7 @@ SendListPage::~SendListPage() = default;
 
 QString SendListPage::Address(const QString& telNumber, const QString& password)
 {
-    const QByteArray address = "https://" + ServiceHost() + "/sendlist?C1=" +
-                               Crypt_GetCode(Platform::toCp932(telNumber)) + "&C2=" +
-                               Crypt_GetCode(Platform::toCp932(password));
-    return QString::fromLatin1(address);
+    return WebPageAddress::SendList(telNumber, password);
 }
 
 bool SendListPage::Fetch(const QString& url, QString& html, QString& error)

@@ -225,16 +225,26 @@ void RegCls2::ReadRegKey_browser()
 void RegCls2::ReadRegKey_RegulationBrowser()
 {
     pstrRegBrowserPath.clear();
+    pstrRegBrowserPaths.clear();
     nRegBrowserFound = 0;
-    // $BROWSER may list several commands separated by ":"; the first is the user's choice.
-    const QString browser = qEnvironmentVariable("BROWSER").section(QLatin1Char(':'), 0, 0).trimmed();
-    if (browser.isEmpty())
-        return;
-    pstrRegBrowserPath = cutPath(ProgramOfCommand(browser));
-    if (pstrRegBrowserPath.isEmpty()) {
-        logError(QStringLiteral("ReadRegKey_RegulationBrowser"), QStringLiteral("program not found: ") + browser);
-        return;
+    // $BROWSER names one command or several separated by ":", to be tried in turn; the first found is the user's
+    // choice.
+    const QStringList commands = qEnvironmentVariable("BROWSER").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& entry : commands) {
+        const QString browser = entry.trimmed();
+        if (browser.isEmpty())
+            continue;
+        const QString path = cutPath(ProgramOfCommand(browser));
+        if (path.isEmpty()) {
+            logError(QStringLiteral("ReadRegKey_RegulationBrowser"), QStringLiteral("program not found: ") + browser);
+            continue;
+        }
+        if (!pstrRegBrowserPaths.contains(path))
+            pstrRegBrowserPaths += path;
     }
+    if (pstrRegBrowserPaths.isEmpty())
+        return;
+    pstrRegBrowserPath = pstrRegBrowserPaths.first();
     nRegBrowserFound = 1;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace KestrelApp {
 
 // Which browser to open the service's web pages with, looked up afresh for every opening: the desktop's
 // default handler of https addresses (the program of the desktop file that `xdg-mime query default
-// x-scheme-handler/https` names) and the user's own choice (the program named by $BROWSER).
+// x-scheme-handler/https` names) and the user's own choice (the program named by $BROWSER, or the programs of
+// its ":"-separated list).
 class RegCls2
 {
 public:
@@ -23,6 +25,9 @@ public:
     QString pstrRegBrowserPath;
     // 4. 1 when found.
     qint32 nRegBrowserFound = 0;
+    // Every program of the user's list that was found, in the list's order (the first is field 3): tried in turn
+    // when one cannot be started.
+    QStringList pstrRegBrowserPaths;
 
     void ReadRegKey_browser();
     void ReadRegKey_RegulationBrowser();

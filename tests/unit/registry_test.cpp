@@ -572,6 +572,14 @@ TEST(RegCls2, UserChosenBrowserComesFromTheBrowserVariable)
         EXPECT_EQ(browsers.nRegBrowserFound, c.path.isEmpty() ? 0 : 1) << c.browser.toStdString();
     }
     EXPECT_TRUE(todaysLog(env).contains(QStringLiteral("no-such-browser(ReadRegKey_RegulationBrowser)")));
+
+    // A list is tried in turn: every program found, in order, once; the first found is the choice.
+    const QString second = makeProgram(env.programDir() + QStringLiteral("/second"));
+    env.set("BROWSER", QStringLiteral("gone-browser:mybrowser %s::") + second + QStringLiteral(":mybrowser"));
+    RegCls2 browsers;
+    EXPECT_EQ(browsers.nRegBrowserFound, 1);
+    EXPECT_EQ(browsers.pstrRegBrowserPath, program);
+    EXPECT_EQ(browsers.pstrRegBrowserPaths, QStringList({program, second}));
 }
 
 TEST(RegCls2, ExecLinesAreUnquotedAndUnescaped)

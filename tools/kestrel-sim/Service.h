@@ -66,6 +66,8 @@ private:
     Account* findAccount(const QString& tel);
     // The account whose number and password the web page's "C1" and "C2" carry.
     Account* pageAccount(const QByteArray& query);
+    // The account whose number and password the web login form posted ("ks_telnumber", "password").
+    Account* formAccount(const FormFields& fields);
 
     // A message with the defaults of its folder, a fresh id and a time of at or later; args as the control
     // command "add_message". False with error on bad arguments.

@@ -31,7 +31,26 @@ QByteArray queryValue(const QByteArray& query, const QByteArray& name)
     return {};
 }
 
+// The web session's cookies, set by the start page. The "key=" entry's value is colon-separated and ends with
+// "<number>@<host>"; a second cookie follows it, so a browser's cookie text has a ";" after the entry.
+void setSessionCookies(Reply& reply, const Account& account)
+{
+    const QByteArray tel = account.tel.toLatin1();
+    reply.headers.append({"Set-Cookie", "key=ks:web:" + tel + "@kestrel; Path=/; Secure; SameSite=Lax"});
+    reply.headers.append({"Set-Cookie", QByteArray("ks_lang=ja; Path=/; Secure; SameSite=Lax")});
+}
+
 } // namespace
+
+Account* Service::formAccount(const FormFields& fields)
+{
+    if (!fields.has("ks_telnumber") || !fields.has("password"))
+        return nullptr;
+    Account* account = findAccount(fields.text("ks_telnumber"));
+    if (!account || account->password != fields.text("password") || !account->enabled)
+        return nullptr;
+    return account;
+}
 
 Account* Service::pageAccount(const QByteArray& query)
 {
@@ -73,6 +92,9 @@ Reply Service::page(const Incoming& request)
         return htmlReply(document(QStringLiteral("ページが見つかりません"), {}), 404);
 
     const Account* account = pageAccount(request.query);
+    // The login form posts the number and password to the start page.
+    if (!account && start && request.method == "POST" && !request.query.contains("C1="))
+        account = formAccount(request.fields);
     if (!account)
         return htmlReply(document(QStringLiteral("WebKestrel"), QStringLiteral("<p>認証できませんでした。</p>\n")),
                          403);
@@ -84,11 +106,13 @@ Reply Service::page(const Incoming& request)
             for (const Message& m : account->folder(f))
                 unread += m.isRead ? 0 : 1;
         }
-        return htmlReply(document(QStringLiteral("WebKestrel"),
-                                  who + QStringLiteral("<p>未開封 %1 件</p>\n<p>利用期限 %2 / ポイント %3</p>\n")
-                                            .arg(unread)
-                                            .arg(escaped(account->limit))
-                                            .arg(account->servicePoint)));
+        Reply reply = htmlReply(document(QStringLiteral("WebKestrel"),
+                                         who + QStringLiteral("<p>未開封 %1 件</p>\n<p>利用期限 %2 / ポイント %3</p>\n")
+                                                   .arg(unread)
+                                                   .arg(escaped(account->limit))
+                                                   .arg(account->servicePoint)));
+        setSessionCookies(reply, *account);
+        return reply;
     }
     if (fileFax) {
         return htmlReply(document(QStringLiteral("ファイルFAX送信"),
