@@ -16,12 +16,6 @@ void trace(const char* method)
 }
 } // namespace
 
-// Printing.
-void Form1::mnuF_Print_Click()
-{
-    trace("mnuF_Print_Click");
-}
-
 // Web pages.
 void Form1::OpenWebMail(int)
 {

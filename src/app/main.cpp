@@ -2,9 +2,11 @@
 
 #include "app/Form1.h"
 #include "foundation/RegCls.h"
+#include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowMessages.h"
+#include "platform/print/CupsFaxPrinter.h"
 #include "platform/gui/QtMessageBox.h"
 #include "platform/gui/QtSoundPlayer.h"
 #include "platform/gui/RecordingMessageBox.h"
@@ -88,6 +90,8 @@ int main(int argc, char** argv)
     Platform::MessageBox::install(boxes.get());
     Platform::QtSoundPlayer sound;
     Platform::SoundPlayer::install(&sound);
+    Platform::CupsFaxPrinter printer;
+    Platform::FaxPrintCom::install(&printer);
 
     // The process-wide transport objects serve every request from here to the end.
     http();
@@ -95,6 +99,7 @@ int main(int argc, char** argv)
 
     const int result = WinMain();
 
+    Platform::FaxPrintCom::install(nullptr);
     Platform::SoundPlayer::install(nullptr);
     Platform::MessageBox::install(nullptr);
     return result;
