@@ -8,7 +8,6 @@
 #include "platform/print/FaxTiffReader.h"
 #include "support/FaxTiffFiles.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -20,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace KestrelApp::Platform;
@@ -52,13 +52,21 @@ double peakMemoryMiB()
     return usage.ru_maxrss / 1024.0;
 }
 
-// Pages per second of each measurement, for the ratio printed at the end.
+// The thread's processor time: the machines these run on are shared, and wall time would measure the others.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Pages per processor second of each measurement, for the ratio printed at the end.
 double g_component = 0;
 double g_baseline = 0;
 
-void report(benchmark::State& state, QElapsedTimer& timer, double& rate)
+void report(benchmark::State& state, double started, double& rate)
 {
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = cpuSeconds() - started;
     rate = seconds > 0 ? double(state.iterations()) * Pages / seconds : 0;
     state.counters["pages_per_s"] = benchmark::Counter(double(state.iterations()) * Pages, benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = peakMemoryMiB();
@@ -68,8 +76,7 @@ void BM_FaxPrintComponentRender(benchmark::State& state)
 {
     const QString fax = fineFax();
     const QString out = folder().filePath(QStringLiteral("component.pdf"));
-    QElapsedTimer timer;
-    timer.start();
+    const double started = cpuSeconds();
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -78,9 +85,9 @@ void BM_FaxPrintComponentRender(benchmark::State& state)
         if (!RenderFaxPages(printer, {fax}, QString(), rendered) || rendered.pages != Pages)
             state.SkipWithError(rendered.error.toUtf8().constData());
     }
-    report(state, timer, g_component);
+    report(state, started, g_component);
 }
-BENCHMARK(BM_FaxPrintComponentRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaxPrintComponentRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_BaselineBarePdfWriter(benchmark::State& state)
 {
@@ -92,8 +99,7 @@ void BM_BaselineBarePdfWriter(benchmark::State& state)
             images.push_back(page.image);
     }
     const QString out = folder().filePath(QStringLiteral("baseline.pdf"));
-    QElapsedTimer timer;
-    timer.start();
+    const double started = cpuSeconds();
     for (auto _ : state) {
         QPdfWriter writer(out);
         writer.setPageSize(QPageSize(QPageSize::A4));
@@ -105,9 +111,9 @@ void BM_BaselineBarePdfWriter(benchmark::State& state)
             painter.drawImage(QRectF(0, 0, writer.width(), writer.height()), images[i]);
         }
     }
-    report(state, timer, g_baseline);
+    report(state, started, g_baseline);
 }
-BENCHMARK(BM_BaselineBarePdfWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineBarePdfWriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -120,7 +126,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_component > 0 && g_baseline > 0)
-        std::printf("fax print: %.1f pages/s, %.2f x the bare PdfWriter baseline (%.1f pages/s); peak memory %.1f MiB\n",
+        std::printf("fax print: %.1f pages per processor second, %.2f x the bare PdfWriter baseline (%.1f pages/s); peak memory %.1f MiB\n",
                     g_component, g_component / g_baseline, g_baseline, peakMemoryMiB());
     return 0;
 }

@@ -286,3 +286,23 @@ TEST(FaxPrintingLocal, SelectedFilesOfALocalFolderPrintEvenWhenOneWasDeletedMean
     EXPECT_TRUE(KestrelApp::g_bCMenuClickEnabled);
     Platform::FaxPrintCom::install(nullptr);
 }
+
+TEST_F(FaxPrinting, NoFreePrintFolderNameIsAClearMessageNotAnEndlessSearch)
+{
+    const QString id = add(SimFolder::Fax, {{"pages", 1}});
+    const QString work = form->GetWorkFolder();
+    ASSERT_TRUE(QDir().mkpath(work));
+    for (int n = 1; n <= 999; ++n)
+        ASSERT_TRUE(QFile(work + QStringLiteral("AutoPrint%1").arg(n)).open(QIODevice::WriteOnly));
+
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("自動印刷："))) << boxes.shown()[0].text.toStdString();
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(unreadInList(id));
+    EXPECT_FALSE(readOnService(id));
+    EXPECT_FALSE(queue->printed());
+    for (int n = 1; n <= 999; ++n)
+        QFile::remove(work + QStringLiteral("AutoPrint%1").arg(n));
+}
