@@ -216,6 +216,8 @@ protected:
     }
     QString jobName() const { return queue->name() + QLatin1Char('-') + QString::number(printer.lastJobId()); }
 
+    // A home of its own: no printer choice of the user's (lpoptions) reaches the test.
+    TesselaTest::ScopedTestEnv env;
     std::unique_ptr<TesselaTest::TestQueue> queue;
     std::unique_ptr<TesselaTest::ScopedDefaultPrinter> defaultPrinter;
     CupsFaxPrinter printer;

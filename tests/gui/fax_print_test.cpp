@@ -242,7 +242,16 @@ TEST_F(FaxPrinting, TheCommandPrintsTheSelectedServerFaxesAndRefusesPdfFormat)
     EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Tessela"));
     EXPECT_FALSE(queue->printed());
 
+    // A queue that holds the job: the user is told why, and nothing is marked.
     form->xmlData.nFaxFormat = 2;
+    ASSERT_TRUE(queue->disable());
+    form->mnuF_Print_Click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].text.contains(queue->name())) << boxes.shown()[1].text.toStdString();
+    EXPECT_EQ(boxes.shown()[1].caption, QStringLiteral("Error"));
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(3)"));
+    ASSERT_TRUE(queue->enable());
+
     form->mnuF_Print_Click();
     EXPECT_EQ(queue->pages(), 3);
     EXPECT_TRUE(readOnService(a));
