@@ -104,7 +104,12 @@ TEST_F(PrintComponent, AMalformedOrHugeTiffIsAFailedPageWithAReason)
         const char* name;
         QByteArray bytes;
     };
+    // A G4 fax whose coded lines are cut off half way and whose other half is noise.
+    QByteArray garbled = TesselaTest::readFile(tiff(QStringLiteral("g4.tif"), {1728, 2292, 204, 196, 4, 1}));
+    for (qsizetype i = 8 + 200; i < 8 + 400 && i < garbled.size(); ++i)
+        garbled[i] = char(i * 37);
     const Case cases[] = {
+        {"garbled G4", garbled},
         {"absurd size", craftedTiff(1000000, 1000000, 1, 0xFFFFFFF0u, 16)},
         {"huge but under the side limit", craftedTiff(60000, 60000, 8, 0xFFFFFFF0u, 16)},
         {"strip cut short", craftedTiff(1728, 100, 1, 216 * 100, 1000)},
