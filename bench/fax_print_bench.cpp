@@ -126,7 +126,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_component > 0 && g_baseline > 0)
-        std::printf("fax print: %.1f pages per processor second, %.2f x the bare PdfWriter baseline (%.1f pages/s); peak memory %.1f MiB\n",
+        std::printf("fax print: %.1f pages per processor second, %.2f x the bare PdfWriter baseline (%.1f pages/s); "
+                    "peak memory %.1f MiB\n",
                     g_component, g_component / g_baseline, g_baseline, peakMemoryMiB());
     return 0;
 }

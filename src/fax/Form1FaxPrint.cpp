@@ -39,8 +39,8 @@ QString what(const std::exception& e)
 // A candidate of the automatic print: unread, and a TIFF by its service file path.
 bool IsAutoPrintCandidate(const stDataList& record)
 {
-    return record.bUnread && !Platform::fromCp932(fieldText(record.szFilePath)).endsWith(QStringLiteral(".pdf"),
-                                                                                           Qt::CaseInsensitive);
+    return record.bUnread &&
+           !Platform::fromCp932(fieldText(record.szFilePath)).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
 }
 
 // Makes the print folder or throws with the reason, so the operation's own error handling reports it.
@@ -141,7 +141,8 @@ bool Form1::AutoPrint()
             QStringList printedIds;
             QList<QByteArray> printed;
             for (const QByteArray& id : ids) {
-                const QString name = QFileInfo(SetNewFileName(Platform::fromCp932(id), SEL_FOLDER::MSRecvFax)).fileName();
+                const QString name =
+                    QFileInfo(SetNewFileName(Platform::fromCp932(id), SEL_FOLDER::MSRecvFax)).fileName();
                 if (!name.isEmpty() && fileNames.contains(name)) {
                     printedIds.append(Platform::fromCp932(id));
                     printed.append(id);
@@ -152,8 +153,14 @@ bool Form1::AutoPrint()
                 allIds.append(Platform::fromCp932(id));
 
             CreatePrintFolder(folder);
-            if (paths.isEmpty() || PrintFolder::CopyInto(folder, paths) == 0) {
+            const int copied = paths.isEmpty() ? 0 : PrintFolder::CopyInto(folder, paths);
+            if (paths.isEmpty()) {
                 result = true;
+            } else if (copied == 0) {
+                // Fetched (and so marked opened by the service) but not printable: unopened again, for the next try.
+                httpCov.OpenUnOpenedMsg(IdListText(allIds, "id_list[]"), "fax", true);
+                Form1Log::Error(pstrMsgTelNo, Form1Log::Name("AutoPrint"),
+                                QStringLiteral("the faxes could not be copied into the print folder"));
             } else {
                 const QString rememberedMsg = lblMsg->text();
                 const bool msgWasVisible = pnlProcessing->isVisible();

@@ -151,9 +151,12 @@ TEST_F(PrintComponent, EachPagesOwnPaperFollowsItsWidthAndANamedSizeHoldsForAll)
         QPageSize::PageSizeId expected;
     };
     const Case cases[] = {
-        {1728, {}, QPageSize::A4},         {2048, {}, QPageSize::JisB4},
-        {2432, {}, QPageSize::A3},         {1728, QStringLiteral("A3"), QPageSize::A3},
-        {2432, QStringLiteral("A4"), QPageSize::A4}, {1728, QStringLiteral("B4"), QPageSize::JisB4},
+        {1728, {}, QPageSize::A4},
+        {2048, {}, QPageSize::JisB4},
+        {2432, {}, QPageSize::A3},
+        {1728, QStringLiteral("A3"), QPageSize::A3},
+        {2432, QStringLiteral("A4"), QPageSize::A4},
+        {1728, QStringLiteral("B4"), QPageSize::JisB4},
         {1728, QStringLiteral("B5"), QPageSize::JisB5},
     };
     for (const Case& c : cases) {
@@ -214,9 +217,8 @@ protected:
     // The queue's jobs of one kind ("completed" or "not-completed"), as lpstat lists them.
     QString jobs(const char* which) const
     {
-        return TesselaTest::cupsTool(QStringLiteral("lpstat"),
-                                     {QStringLiteral("-W"), QString::fromLatin1(which), QStringLiteral("-o"),
-                                      queue->name()})
+        return TesselaTest::cupsTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), QString::fromLatin1(which),
+                                                                QStringLiteral("-o"), queue->name()})
             .value_or(QString());
     }
     QString jobName() const { return queue->name() + QLatin1Char('-') + QString::number(printer.lastJobId()); }

@@ -50,7 +50,9 @@ TEST_F(PrintFolderTest, ANewFolderIsMadeForTheUserAloneInsideThePrivateWorkFolde
 
     QString error;
     ASSERT_TRUE(PrintFolder::Create(path, error)) << error.toStdString();
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -58,8 +60,8 @@ TEST_F(PrintFolderTest, ANewFolderIsMadeForTheUserAloneInsideThePrivateWorkFolde
     EXPECT_EQ(st.st_mode & 0077, 0u);
 
     ASSERT_TRUE(QFile(dir.path() + QStringLiteral("/a.tif")).open(QIODevice::WriteOnly));
-    EXPECT_EQ(PrintFolder::CopyInto(path, {dir.path() + QStringLiteral("/a.tif"), QString(),
-                                           dir.path() + QStringLiteral("/gone.tif")}),
+    EXPECT_EQ(PrintFolder::CopyInto(
+                  path, {dir.path() + QStringLiteral("/a.tif"), QString(), dir.path() + QStringLiteral("/gone.tif")}),
               1);
     PrintFolder::Remove(path);
     EXPECT_FALSE(QFileInfo::exists(path));

@@ -109,9 +109,9 @@ TEST_F(FaxPrinting, RefreshPrintsTheUnreadTiffFaxesAsOneJobAndMarksThemWithOneRe
 {
     const QString first = add(SimFolder::Fax, {{"pages", 2}, {"datetime", "2026-12-01 09:00:00.000001+09"}});
     const QString second = add(SimFolder::Fax, {{"pages", 1}, {"datetime", "2026-12-01 10:00:00.000001+09"}});
-    const QString pdf = add(SimFolder::Fax, {{"pages", 1},
-                                             {"filepath", "/fax/2026/12/01/scan.PDF"},
-                                             {"datetime", "2026-12-01 11:00:00.000001+09"}});
+    const QString pdf =
+        add(SimFolder::Fax,
+            {{"pages", 1}, {"filepath", "/fax/2026/12/01/scan.PDF"}, {"datetime", "2026-12-01 11:00:00.000001+09"}});
     add(SimFolder::Fax, {{"pages", 4}, {"is_read", true}, {"datetime", "2026-12-01 08:00:00.000001+09"}});
     form->lblMSRecvFax_Click();
 
@@ -290,8 +290,7 @@ TEST(FaxPrintingLocal, SelectedFilesOfALocalFolderPrintEvenWhenOneWasDeletedMean
     EXPECT_EQ(queue.pages(), 1 + 3);
     EXPECT_TRUE(QFile::exists(w.recv() + QStringLiteral("/20120315123456_0312345678.tif")));
     EXPECT_TRUE(QFile::exists(w.recv() + QStringLiteral("/20120317123456_0312345678.tif")));
-    EXPECT_EQ(QDir(w.form->GetWorkFolder()).entryList({QStringLiteral("AutoPrint*")}),
-              QStringList());
+    EXPECT_EQ(QDir(w.form->GetWorkFolder()).entryList({QStringLiteral("AutoPrint*")}), QStringList());
     EXPECT_TRUE(KestrelApp::g_bCMenuClickEnabled);
     Platform::FaxPrintCom::install(nullptr);
 }

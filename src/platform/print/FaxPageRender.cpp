@@ -51,7 +51,7 @@ bool RenderFaxPages(QPrinter& printer, const QStringList& files, const QString& 
             const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
             if (!result.largestPaper.isValid() ||
                 mm.width() * mm.height() > result.largestPaper.size(QPageSize::Millimeter).width() *
-                                                      result.largestPaper.size(QPageSize::Millimeter).height())
+                                               result.largestPaper.size(QPageSize::Millimeter).height())
                 result.largestPaper = layout.pageSize();
             // A page's paper is set before the page begins: the first with the job, the others with newPage.
             if (!painter.isActive()) {
