@@ -261,7 +261,7 @@ bool Form1::SelectFilePrint(QTreeWidget* pMailListLV)
                     paths = GetAttachedFileHttp(records.data(), static_cast<int>(records.size()))
                                 .split(QLatin1Char('|'), Qt::SkipEmptyParts);
             } else {
-                for (const QTreeWidgetItem* row : rows) {
+                for (const QTreeWidgetItem* row : std::as_const(rows)) {
                     const QString path = row->text(ColFilePath);
                     if (QFileInfo(path).isFile())
                         paths.append(path);
@@ -272,6 +272,10 @@ bool Form1::SelectFilePrint(QTreeWidget* pMailListLV)
                 PrintFolder::CopyInto(folder, paths);
                 statusBarPanels[0]->setText(QStringLiteral("印刷中・・・"));
                 if (FaxPrint(folder)) {
+                    // Clicks reach the list while the job runs; the marks go to the rows that were printed.
+                    pMailListLV->clearSelection();
+                    for (QTreeWidgetItem* row : rows)
+                        row->setSelected(true);
                     if (server) {
                         OpenUnOpenedMail(false);
                         UpdateTaskTrayIcon(-1);

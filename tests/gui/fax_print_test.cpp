@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTimer>
 
 using namespace KestrelApp;
 using namespace ServerTest;
@@ -283,6 +284,8 @@ TEST(FaxPrintingLocal, SelectedFilesOfALocalFolderPrintEvenWhenOneWasDeletedMean
     w.form->lblRecvFax_Click();
     w.select(names);
     ASSERT_TRUE(QFile::remove(w.recv() + QLatin1Char('/') + names[1]));
+    // A click in the list while the job runs does not move the read marks.
+    QTimer::singleShot(0, w.form.get(), [&w, &names] { w.select({names[0]}); });
 
     w.form->mnuF_Print_Click();
 
