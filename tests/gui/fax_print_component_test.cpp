@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 using namespace KestrelApp::Platform;
-using TesselaTest::FaxTiffSpec;
+using TesselaTest::FaxTiffParams;
 using TesselaTest::writeFaxTiff;
 
 namespace {
@@ -62,10 +62,10 @@ class PrintComponent : public ::testing::Test
 {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
-    QString tiff(const QString& name, const FaxTiffSpec& spec) const
+    QString tiff(const QString& name, const FaxTiffParams& params) const
     {
         const QString file = path(name);
-        EXPECT_TRUE(writeFaxTiff(file, spec));
+        EXPECT_TRUE(writeFaxTiff(file, params));
         return file;
     }
     QTemporaryDir dir;

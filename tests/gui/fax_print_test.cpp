@@ -27,11 +27,11 @@ namespace {
 const QString A4 = QStringLiteral("A4");
 const QString JisB4 = QStringLiteral("JISB4");
 
-QByteArray faxTiff(const TesselaTest::FaxTiffSpec& spec)
+QByteArray faxTiff(const TesselaTest::FaxTiffParams& params)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.tif"));
-    EXPECT_TRUE(TesselaTest::writeFaxTiff(path, spec));
+    EXPECT_TRUE(TesselaTest::writeFaxTiff(path, params));
     return TesselaTest::readFile(path);
 }
 
