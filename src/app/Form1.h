@@ -379,6 +379,21 @@ public:
     void CloseStatusFrm();
     bool IsShowStatusFrm() const;
 
+    // ---- Fax printing (src/fax/Form1FaxPrint.cpp) -------------------------------------------------------------
+    // True when the default printer has a name; otherwise false, with bShowMsg after telling the user.
+    bool PrintCheck(bool bShowMsg);
+    // A new print folder's full path in the work folder (not yet made).
+    QString GetPrintFolderName();
+    bool GetAutoPrintInfo_Flag() const;
+    // The paper size for the print component: the chosen size, or "" for each fax's own size.
+    QString GetAutoPrintInfo_Size() const;
+    // One job of the print component on the folder, with the polling timer stopped meanwhile.
+    bool FaxPrint(const QString& pstrFolder);
+    // The unread TIFF faxes of the received-fax list, printed and marked opened.
+    bool AutoPrint();
+    // The selected faxes of the list, printed and marked read.
+    bool SelectFilePrint(QTreeWidget* pMailListLV);
+
     // ---- Server folders (src/server_folders) -----------------------------------------------------------------
     // Refresh of the three service folders and the filling of the list from them.
     bool UpdateServerFolderInfo(int nGetMethod);
@@ -413,8 +428,6 @@ public:
     void SetSortSymbol(int nColNo, bool bAscending);
     void SetCursel();
     void SetMailListLVEnable();
-    // The automatic print after a refresh (fax printing).
-    void AutoPrintAfterRefresh();
     // Opening and downloading.
     QString SetNewFileName(const QString& pstrReceive_id, SEL_FOLDER nFolder);
     QString GetAttachedFileHttp(const stDataList* pstrList, int nCount);

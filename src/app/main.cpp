@@ -2,10 +2,12 @@
 
 #include "app/Form1.h"
 #include "foundation/RegCls.h"
+#include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
 #include "platform/ShiftedClock.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowMessages.h"
+#include "platform/print/CupsFaxPrinter.h"
 #include "platform/gui/QtMessageBox.h"
 #include "platform/gui/QtSoundPlayer.h"
 #include "platform/gui/RecordingMessageBox.h"
@@ -97,6 +99,8 @@ int main(int argc, char** argv)
     }
     Platform::QtSoundPlayer sound;
     Platform::SoundPlayer::install(&sound);
+    Platform::CupsFaxPrinter printer;
+    Platform::FaxPrintCom::install(&printer);
 
     // The process-wide transport objects serve every request from here to the end.
     http();
@@ -104,6 +108,7 @@ int main(int argc, char** argv)
 
     const int result = WinMain();
 
+    Platform::FaxPrintCom::install(nullptr);
     Platform::SoundPlayer::install(nullptr);
     Platform::Clock::install(nullptr);
     Platform::MessageBox::install(nullptr);

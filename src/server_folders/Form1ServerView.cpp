@@ -84,8 +84,8 @@ bool Form1::UpdateServerFolderInfo(int nGetMethod)
 
             SetServerFolderInfo(nGetMethod);
 
-            if (xmlData.nFaxPrintAutomaticOperation == 1 && xmlData.nFaxFormat != 1)
-                AutoPrintAfterRefresh();
+            if (GetAutoPrintInfo_Flag() && xmlData.nFaxFormat != 1)
+                AutoPrint();
 
             // Redisplay the current folder; a folder of the tree is not refilled.
             switch (nSelFolder) {
@@ -306,14 +306,6 @@ void Form1::UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("UpdateUnReadCount"), what(e));
     }
-}
-
-// The automatic print of the unread received faxes is the work of fax printing, which is not built yet: the
-// refresh hands over to it here, and until it exists no fax is printed.
-void Form1::AutoPrintAfterRefresh()
-{
-    Form1Log::Start("AutoPrintAfterRefresh");
-    Form1Log::End("AutoPrintAfterRefresh");
 }
 
 } // namespace KestrelApp

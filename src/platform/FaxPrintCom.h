@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace KestrelApp::Platform {
+
+// The fax print component: prints every fax image (TIFF) of a folder as one job on the user's default printer.
+// The GUI installs the one that prints through CUPS; without one there is no printer and nothing prints.
+class FaxPrintCom
+{
+public:
+    virtual ~FaxPrintCom() = default;
+
+    // The name of the default printer; empty when none is set.
+    virtual QString defaultPrinterName() = 0;
+    // Every page of every TIFF file of the folder, in name order, as one job. paperSize is "A3", "A4", "B4" or
+    // "B5", or empty for each page's own size. True only when the job was printed to its end.
+    virtual bool FaxPrintRun(const QString& folder, const QString& paperSize) = 0;
+    // Why the last FaxPrintRun failed, in the user's words; empty after a success.
+    virtual QString lastError() const = 0;
+
+    static FaxPrintCom& current();
+    // Not owned; nullptr goes back to the fallback, which has no printer.
+    static void install(FaxPrintCom* component);
+};
+
+} // namespace KestrelApp::Platform

@@ -1,0 +1,177 @@
+#include "platform/print/CupsFaxPrinter.h"
+
+#include "platform/Clock.h"
+#include "platform/print/FaxPageRender.h"
+#include "platform/print/FaxTiffReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <cstdio>
+
+namespace KestrelApp::Platform {
+
+namespace {
+
+// The fax files of a print folder, in name order; other files (a PDF copied from a local folder) are not faxes.
+QStringList faxFiles(const QString& folder)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        if (FaxTiffReader::looksLikeTiff(path))
+            files.append(path);
+    }
+    return files;
+}
+
+// The media keyword the scheduler knows each fax paper by.
+const char* mediaName(const QPageSize& paper)
+{
+    switch (paper.id()) {
+    case QPageSize::A3:
+        return "iso_a3_297x420mm";
+    case QPageSize::JisB4:
+        return "jis_b4_257x364mm";
+    case QPageSize::JisB5:
+        return "jis_b5_182x257mm";
+    default:
+        return "iso_a4_210x297mm";
+    }
+}
+
+QString lastCupsError()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// The job's state; 0 when the scheduler cannot tell.
+int jobState(int jobId)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    int state = 0;
+    if (response) {
+        if (ipp_attribute_t* attr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            state = ippGetInteger(attr, 0);
+        ippDelete(response);
+    }
+    return state;
+}
+
+// Whether the queue stands stopped (disabled), so a job waiting in it will not print.
+bool printerStopped(const QString& printer)
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), nullptr);
+    if (!dest)
+        return true;
+    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const bool stopped = state && QByteArray(state).toInt() == IPP_PSTATE_STOPPED;
+    cupsFreeDests(1, dest);
+    return stopped;
+}
+
+} // namespace
+
+QString CupsFaxPrinter::defaultPrinterName()
+{
+    return QPrinterInfo::defaultPrinter().printerName();
+}
+
+bool CupsFaxPrinter::fail(const QString& error)
+{
+    m_error = error;
+    return false;
+}
+
+bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize)
+{
+    m_error.clear();
+    m_jobId = 0;
+    const QString printer = defaultPrinterName();
+    if (printer.isEmpty())
+        return fail(QStringLiteral("通常使うプリンタを設定して下さい。"));
+    const QStringList files = faxFiles(folder);
+    if (files.isEmpty())
+        return fail(QStringLiteral("印刷できるFAX（TIFファイル）がありません。"));
+
+    // The document lives beside the faxes, in the job's own folder, and goes with it.
+    QTemporaryFile document(QDir(folder).filePath(QStringLiteral(".print-XXXXXX.pdf")));
+    if (!document.open())
+        return fail(QStringLiteral("印刷データを作成できませんでした。（%1）").arg(document.errorString()));
+    document.close();
+    RenderedFax rendered;
+    {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(document.fileName());
+        pdf.setDocName(QStringLiteral("FAX"));
+        pdf.setCreator(QStringLiteral("Tessela"));
+        if (!RenderFaxPages(pdf, files, paperSize, rendered))
+            return fail(rendered.error);
+    }
+
+    // The document's pages carry their own paper, but the scheduler feeds one paper per job: the largest any
+    // page needs, so that no fax is shrunk or cut (a page on a larger paper keeps its true size).
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("media", mediaName(rendered.largestPaper), 0, &options);
+    m_jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
+                             QFile::encodeName(document.fileName()).constData(), "FAX", count, options);
+    cupsFreeOptions(count, options);
+    if (m_jobId <= 0) {
+        m_jobId = 0;
+        return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(printer, lastCupsError()));
+    }
+    return waitForJob(printer);
+}
+
+bool CupsFaxPrinter::waitForJob(const QString& printer)
+{
+    Clock& clock = Clock::current();
+    const QDateTime deadline = clock.now().addMSecs(JobTimeLimitMs);
+    const auto cancel = [&](const QString& why) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), m_jobId, 0);
+        return fail(why);
+    };
+    for (;;) {
+        switch (jobState(m_jobId)) {
+        case IPP_JSTATE_COMPLETED:
+            return true;
+        case IPP_JSTATE_CANCELED:
+            return fail(QStringLiteral("印刷ジョブ %1 が取り消されました。").arg(m_jobId));
+        case IPP_JSTATE_ABORTED:
+            return fail(QStringLiteral("印刷ジョブ %1 が中断されました。").arg(m_jobId));
+        case IPP_JSTATE_STOPPED:
+            return cancel(QStringLiteral("印刷ジョブ %1 がプリンタ %2 で停止しました。").arg(m_jobId).arg(printer));
+        case IPP_JSTATE_HELD:
+            return cancel(QStringLiteral("印刷ジョブ %1 が保留されました。").arg(m_jobId));
+        case IPP_JSTATE_PENDING:
+            if (printerStopped(printer))
+                return cancel(QStringLiteral("プリンタ %1 が停止しています。").arg(printer));
+            break;
+        case IPP_JSTATE_PROCESSING:
+            break;
+        default:
+            return cancel(QStringLiteral("印刷ジョブ %1 の状態を確かめられませんでした。（%2）")
+                              .arg(m_jobId)
+                              .arg(lastCupsError()));
+        }
+        if (clock.now() >= deadline)
+            return cancel(QStringLiteral("印刷ジョブ %1 が時間内に終わりませんでした。").arg(m_jobId));
+        clock.processEvents();
+        clock.sleep(PollIntervalMs);
+    }
+}
+
+} // namespace KestrelApp::Platform

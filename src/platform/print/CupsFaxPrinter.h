@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/FaxPrintCom.h"
+
+namespace KestrelApp::Platform {
+
+// The fax print component on this desktop: the pages are drawn with Qt's printing into one PDF document (each
+// page on its own paper) and handed to the CUPS scheduler as one job on the default printer. The job counts as
+// printed only when the scheduler reports it completed; a job it holds, stops, cancels or aborts, a queue that
+// refuses jobs or stands stopped, or a job still unfinished after JobTimeLimitMs is a failure, and the job is
+// cancelled so that it cannot print later beside the next attempt.
+class CupsFaxPrinter final : public FaxPrintCom
+{
+public:
+    QString defaultPrinterName() override;
+    bool FaxPrintRun(const QString& folder, const QString& paperSize) override;
+    QString lastError() const override { return m_error; }
+
+    // The job's number at the scheduler for the last FaxPrintRun that reached it; 0 before.
+    int lastJobId() const { return m_jobId; }
+
+    static constexpr int JobTimeLimitMs = 10 * 60 * 1000;
+    static constexpr int PollIntervalMs = 100;
+
+private:
+    bool fail(const QString& error);
+    bool waitForJob(const QString& printer);
+
+    QString m_error;
+    int m_jobId = 0;
+};
+
+} // namespace KestrelApp::Platform

@@ -1,0 +1,239 @@
+#include "platform/print/FaxTiffReader.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace KestrelApp::Platform {
+
+struct FaxTiffReader::Handle
+{
+    TIFF* tiff = nullptr;
+    // The library's latest complaint, errors and warnings apart: a cut-short strip of fax data is only a
+    // warning to the library but a page that cannot be shown whole.
+    QString error;
+    QString warning;
+};
+
+namespace {
+
+QString formatMessage(const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    return (module ? QString::fromLocal8Bit(module) + QStringLiteral(": ") : QString()) + QString::fromLocal8Bit(text);
+}
+
+int collectError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+{
+    auto* handle = static_cast<FaxTiffReader::Handle*>(userData);
+    if (handle->error.isEmpty())
+        handle->error = formatMessage(module, format, args);
+    return 1;
+}
+
+int collectWarning(TIFF*, void* userData, const char* module, const char* format, va_list args)
+{
+    auto* handle = static_cast<FaxTiffReader::Handle*>(userData);
+    const QString text = formatMessage(module, format, args);
+    // Unknown or private tags are common in fax files and harmless; data that ends early is not.
+    if (handle->warning.isEmpty() && text.contains(QStringLiteral("EOF"), Qt::CaseInsensitive))
+        handle->warning = text;
+    return 1;
+}
+
+// The library's libraries (CCITT decoding, the RGBA reader) allocate on their own; nothing single may
+// grow past this.
+constexpr tmsize_t MaxSingleAllocation = 256 * 1024 * 1024;
+
+bool usable(float dpi)
+{
+    return std::isfinite(dpi) && dpi >= 10.0f && dpi <= 10000.0f;
+}
+
+} // namespace
+
+FaxTiffReader::FaxTiffReader(const QString& path) : m_handle(std::make_unique<Handle>())
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, m_handle.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(options, collectWarning, m_handle.get());
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxSingleAllocation);
+    m_handle->tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!m_handle->tiff)
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("TIFFとして開けません") : m_handle->error;
+}
+
+FaxTiffReader::~FaxTiffReader()
+{
+    if (m_handle->tiff)
+        TIFFClose(m_handle->tiff);
+}
+
+bool FaxTiffReader::isOpen() const
+{
+    return m_handle->tiff != nullptr;
+}
+
+int FaxTiffReader::pageCount() const
+{
+    return m_handle->tiff ? static_cast<int>(TIFFNumberOfDirectories(m_handle->tiff)) : 0;
+}
+
+bool FaxTiffReader::looksLikeTiff(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4) ||
+           head == QByteArray("MM\0+", 4);
+}
+
+bool FaxTiffReader::readPage(int index, FaxPage& page)
+{
+    page = FaxPage();
+    TIFF* tiff = m_handle->tiff;
+    if (!tiff) {
+        return false;
+    }
+    m_handle->error.clear();
+    m_handle->warning.clear();
+    if (index < 0 || !TIFFSetDirectory(tiff, static_cast<tdir_t>(index))) {
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("ページがありません") : m_handle->error;
+        return false;
+    }
+    quint32 width = 0;
+    quint32 height = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0) {
+        m_error = QStringLiteral("画像の大きさがありません");
+        return false;
+    }
+    if (width > MaxSide || height > MaxSide) {
+        m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
+        return false;
+    }
+    quint16 bitsPerSample = 1;
+    quint16 samplesPerPixel = 1;
+    quint16 photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    const bool hasPhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+
+    const quint64 pixels = quint64(width) * height;
+    bool read = false;
+    if (bitsPerSample == 1 && samplesPerPixel == 1 && !TIFFIsTiled(tiff) &&
+        (!hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
+        if (pixels > MaxBilevelPixels) {
+            m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
+            return false;
+        }
+        read = readBilevel(page, width, height, !hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE);
+    } else {
+        if (pixels > MaxColourPixels) {
+            m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
+            return false;
+        }
+        read = readColour(page, width, height);
+    }
+    if (read && !m_handle->warning.isEmpty()) {
+        m_error = m_handle->warning;
+        read = false;
+    }
+    if (!read) {
+        page = FaxPage();
+        return false;
+    }
+    readResolution(page);
+    return true;
+}
+
+bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite)
+{
+    TIFF* tiff = m_handle->tiff;
+    QImage image(int(width), int(height), QImage::Format_Mono);
+    if (image.isNull()) {
+        m_error = QStringLiteral("画像のためのメモリが足りません");
+        return false;
+    }
+    const tmsize_t lineSize = TIFFScanlineSize(tiff);
+    if (lineSize <= 0 || lineSize > image.bytesPerLine()) {
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("行の大きさが画像の幅と合いません") : m_handle->error;
+        return false;
+    }
+    // Bit 1 is ink for "min is white", the fax convention, and paper for "min is black".
+    image.setColorTable(minIsWhite ? QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
+                                   : QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (quint32 row = 0; row < height; ++row) {
+        if (TIFFReadScanline(tiff, image.scanLine(int(row)), row, 0) < 0) {
+            m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目が読めません").arg(row + 1) : m_handle->error;
+            return false;
+        }
+    }
+    page.image = std::move(image);
+    return true;
+}
+
+bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height)
+{
+    TIFF* tiff = m_handle->tiff;
+    char why[1024] = {};
+    if (!TIFFRGBAImageOK(tiff, why)) {
+        m_error = QString::fromLocal8Bit(why);
+        return false;
+    }
+    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    if (image.isNull()) {
+        m_error = QStringLiteral("画像のためのメモリが足りません");
+        return false;
+    }
+    auto* raster = reinterpret_cast<quint32*>(image.bits());
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("画像が読めません") : m_handle->error;
+        return false;
+    }
+    // The library packs A, B, G, R from the high byte down; the image wants A, R, G, B.
+    const qsizetype count = qsizetype(width) * height;
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint32 abgr = raster[i];
+        raster[i] = qRgba(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
+    }
+    page.image = image.convertToFormat(QImage::Format_RGB32);
+    return true;
+}
+
+void FaxTiffReader::readResolution(FaxPage& page) const
+{
+    TIFF* tiff = m_handle->tiff;
+    float x = 0;
+    float y = 0;
+    quint16 unit = RESUNIT_INCH;
+    const bool hasX = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) && std::isfinite(x) && x > 0;
+    const bool hasY = TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) && std::isfinite(y) && y > 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (unit == RESUNIT_CENTIMETER) {
+        x *= 2.54f;
+        y *= 2.54f;
+    }
+    // Without a usable resolution, the fax widths (A4, B4, A3 at 8 dots per millimetre) say 204 dpi.
+    const int width = page.image.width();
+    const double fallback = (width == 1728 || width == 2048 || width == 2432) ? 204.0 : 200.0;
+    if (unit == RESUNIT_NONE || !hasX || !usable(x)) {
+        page.xDpi = fallback;
+        // Values without a unit still give the aspect.
+        page.yDpi = (hasX && hasY && x > 0) ? fallback * y / x : fallback;
+        if (!std::isfinite(page.yDpi) || page.yDpi < 10 || page.yDpi > 10000)
+            page.yDpi = fallback;
+        return;
+    }
+    page.xDpi = x;
+    page.yDpi = hasY && usable(y) ? y : x;
+}
+
+} // namespace KestrelApp::Platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace KestrelApp::Platform {
+
+// One page of a fax image: its pixels and the resolution across and down, which differ for the fax
+// resolutions (204 x 98 dpi is as wide as 204 x 196 dpi but half as many lines tall).
+struct FaxPage
+{
+    QImage image;
+    double xDpi = 0;
+    double yDpi = 0;
+
+    // The page's physical size in inches.
+    double widthInches() const { return image.width() / xDpi; }
+    double heightInches() const { return image.height() / yDpi; }
+};
+
+// Reads the pages of a TIFF file with libtiff: bilevel pages (CCITT G3/G4, LZW, PackBits, none) line by line
+// into one-bit images, anything else through the library's RGBA reader. A page whose tags are bad, whose size is
+// absurd or whose data is cut short is a failed page with a reason, never a crash or an unbounded allocation.
+class FaxTiffReader
+{
+public:
+    explicit FaxTiffReader(const QString& path);
+    ~FaxTiffReader();
+    FaxTiffReader(const FaxTiffReader&) = delete;
+    FaxTiffReader& operator=(const FaxTiffReader&) = delete;
+
+    bool isOpen() const;
+    QString errorString() const { return m_error; }
+    int pageCount() const;
+    // False with the reason in errorString().
+    bool readPage(int index, FaxPage& page);
+
+    // Whether the file starts like a TIFF (classic or big), whatever its name says.
+    static bool looksLikeTiff(const QString& path);
+
+    // The largest page accepted: no side longer than this many pixels...
+    static constexpr quint32 MaxSide = 65535;
+    // ...and no more pixels than these, for one-bit pages and for pages read in colour.
+    static constexpr quint64 MaxBilevelPixels = 512ull * 1024 * 1024;
+    static constexpr quint64 MaxColourPixels = 48ull * 1024 * 1024;
+
+    // The open file and what the library said about it.
+    struct Handle;
+
+private:
+    bool readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite);
+    bool readColour(FaxPage& page, quint32 width, quint32 height);
+    void readResolution(FaxPage& page) const;
+
+    std::unique_ptr<Handle> m_handle;
+    QString m_error;
+};
+
+} // namespace KestrelApp::Platform

@@ -1,0 +1,137 @@
+#pragma once
+
+// Print queues of their own on the private CUPS scheduler the test command starts, and reading back what a
+// queue wrote: each job lands as PostScript in the queue's output file.
+#include "platform/FaxPrintCom.h"
+#include "platform/print/CupsFaxPrinter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+
+namespace TesselaTest {
+
+// The reason print tests cannot run, or empty when the scheduler answers.
+inline QString cupsUnavailable()
+{
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("TESSELA_TEST_CUPS_OUT"))
+        return QStringLiteral("no private CUPS scheduler: run the print tests through scripts/with-test-services "
+                              "on a machine with cups installed");
+    return {};
+}
+
+// Runs a CUPS command line tool against the private scheduler; its output, or nullopt when it failed.
+inline std::optional<QString> cupsTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << ' ' << args.join(' ').toStdString() << ": "
+                      << process.readAll().toStdString();
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+// One queue of the test's own, made default for this process through LPDEST (the scheduler itself has no
+// default), removed with its jobs afterwards.
+class TestQueue
+{
+public:
+    TestQueue()
+    {
+        static std::atomic<int> counter{0};
+        m_name = QStringLiteral("tessela_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        m_output = QDir(qEnvironmentVariable("TESSELA_TEST_CUPS_OUT")).filePath(m_name + QStringLiteral(".prn"));
+        m_made = cupsTool(QStringLiteral("lpadmin"),
+                          {QStringLiteral("-p"), m_name, QStringLiteral("-v"), QStringLiteral("file://") + m_output,
+                           QStringLiteral("-E"), QStringLiteral("-P"),
+                           QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
+                     .has_value();
+    }
+    ~TestQueue()
+    {
+        if (m_made) {
+            QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), m_name});
+            QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), m_name});
+        }
+        QFile::remove(m_output);
+    }
+    TestQueue(const TestQueue&) = delete;
+    TestQueue& operator=(const TestQueue&) = delete;
+
+    bool made() const { return m_made; }
+    QString name() const { return m_name; }
+    // Stops the queue: jobs wait in it and do not print.
+    bool disable() const { return cupsTool(QStringLiteral("cupsdisable"), {m_name}).has_value(); }
+    bool enable() const { return cupsTool(QStringLiteral("cupsenable"), {m_name}).has_value(); }
+    // The queue refuses new jobs.
+    bool reject() const { return cupsTool(QStringLiteral("cupsreject"), {m_name}).has_value(); }
+    bool accept() const { return cupsTool(QStringLiteral("cupsaccept"), {m_name}).has_value(); }
+
+    // What the last job wrote, and parts of it.
+    QByteArray output() const
+    {
+        QFile file(m_output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool printed() const { return QFile::exists(m_output) && !output().isEmpty(); }
+    void clearOutput() const { QFile::remove(m_output); }
+    // The "%%Pages:" count of the PostScript written; -1 without one.
+    int pages() const
+    {
+        const QRegularExpression pagesLine(QStringLiteral("^%%Pages: (\\d+)"), QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = pagesLine.match(QString::fromLatin1(output()));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // The paper the job was printed on, by the queue's name for it ("A4", "JISB4", "A3", ...); empty without.
+    QString paper() const
+    {
+        const QRegularExpression feature(QStringLiteral("^%%BeginFeature: \\*PageSize (\\S+)"),
+                                         QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = feature.match(QString::fromLatin1(output()));
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
+private:
+    QString m_name;
+    QString m_output;
+    bool m_made = false;
+};
+
+// Makes a queue the process's default printer for the life of the object; without a queue, no default.
+class ScopedDefaultPrinter
+{
+public:
+    explicit ScopedDefaultPrinter(const QString& name)
+    {
+        for (const char* var : {"LPDEST", "PRINTER"}) {
+            m_saved.emplace_back(var, qEnvironmentVariableIsSet(var) ? std::optional(qgetenv(var)) : std::nullopt);
+            qunsetenv(var);
+        }
+        if (!name.isEmpty())
+            qputenv("LPDEST", name.toLocal8Bit());
+    }
+    ~ScopedDefaultPrinter()
+    {
+        for (const auto& [var, value] : m_saved) {
+            if (value)
+                qputenv(var, *value);
+            else
+                qunsetenv(var);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+} // namespace TesselaTest

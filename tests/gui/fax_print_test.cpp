@@ -1,0 +1,319 @@
+// Fax printing from the main window: the automatic print after a refresh and the print command, against a
+// local Kestrel service and a real CUPS queue of the test's own.
+#include "LocalFoldersTestSupport.h"
+#include "PrintTestSupport.h"
+#include "server_window_fixture.h"
+
+#include "server_folders/ServerListCells.h"
+#include "support/FaxTiffFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTimer>
+
+using namespace KestrelApp;
+using namespace ServerTest;
+using TesselaTest::KestrelSim;
+using TesselaTest::ScopedDefaultPrinter;
+using TesselaTest::SimFolder;
+using TesselaTest::TestQueue;
+
+namespace {
+
+// The papers as the queue names them.
+const QString A4 = QStringLiteral("A4");
+const QString JisB4 = QStringLiteral("JISB4");
+
+QByteArray faxTiff(const TesselaTest::FaxTiffParams& params)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.tif"));
+    EXPECT_TRUE(TesselaTest::writeFaxTiff(path, params));
+    return TesselaTest::readFile(path);
+}
+
+class FaxPrinting : public LoggedInServerWindow
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = TesselaTest::cupsUnavailable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        LoggedInServerWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString tmp = env.root() + QStringLiteral("/tmp");
+        QDir().mkpath(tmp);
+        env.set("TMPDIR", tmp);
+        queue = std::make_unique<TestQueue>();
+        ASSERT_TRUE(queue->made());
+        defaultPrinter = std::make_unique<ScopedDefaultPrinter>(queue->name());
+        Platform::FaxPrintCom::install(&printer);
+        form->xmlData.nFaxPrintAutomaticOperation = 1;
+        form->xmlData.nFaxFormat = 2;
+        form->xmlData.nFaxPrintSize = 2;
+    }
+    void TearDown() override
+    {
+        Platform::FaxPrintCom::install(nullptr);
+        if (form) {
+            EXPECT_TRUE(printFolders().isEmpty()) << printFolders().join(' ').toStdString();
+        }
+        LoggedInServerWindow::TearDown();
+        defaultPrinter.reset();
+        queue.reset();
+    }
+
+    QStringList printFolders() const
+    {
+        return QDir(form->GetWorkFolder()).entryList({QStringLiteral("AutoPrint*")}, QDir::AllEntries);
+    }
+    QJsonArray reads() const { return sim().received(QStringLiteral("/ts/read")); }
+    bool readOnService(const QString& id) const
+    {
+        for (const QJsonValue& record : sim().folder(Tel, SimFolder::Fax)) {
+            if (record.toObject()[QStringLiteral("receive_id")].toString() == id)
+                return record.toObject()[QStringLiteral("is_read")].toBool();
+        }
+        ADD_FAILURE() << "no fax " << id.toStdString();
+        return false;
+    }
+    bool unreadInList(const QString& id) const
+    {
+        for (int i = 0; i < form->httpCov.nFaxListCnt; ++i) {
+            const stDataList& record = form->httpCov.stFaxList[static_cast<size_t>(i)];
+            if (QString::fromLatin1(fieldText(record.szReceive_id)) == id)
+                return record.bUnread;
+        }
+        ADD_FAILURE() << "no record " << id.toStdString();
+        return false;
+    }
+
+    // Unread on the service, as a user's "未開封にする" elsewhere would leave them.
+    void markUnread(const QStringList& ids) const
+    {
+        ASSERT_TRUE(form->httpCov.OpenUnOpenedMsg(ServerList::IdListText(ids, "id_list[]"), "fax", true));
+    }
+
+    Platform::CupsFaxPrinter printer;
+    std::unique_ptr<TestQueue> queue;
+    std::unique_ptr<ScopedDefaultPrinter> defaultPrinter;
+};
+
+} // namespace
+
+TEST_F(FaxPrinting, RefreshPrintsTheUnreadTiffFaxesAsOneJobAndMarksThemWithOneRequest)
+{
+    const QString first = add(SimFolder::Fax, {{"pages", 2}, {"datetime", "2026-12-01 09:00:00.000001+09"}});
+    const QString second = add(SimFolder::Fax, {{"pages", 1}, {"datetime", "2026-12-01 10:00:00.000001+09"}});
+    const QString pdf =
+        add(SimFolder::Fax,
+            {{"pages", 1}, {"filepath", "/fax/2026/12/01/scan.PDF"}, {"datetime", "2026-12-01 11:00:00.000001+09"}});
+    add(SimFolder::Fax, {{"pages", 4}, {"is_read", true}, {"datetime", "2026-12-01 08:00:00.000001+09"}});
+    form->lblMSRecvFax_Click();
+
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+
+    EXPECT_EQ(queue->pages(), 3);
+    EXPECT_EQ(queue->paper(), A4);
+    // Each download marks its fax opened on its own; the printed faxes are marked together after the job, by the
+    // last request.
+    ASSERT_EQ(reads().size(), 3);
+    const QJsonObject read = reads().last().toObject();
+    EXPECT_EQ(KestrelSim::field(read, QStringLiteral("unread")), QStringLiteral("0"));
+    EXPECT_EQ(KestrelSim::fields(read, QStringLiteral("id_list[]")), (QStringList{second, first}));
+    EXPECT_EQ(read[QStringLiteral("body")].toString().count(QStringLiteral("&id_list[]=")), 2);
+    EXPECT_TRUE(readOnService(first));
+    EXPECT_TRUE(readOnService(second));
+    EXPECT_FALSE(readOnService(pdf));
+    EXPECT_FALSE(unreadInList(first));
+    EXPECT_FALSE(unreadInList(second));
+    EXPECT_TRUE(unreadInList(pdf));
+    // Only the PDF was never fetched.
+    QStringList fetched;
+    for (const QJsonValue& request : sim().received(QStringLiteral("/ts/data")))
+        fetched << KestrelSim::field(request.toObject(), QStringLiteral("receive_id"));
+    EXPECT_FALSE(fetched.contains(pdf));
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(1)"));
+}
+
+TEST_F(FaxPrinting, NothingUnreadFetchesNothingAndLeavesNoFolder)
+{
+    add(SimFolder::Fax, {{"pages", 1}, {"is_read", true}});
+    add(SimFolder::Fax, {{"pages", 1}, {"filepath", "/fax/a.pdf"}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_TRUE(form->AutoPrint());
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
+    EXPECT_TRUE(reads().isEmpty());
+    EXPECT_FALSE(queue->printed());
+}
+
+TEST_F(FaxPrinting, PaperSizeIsEachFaxsOwnOrTheChosenOne)
+{
+    // Two A4-wide faxes, one of them at standard resolution.
+    const QString standard =
+        add(SimFolder::Fax, {{"attachment", QString::fromLatin1(faxTiff({1728, 1100, 204, 98, 3, 1}).toBase64())},
+                             {"datetime", "2026-12-01 10:00:00.000001+09"}});
+    const QString a4 = add(SimFolder::Fax, {{"pages", 1}, {"datetime", "2026-12-01 09:00:00.000001+09"}});
+
+    form->xmlData.nFaxPrintSize = 2;
+    form->xmlData.pstrFaxPrintSize = QStringLiteral("A3");
+    EXPECT_EQ(form->GetAutoPrintInfo_Size(), QString());
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_EQ(queue->pages(), 2);
+    EXPECT_EQ(queue->paper(), A4);
+
+    // Unread again: the next refresh prints them on the chosen paper.
+    queue->clearOutput();
+    markUnread({standard, a4});
+    form->xmlData.nFaxPrintSize = 1;
+    form->xmlData.pstrFaxPrintSize = QStringLiteral("B4");
+    EXPECT_EQ(form->GetAutoPrintInfo_Size(), QStringLiteral("B4"));
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_EQ(queue->paper(), JisB4);
+}
+
+TEST_F(FaxPrinting, AJobTheQueueStopsOrRefusesLeavesTheFaxesUnreadForTheNextRefresh)
+{
+    const QString id = add(SimFolder::Fax, {{"pages", 2}});
+    for (const bool disable : {true, false}) {
+        SCOPED_TRACE(disable ? "disabled queue" : "rejecting queue");
+        ASSERT_TRUE(disable ? queue->disable() : queue->reject());
+        ASSERT_TRUE(sim().clearReceived());
+        ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+        EXPECT_FALSE(readOnService(id));
+        EXPECT_TRUE(unreadInList(id));
+        // The download's own mark, then the print's way back to unopened.
+        ASSERT_EQ(reads().size(), 2);
+        EXPECT_EQ(KestrelSim::field(reads().last().toObject(), QStringLiteral("unread")), QStringLiteral("1"));
+        EXPECT_EQ(KestrelSim::fields(reads().last().toObject(), QStringLiteral("id_list[]")), QStringList{id});
+        EXPECT_FALSE(queue->printed());
+        EXPECT_TRUE(printFolders().isEmpty());
+
+        ASSERT_TRUE(disable ? queue->enable() : queue->accept());
+        ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+        EXPECT_EQ(queue->pages(), 2);
+        EXPECT_TRUE(readOnService(id));
+        EXPECT_FALSE(unreadInList(id));
+        queue->clearOutput();
+        markUnread({id});
+    }
+    // Nothing the stopped queue held prints later.
+    EXPECT_EQ(QProcess::execute(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue->name()}), 0);
+}
+
+TEST_F(FaxPrinting, WithoutADefaultPrinterTheCommandSaysSoAndTheAutomaticPrintIsSilent)
+{
+    const QString id = add(SimFolder::Fax, {{"pages", 1}});
+    const ScopedDefaultPrinter none{QString()};
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
+    EXPECT_FALSE(form->AutoPrint());
+
+    form->lblMSRecvFax_Click();
+    select({0});
+    form->mnuF_Print_Click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("通常使うプリンタを設定して下さい。"));
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
+    EXPECT_TRUE(unreadInList(id));
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
+TEST_F(FaxPrinting, TheCommandPrintsTheSelectedServerFaxesAndRefusesPdfFormat)
+{
+    form->xmlData.nFaxPrintAutomaticOperation = 0;
+    const QString a = add(SimFolder::Fax, {{"pages", 1}, {"datetime", "2026-12-01 09:00:00.000001+09"}});
+    const QString b = add(SimFolder::Fax, {{"pages", 2}, {"datetime", "2026-12-01 10:00:00.000001+09"}});
+    add(SimFolder::Fax, {{"pages", 3}, {"datetime", "2026-12-01 11:00:00.000001+09"}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMSRecvFax_Click();
+    select({rowOf(a), rowOf(b)});
+
+    form->xmlData.nFaxFormat = 1;
+    form->mnuF_Print_Click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("FAX印刷ではPDF形式のものは印刷されません"));
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Tessela"));
+    EXPECT_FALSE(queue->printed());
+
+    // A queue that holds the job: the user is told why, and nothing is marked.
+    form->xmlData.nFaxFormat = 2;
+    ASSERT_TRUE(queue->disable());
+    form->mnuF_Print_Click();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].text.contains(queue->name())) << boxes.shown()[1].text.toStdString();
+    EXPECT_EQ(boxes.shown()[1].caption, QStringLiteral("Error"));
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(3)"));
+    ASSERT_TRUE(queue->enable());
+
+    form->mnuF_Print_Click();
+    EXPECT_EQ(queue->pages(), 3);
+    EXPECT_TRUE(readOnService(a));
+    EXPECT_TRUE(readOnService(b));
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(1)"));
+    EXPECT_TRUE(form->statusBarPanels[0]->text().isEmpty());
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
+TEST(FaxPrintingLocal, SelectedFilesOfALocalFolderPrintEvenWhenOneWasDeletedMeanwhile)
+{
+    const QString why = TesselaTest::cupsUnavailable();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TesselaTest::LocalWorld w;
+    // The job's wait is real time at a real scheduler.
+    Platform::Clock::install(nullptr);
+    TestQueue queue;
+    ASSERT_TRUE(queue.made());
+    const ScopedDefaultPrinter defaultPrinter(queue.name());
+    Platform::CupsFaxPrinter printer;
+    Platform::FaxPrintCom::install(&printer);
+    w.logIn();
+    const QStringList names{QStringLiteral("20120315123456_0312345678_N.tif"),
+                            QStringLiteral("20120316123456_0312345678_N.tif"),
+                            QStringLiteral("20120317123456_0312345678_N.tif")};
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(TesselaTest::writeFaxTiff(w.recv() + QLatin1Char('/') + names[i], {1728, 1100, 204, 98, 3, i + 1}));
+    w.form->lblRecvFax_Click();
+    w.select(names);
+    ASSERT_TRUE(QFile::remove(w.recv() + QLatin1Char('/') + names[1]));
+    // A click in the list while the job runs does not move the read marks.
+    QTimer::singleShot(0, w.form.get(), [&w, &names] { w.select({names[0]}); });
+
+    w.form->mnuF_Print_Click();
+
+    EXPECT_TRUE(w.boxes.shown().empty());
+    EXPECT_EQ(queue.pages(), 1 + 3);
+    EXPECT_TRUE(QFile::exists(w.recv() + QStringLiteral("/20120315123456_0312345678.tif")));
+    EXPECT_TRUE(QFile::exists(w.recv() + QStringLiteral("/20120317123456_0312345678.tif")));
+    EXPECT_EQ(QDir(w.form->GetWorkFolder()).entryList({QStringLiteral("AutoPrint*")}), QStringList());
+    EXPECT_TRUE(KestrelApp::g_bCMenuClickEnabled);
+    Platform::FaxPrintCom::install(nullptr);
+}
+
+TEST_F(FaxPrinting, NoFreePrintFolderNameIsAClearMessageNotAnEndlessSearch)
+{
+    const QString id = add(SimFolder::Fax, {{"pages", 1}});
+    const QString work = form->GetWorkFolder();
+    ASSERT_TRUE(QDir().mkpath(work));
+    for (int n = 1; n <= 999; ++n)
+        ASSERT_TRUE(QFile(work + QStringLiteral("AutoPrint%1").arg(n)).open(QIODevice::WriteOnly));
+
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("自動印刷："))) << boxes.shown()[0].text.toStdString();
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Error"));
+    EXPECT_TRUE(unreadInList(id));
+    EXPECT_FALSE(readOnService(id));
+    EXPECT_FALSE(queue->printed());
+    for (int n = 1; n <= 999; ++n)
+        QFile::remove(work + QStringLiteral("AutoPrint%1").arg(n));
+}

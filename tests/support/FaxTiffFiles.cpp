@@ -1,0 +1,51 @@
+#include "support/FaxTiffFiles.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <vector>
+
+namespace TesselaTest {
+
+bool writeFaxTiff(const QString& path, const FaxTiffParams& params)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    const int lineBytes = (params.width + 7) / 8;
+    std::vector<unsigned char> line(static_cast<size_t>(lineBytes));
+    bool ok = true;
+    for (int p = 0; p < params.pages && ok; ++p) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, params.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, params.height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, params.compression);
+        TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, params.height);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, params.xDpi);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, params.yDpi);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tiff, TIFFTAG_PAGENUMBER, p, params.pages);
+        if (params.compression == COMPRESSION_CCITTFAX3)
+            TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_2DENCODING);
+        for (int row = 0; row < params.height && ok; ++row) {
+            const bool solid = row < 4 || row >= params.height - 4 || (row >= 40 && row < 40 + 20 * (p + 1));
+            std::fill(line.begin(), line.end(), solid ? 0xFF : 0x00);
+            if (!solid) {
+                line.front() = 0xF0;
+                line.back() |= static_cast<unsigned char>(0xFF << ((8 - params.width % 8) % 8));
+            }
+            ok = TIFFWriteScanline(tiff, line.data(), static_cast<uint32_t>(row), 0) >= 0;
+        }
+        ok = ok && TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+} // namespace TesselaTest

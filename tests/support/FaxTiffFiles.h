@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace TesselaTest {
+
+// A fax image to write: size in dots, resolution across and down, TIFF compression number
+// (1 none, 3 CCITT G3, 4 CCITT G4, 5 LZW) and number of pages.
+struct FaxTiffParams
+{
+    int width = 1728;
+    int height = 2292;
+    float xDpi = 204;
+    float yDpi = 196;
+    int compression = 4;
+    int pages = 1;
+};
+
+// Writes a bilevel multi-page TIFF whose pages show a black frame and a bar across the top; false on failure.
+bool writeFaxTiff(const QString& path, const FaxTiffParams& params);
+
+} // namespace TesselaTest
