@@ -95,7 +95,7 @@ bool write(const QString& path, const QString& rootName, const QList<Element>& e
         return false;
     }
     QSaveFile file(path);
-    // The settings are the user's alone; replacing the file also replaces a link at its name, never its target.
+    // The settings are the user's alone.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
