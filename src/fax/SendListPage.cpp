@@ -24,6 +24,7 @@ bool SendListPage::Fetch(const QString& url, QString& html, QString& error)
         return false;
     }
     m_http->ResetHeaders();
+    m_http->SetTransferKind(TransferKind::Page);
     m_http->ClearTransferData();
     m_http->SetContentType("application/x-www-form-urlencoded");
     m_http->SetPostData(nullptr, 0);

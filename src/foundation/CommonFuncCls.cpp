@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/Sound.h"
 #include "platform/WindowMessages.h"
@@ -14,7 +15,10 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace KestrelApp {
 
@@ -27,25 +31,77 @@ int dateNumber(const QDate& date)
     return date.year() * 10000 + date.month() * 100 + date.day();
 }
 
-// Removes every log file last written more than 30 days before now, then the legacy single log file.
+// Removes every log file of this user last written more than 30 days before now, then the legacy single log file.
 void cleanUpLogs(const QString& folder, const QDateTime& now)
 {
     const int cutOff = dateNumber(now.addDays(-30).date());
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& file : files) {
-        if (dateNumber(file.lastModified().date()) < cutOff)
+        if (file.ownerId() == ::getuid() && dateNumber(file.lastModified().date()) < cutOff)
             QFile::remove(file.absoluteFilePath());
     }
-    const QString legacy = Platform::joinPath(Platform::programDir(), QStringLiteral("TsLog.txt"));
+    const QString legacy = Platform::joinPath(QFileInfo(folder).path(), QStringLiteral("TsLog.txt"));
     if (QFile::exists(legacy))
         QFile::remove(legacy);
+}
+
+// The log folder made when missing (private to this user); false unless it is then a real folder of this user
+// that nobody else may write, so no stranger can plant names in it.
+bool prepareLogFolder(const QString& folder)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info;
+    return ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && Platform::isOwnUnshared(info);
+}
+
+// Appends the bytes to the file at path, never through a link, creating it for this user alone.
+void appendLine(const QString& path, const QByteArray& bytes)
+{
+    const int fd = Platform::openOwnFileForAppend(path);
+    if (fd < 0)
+        return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
 }
 
 } // namespace
 
 QString CommonFuncCls::LogFolder()
 {
-    return Platform::joinPath(Platform::programDir(), QStringLiteral("TsLog"));
+    const QString folder = Platform::programStateDir();
+    return folder.isEmpty() ? QString() : Platform::joinPath(folder, QStringLiteral("TsLog"));
+}
+
+QString CommonFuncCls::LogSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            out += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
+        else if (u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QDateTime CommonFuncCls::ZeroDateTime()
@@ -58,7 +114,7 @@ void CommonFuncCls::OutPutLog(const QString& telNo, const QString& funcName, con
     try {
         const QDateTime now = Clock::current().now();
         const QString folder = LogFolder();
-        if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        if (folder.isEmpty() || !prepareLogFolder(folder))
             return;
         const QString path = Platform::joinPath(
             folder, QStringLiteral("TsLog_") + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
@@ -67,18 +123,13 @@ void CommonFuncCls::OutPutLog(const QString& telNo, const QString& funcName, con
 
         QString line = now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         line += QLatin1Char(' ');
-        line += telNo.isEmpty() ? QString(11, QLatin1Char(' ')) : telNo;
+        line += telNo.isEmpty() ? QString(11, QLatin1Char(' ')) : LogSafe(telNo);
         line += QLatin1Char(' ');
         line += mark ? QStringLiteral("○") : QStringLiteral("●");
-        line += message;
-        line += QLatin1Char('(') + funcName + QLatin1Char(')');
+        line += LogSafe(message);
+        line += QLatin1Char('(') + LogSafe(funcName) + QLatin1Char(')');
         line += QStringLiteral("\r\n");
-
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
-        file.write(line.toUtf8());
-        file.close();
+        appendLine(path, line.toUtf8());
     } catch (...) {
         // The line is lost; logging never disturbs the caller.
     }

@@ -47,8 +47,12 @@ public:
     QByteArray StringToChar(const QString& text) const;
     std::u16string StringToWChar(const QString& text) const;
 
-    // The folder of the day's log files.
+    // The folder of the day's log files: "TsLog" beside the program, or in the user's state folder when the
+    // program folder is not this user's alone (Platform::programStateDir); empty when there is none.
     static QString LogFolder();
+    // A value as it goes into a log line: control characters and line separators become visible escapes (\r, \n,
+    // \t, \xHH, \uHHHH), so text from outside can never break a line or forge one.
+    static QString LogSafe(const QString& text);
     // The zero date-time (0001-01-01 00:00:00) that stands for "no date".
     static QDateTime ZeroDateTime();
 };

@@ -2,10 +2,12 @@
 
 #include "foundation/CommonFuncCls.h"
 #include "foundation/XmlPaths.h"
+#include "platform/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <exception>
 
@@ -14,6 +16,8 @@ namespace KestrelApp {
 namespace {
 
 const QString kFuncName = QStringLiteral("Form1::ChangePlaceofXml");
+// A settings file is a few kilobytes; anything far larger is no settings file.
+constexpr qint64 EarlierFileMaxBytes = 1024 * 1024;
 
 // A folder counts when its files can be listed.
 bool canListFiles(const QString& folder)
@@ -37,13 +41,23 @@ void moveEarlierFile(XmlCls& xml, const QString& telNo, const AdapterPathStore& 
     if (QFileInfo::exists(newFile) || !QFileInfo::exists(earlierFile))
         return;
 
+    // Another user of the machine could have left a file of that name in a shared program folder, with folders
+    // of their choosing: only a file of this user that nobody else can change is taken over, and one that is not
+    // stays where it is.
+    QByteArray settings;
+    QString refusal;
+    if (!Platform::readOwnUnsharedFile(earlierFile, EarlierFileMaxBytes, &settings, &refusal)) {
+        logError(telNo, QStringLiteral("not taken over: ") + refusal);
+        return;
+    }
     if (!QDir(newFolder).exists() && !QDir().mkpath(newFolder)) {
         logError(telNo, QStringLiteral("%1: the folder cannot be created.").arg(newFolder));
         return;
     }
-    QFile earlier(earlierFile);
-    if (!earlier.copy(newFile)) {
-        logError(telNo, earlier.errorString());
+    QSaveFile copy(newFile);
+    if (!copy.open(QIODevice::WriteOnly) || !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        copy.write(settings) != settings.size() || !copy.commit()) {
+        logError(telNo, copy.errorString());
         return;
     }
     xml.SetXmlFileName(newFile);

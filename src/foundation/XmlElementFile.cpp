@@ -1,6 +1,7 @@
 #include "foundation/XmlElementFile.h"
 
 #include "foundation/XmlValueForms.h"
+#include "platform/OwnFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,6 +11,11 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace KestrelApp::XmlElementFile {
 
@@ -89,7 +95,8 @@ bool write(const QString& path, const QString& rootName, const QList<Element>& e
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The settings are the user's alone.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
@@ -100,14 +107,11 @@ bool write(const QString& path, const QString& rootName, const QList<Element>& e
     return true;
 }
 
-bool read(const QString& path, const QString& rootName, const QStringList& names, QHash<QString, QString>* texts,
-          QString* error)
+namespace {
+
+bool readDocument(QIODevice& file, const QString& path, const QString& rootName, const QStringList& names,
+                  QHash<QString, QString>* texts, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
     const QSet<QString> wanted(names.cbegin(), names.cend());
     QHash<QString, QString> found;
     QXmlStreamReader reader(&file);
@@ -137,6 +141,49 @@ bool read(const QString& path, const QString& rootName, const QStringList& names
     }
     *texts = found;
     return true;
+}
+
+} // namespace
+
+bool writeNoLink(const QString& path, const QString& rootName, const QList<Element>& elements, QString* error)
+{
+    QByteArray bytes;
+    if (!serialize(rootName, elements, &bytes, error))
+        return false;
+    if (!Platform::replaceOwnFile(path, bytes, error)) {
+        *error = QDir::toNativeSeparators(*error);
+        return false;
+    }
+    return true;
+}
+
+bool read(const QString& path, const QString& rootName, const QStringList& names, QHash<QString, QString>* texts,
+          QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return readDocument(file, path, rootName, names, texts, error);
+}
+
+bool readNoLink(const QString& path, const QString& rootName, const QStringList& names, QHash<QString, QString>* texts,
+                QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *error =
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return readDocument(file, path, rootName, names, texts, error);
 }
 
 } // namespace KestrelApp::XmlElementFile

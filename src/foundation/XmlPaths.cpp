@@ -38,7 +38,8 @@ QString earlierSettingsFile(const QString& telNo)
 
 QString statusFile()
 {
-    return Platform::joinPath(Platform::programDir(), QStringLiteral("Status.xml"));
+    const QString folder = Platform::programStateDir();
+    return folder.isEmpty() ? QString() : Platform::joinPath(folder, QStringLiteral("Status.xml"));
 }
 
 QString settingsFileName(const QString& telNo)

@@ -16,7 +16,8 @@ QString accountSettingsFolder();
 QString accountSettingsFile(const QString& telNo);
 // Where earlier versions kept the account's file: the same name in the program folder.
 QString earlierSettingsFile(const QString& telNo);
-// The status window's file: "Status.xml" in the program folder.
+// The status window's file: "Status.xml" beside the program, or in the user's state folder when the program
+// folder is not this user's alone (Platform::programStateDir).
 QString statusFile();
 // The telephone number as a file name: characters that would leave the folder or cannot stand in a name
 // (separators, control characters) become "_".

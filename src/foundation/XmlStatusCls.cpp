@@ -56,7 +56,7 @@ bool XmlStatusCls::Kestrel_StatusXmlRead(int& x, int& y, int& view, int& top)
         }
         QHash<QString, QString> texts;
         QString error;
-        if (!XmlElementFile::read(path, kRootName, kNames, &texts, &error)) {
+        if (!XmlElementFile::readNoLink(path, kRootName, kNames, &texts, &error)) {
             showError(error);
             return false;
         }
@@ -91,7 +91,12 @@ bool XmlStatusCls::Kestrel_StatusXmlWrite(int x, int y, int view, int top)
             {kNames.at(3), XmlValueForms::formatInt32(top)},
         };
         QString error;
-        if (!XmlElementFile::write(XmlPaths::statusFile(), kRootName, elements, &error)) {
+        const QString path = XmlPaths::statusFile();
+        if (path.isEmpty()) {
+            showError(QStringLiteral("Status.xml: no folder of this user alone can hold the file."));
+            return false;
+        }
+        if (!XmlElementFile::writeNoLink(path, kRootName, elements, &error)) {
             showError(error);
             return false;
         }

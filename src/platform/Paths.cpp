@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -60,8 +62,20 @@ QString runtimeDir()
         cache = QDir::homePath() + QStringLiteral("/.cache");
     QDir().mkpath(cache);
     const QString own = QDir::cleanPath(cache + QStringLiteral("/tessela-runtime"));
-    makePrivateFolder(own);
-    return own;
+    return makePrivateFolder(own) ? own : QString();
+}
+
+QString programStateDir()
+{
+    const QString program = programDir();
+    if (isOwnUnsharedFolder(program))
+        return program;
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    QDir().mkpath(state);
+    const QString own = QDir::cleanPath(state + QStringLiteral("/tessela"));
+    return makePrivateFolder(own) ? own : QString();
 }
 
 QString userConfigDir()

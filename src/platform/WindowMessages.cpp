@@ -47,7 +47,10 @@ bool endpointAddress(WindowHandle handle, sockaddr_un& address, socklen_t& lengt
 
 QString windowMessageFolder()
 {
-    const QString folder = joinPath(runtimeDir(), QStringLiteral("tessela-wm"));
+    const QString runtime = runtimeDir();
+    if (runtime.isEmpty())
+        return {};
+    const QString folder = joinPath(runtime, QStringLiteral("tessela-wm"));
     // A folder that others may enter, or that is not ours, could hand our messages to a stranger.
     return makePrivateFolder(folder) ? folder : QString();
 }

@@ -5,10 +5,15 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace KestrelApp {
 
 struct KestrelHttp::Impl : TransportOptions::Handle
 {
+    explicit Impl(const std::atomic<bool>* abortFlag) : guard(abortFlag) {}
+
+    TransportOptions::Guard guard;
 };
 
 namespace {
@@ -17,21 +22,30 @@ struct WriteTarget
 {
     QByteArray* buffer;
     QFile* file;
+    TransportOptions::Guard* guard;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* userdata)
 {
     auto* target = static_cast<WriteTarget*>(userdata);
     const size_t bytes = size * count;
-    target->buffer->append(data, static_cast<qsizetype>(bytes));
-    if (target->file && target->file->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes))
+    if (!target->guard->take(static_cast<qint64>(bytes)))
         return 0; // libcurl ends the transfer with a write error
+    if (!target->file) {
+        target->buffer->append(data, static_cast<qsizetype>(bytes));
+        return bytes;
+    }
+    const qint64 room = target->guard->limits().keptBytes - target->buffer->size();
+    if (room > 0)
+        target->buffer->append(data, static_cast<qsizetype>(std::min<qint64>(room, static_cast<qint64>(bytes))));
+    if (target->file->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes))
+        return 0;
     return bytes;
 }
 
 } // namespace
 
-KestrelHttp::KestrelHttp() : m_impl(std::make_unique<Impl>()) {}
+KestrelHttp::KestrelHttp() : m_impl(std::make_unique<Impl>(&m_abort)) {}
 
 KestrelHttp::~KestrelHttp() = default;
 
@@ -45,6 +59,7 @@ void KestrelHttp::ResetHeaders()
     m_contentType.clear();
     m_postData.clear();
     m_localFile.clear();
+    m_kind.reset();
 }
 
 void KestrelHttp::SetPostData(const char* data, int length)
@@ -67,11 +82,13 @@ int KestrelHttp::Post(const QByteArray& url)
         m_lastError = QStringLiteral("cannot write the local file: ") + file.errorString();
         return CURLE_WRITE_ERROR;
     }
-    WriteTarget target{&m_transfer, m_localFile.isEmpty() ? nullptr : &file};
+    WriteTarget target{&m_transfer, m_localFile.isEmpty() ? nullptr : &file, &m_impl->guard};
+    m_impl->guard.begin(
+        transferLimits(m_kind.value_or(m_localFile.isEmpty() ? TransferKind::Answer : TransferKind::Attachment)));
 
     // Resetting keeps the open connection, so consecutive requests reuse it.
     curl_easy_reset(curl);
-    TransportOptions::applyCommon(curl, m_impl->errorBuffer, &m_abort);
+    TransportOptions::applyCommon(curl, m_impl->errorBuffer, &m_impl->guard);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_postData.size()));
@@ -84,7 +101,7 @@ int KestrelHttp::Post(const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
-    int code = TransportOptions::perform(*m_impl, m_lastError);
+    int code = TransportOptions::perform(*m_impl, m_impl->guard, m_lastError);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_slist_free_all(headers);

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "service/TransferLimits.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace KestrelApp {
 
 // The HTTPS client every service request goes through: a form POST that blocks until the answer is complete,
-// with the body collected in the transfer buffer and, for downloads, also written to a local file.
+// with the body collected in the transfer buffer and, for downloads, written to a local file instead (only its
+// first bytes stay in the buffer). Every request is held to the limits of its kind (TransferLimits).
 // Server certificates are verified (the system's store, plus the CA file TESSELA_CA_FILE names).
 class KestrelHttp
 {
@@ -21,11 +25,11 @@ public:
 
     // Aborts a transfer that is still running (safe from any thread); without one it does nothing.
     void Interrupt();
-    // Drops what the previous request set: content type, body and local file, so no later request writes
-    // into the file of an earlier download.
+    // Drops what the previous request set: content type, body, local file and kind, so no later request writes
+    // into the file of an earlier download or runs with its limits.
     void ResetHeaders();
     void ClearTransferData() { m_transfer.clear(); }
-    // The whole body of the last answer (also when it went to a local file).
+    // The body of the last answer; of one that went to a local file, its first bytes (the kind's keptBytes).
     QByteArray GetTransferData() const { return m_transfer; }
     const QByteArray& TransferData() const { return m_transfer; }
 
@@ -33,9 +37,11 @@ public:
     void SetPostData(const char* data, int length);
     // Downloads only: the answer's body also goes to this file; an empty path keeps it in memory only.
     void SetLocalFile(const QString& path) { m_localFile = path; }
+    // The limits the next request is held to; a request with a local file is an Attachment unless set.
+    void SetTransferKind(TransferKind kind) { m_kind = kind; }
 
-    // 0 when a complete answer arrived; otherwise libcurl's error code, or the HTTP status for an answer of
-    // 400 and above. A failed download leaves no partial file behind.
+    // 0 when a complete answer arrived within the limits; otherwise libcurl's error code, or the HTTP status for
+    // an answer of 400 and above. A failed download leaves no partial file behind.
     int Post(const QByteArray& url);
     // Lets pending events through once (after a download).
     void DoEvents();
@@ -50,6 +56,7 @@ private:
     QByteArray m_contentType;
     QByteArray m_postData;
     QString m_localFile;
+    std::optional<TransferKind> m_kind;
     QString m_lastError;
 };
 

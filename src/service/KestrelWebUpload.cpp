@@ -9,19 +9,31 @@ namespace KestrelApp {
 
 struct KestrelWebUpload::Impl : TransportOptions::Handle
 {
+    explicit Impl(const std::atomic<bool>* abortFlag) : guard(abortFlag) {}
+
+    TransportOptions::Guard guard;
 };
 
 namespace {
 
+struct AnswerTarget
+{
+    QByteArray* buffer;
+    TransportOptions::Guard* guard;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* userdata)
 {
-    static_cast<QByteArray*>(userdata)->append(data, static_cast<qsizetype>(size * count));
+    auto* target = static_cast<AnswerTarget*>(userdata);
+    if (!target->guard->take(static_cast<qint64>(size * count)))
+        return 0; // libcurl ends the transfer with a write error
+    target->buffer->append(data, static_cast<qsizetype>(size * count));
     return size * count;
 }
 
 } // namespace
 
-KestrelWebUpload::KestrelWebUpload() : m_impl(std::make_unique<Impl>()) {}
+KestrelWebUpload::KestrelWebUpload() : m_impl(std::make_unique<Impl>(&m_abort)) {}
 
 KestrelWebUpload::~KestrelWebUpload() = default;
 
@@ -59,8 +71,9 @@ int KestrelWebUpload::Upload()
         return CURLE_FAILED_INIT;
     }
 
+    m_impl->guard.begin(transferLimits(TransferKind::Upload));
     curl_easy_reset(curl);
-    TransportOptions::applyCommon(curl, m_impl->errorBuffer, &m_abort);
+    TransportOptions::applyCommon(curl, m_impl->errorBuffer, &m_impl->guard);
 
     curl_mime* mime = curl_mime_init(curl);
     int code = CURLE_OK;
@@ -90,10 +103,12 @@ int KestrelWebUpload::Upload()
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_transfer);
-        code = TransportOptions::perform(*m_impl, m_lastError);
+        AnswerTarget target{&m_transfer, &m_impl->guard};
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+        code = TransportOptions::perform(*m_impl, m_impl->guard, m_lastError);
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
         curl_slist_free_all(headers);
     } else if (m_lastError.isEmpty()) {
         m_lastError = TransportOptions::errorText(code, nullptr);

@@ -11,8 +11,8 @@
 namespace KestrelApp {
 
 // The multipart/form-data uploader: one file part and text parts in the order they were added, sent as one
-// blocking POST. The answer's body is collected in its own transfer buffer. Certificates are verified as for
-// KestrelHttp.
+// blocking POST. The answer's body is collected in its own transfer buffer. Certificates are verified and the
+// transfer held to the Upload limits (TransferLimits) as for KestrelHttp.
 class KestrelWebUpload
 {
 public:

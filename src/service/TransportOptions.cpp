@@ -1,5 +1,6 @@
 #include "service/TransportOptions.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
@@ -28,10 +29,10 @@ TrustCache& trustCache()
     return cache;
 }
 
-int abortHook(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int progressHook(void* clientp, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
-    const auto* flag = static_cast<const std::atomic<bool>*>(clientp);
-    return (flag && flag->load()) ? 1 : 0;
+    auto* guard = static_cast<Guard*>(clientp);
+    return guard->keepGoing(downloaded, uploaded) ? 0 : 1;
 }
 
 } // namespace
@@ -90,15 +91,23 @@ QString extraTrustFile()
         return {};
     TrustCache& cache = trustCache();
     const QString folder = Platform::runtimeDir();
+    if (folder.isEmpty())
+        return {};
     if (!cache.bundleFile.isEmpty() && cache.bundleFile.startsWith(folder + QLatin1Char('/')) &&
         QFileInfo::exists(cache.bundleFile))
         return cache.bundleFile;
 
     const QByteArray digest = QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex().left(16);
     const QString path = Platform::joinPath(folder, QStringLiteral("tessela-trust-%1.pem").arg(QLatin1String(digest)));
-    if (!QFileInfo::exists(path)) {
+    // A file found under that name is trusted only when it holds exactly what would be written: anything else
+    // (planted while the folder stood open, or damaged) is replaced.
+    QByteArray existing;
+    QString unused;
+    if (!Platform::readOwnUnsharedFile(path, bundle.size(), &existing, &unused) || existing != bundle) {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bundle) != bundle.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            file.write(bundle) != bundle.size() || !file.commit())
             return {};
     }
     cache.bundleFile = path;
@@ -116,7 +125,53 @@ Handle::~Handle()
         curl_easy_cleanup(curl);
 }
 
-void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFlag)
+void Guard::begin(const TransferLimits& limits)
+{
+    m_limits = limits;
+    m_started = std::chrono::steady_clock::now();
+    m_taken = 0;
+    m_breach = Breach::None;
+}
+
+bool Guard::take(qint64 bytes)
+{
+    m_taken += bytes;
+    if (m_taken <= m_limits.maxBytes)
+        return true;
+    m_breach = Breach::TooLarge;
+    return false;
+}
+
+bool Guard::keepGoing(qint64 downloaded, qint64 uploaded)
+{
+    if (m_abortFlag && m_abortFlag->load())
+        return false;
+    if (m_limits.minBytesPerSecond <= 0)
+        return true;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started).count();
+    if (elapsed < static_cast<qint64>(m_limits.graceSeconds) * 1000)
+        return true;
+    if ((downloaded + uploaded) * 1000 >= m_limits.minBytesPerSecond * elapsed)
+        return true;
+    m_breach = Breach::TooSlow;
+    return false;
+}
+
+QString Guard::breachText() const
+{
+    switch (m_breach) {
+    case Breach::None:
+        break;
+    case Breach::TooLarge:
+        return QStringLiteral("the answer is larger than %1 bytes").arg(m_limits.maxBytes);
+    case Breach::TooSlow:
+        return QStringLiteral("the transfer is slower than %1 bytes a second").arg(m_limits.minBytesPerSecond);
+    }
+    return {};
+}
+
+void applyCommon(CURL* curl, char* errorBuffer, Guard* guard)
 {
     errorBuffer[0] = '\0';
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -144,16 +199,23 @@ void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFl
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, StallBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    const TransferLimits& limits = guard->limits();
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadlineSeconds) * 1000L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortHook);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abortFlag));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressHook);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, guard);
 }
 
-int perform(Handle& handle, QString& lastError)
+int perform(Handle& handle, const Guard& guard, QString& lastError)
 {
     int code = curl_easy_perform(handle.curl);
-    if (code != CURLE_OK) {
-        lastError = errorText(code, handle.errorBuffer);
+    if (code == CURLE_FILESIZE_EXCEEDED) {
+        // Announced beyond the cap: refused before any of it arrives.
+        lastError = QStringLiteral("the answer is larger than %1 bytes").arg(guard.limits().maxBytes);
+    } else if (code != CURLE_OK) {
+        const QString breach = guard.breachText();
+        lastError = breach.isEmpty() ? errorText(code, handle.errorBuffer) : breach;
     } else {
         long status = 0;
         curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &status);

@@ -2,12 +2,15 @@
 
 // Internal to the transport: only the transport's .cpp files include this (libcurl is a private dependency).
 
+#include "service/TransferLimits.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace KestrelApp::TransportOptions {
 
@@ -39,13 +42,40 @@ struct Handle
     char errorBuffer[CURL_ERROR_SIZE];
 };
 
+// Holds one transfer to its limits: the progress hook ends it on the abort flag or when it moves too slowly, and
+// the body writers count what arrives against the size cap. The pace is measured on the wire's own clock.
+class Guard
+{
+public:
+    explicit Guard(const std::atomic<bool>* abortFlag) : m_abortFlag(abortFlag) {}
+
+    // Starts the watch for a request of these limits.
+    void begin(const TransferLimits& limits);
+    const TransferLimits& limits() const { return m_limits; }
+    // Counts answer bytes; false once they pass the cap, and the writer then refuses them.
+    bool take(qint64 bytes);
+    // Whether the transfer may go on, from libcurl's counts of bytes moved.
+    bool keepGoing(qint64 downloaded, qint64 uploaded);
+    // Why the guard ended the transfer; empty when it did not.
+    QString breachText() const;
+
+private:
+    enum class Breach { None, TooLarge, TooSlow };
+
+    const std::atomic<bool>* m_abortFlag;
+    TransferLimits m_limits;
+    std::chrono::steady_clock::time_point m_started;
+    qint64 m_taken = 0;
+    Breach m_breach = Breach::None;
+};
+
 // Applies what every request shares: HTTPS only, verified peer and host name, the trust bundle, the time-outs,
-// no signals, the error buffer (CURL_ERROR_SIZE bytes) and the abort hook on *abortFlag.
-void applyCommon(CURL* curl, char* errorBuffer, const std::atomic<bool>* abortFlag);
+// the guard's size cap, deadline and progress hook, no signals and the error buffer (CURL_ERROR_SIZE bytes).
+void applyCommon(CURL* curl, char* errorBuffer, Guard* guard);
 
 // Runs the prepared transfer. 0 when a complete answer below 400 arrived; otherwise libcurl's error code with its
-// text in lastError, or the HTTP status with "HTTP <status>".
-int perform(Handle& handle, QString& lastError);
+// text in lastError (the guard's reason when it ended the transfer), or the HTTP status with "HTTP <status>".
+int perform(Handle& handle, const Guard& guard, QString& lastError);
 
 // The text for a failed transfer: the error buffer when libcurl filled it, else libcurl's text for the code.
 QString errorText(int code, const char* errorBuffer);

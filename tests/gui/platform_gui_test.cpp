@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSoundEffect>
 #include <QTest>
@@ -78,6 +79,25 @@ TEST(QtMessageBoxService, ShowsTheRequestAndAnswersTheButtonPressed)
     EXPECT_EQ(caption, QStringLiteral("Tessela"));
     EXPECT_EQ(text, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"));
     EXPECT_EQ(icon, QMessageBox::Question);
+}
+
+TEST(QtMessageBoxService, TextIsPlainNeverMarkupOrLinks)
+{
+    // A send result's body comes from the service: it is shown as the characters it is.
+    const QString text = QStringLiteral("<h1>当選</h1><a href=\"file:///etc/passwd\">ここをクリック</a>");
+    QtMessageBox service;
+    Qt::TextFormat format = Qt::RichText;
+    Qt::TextFormat labelFormat = Qt::RichText;
+    whenBoxIsUp([&](QMessageBox* box) {
+        format = box->textFormat();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            labelFormat = label->textFormat();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    service.show({text, QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok});
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(labelFormat, Qt::PlainText);
 }
 
 TEST(QtMessageBoxService, EnterTakesTheDefaultButtonAndEscapeAnswersNoToAQuestion)

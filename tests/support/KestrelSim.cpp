@@ -311,6 +311,22 @@ bool KestrelSim::respondNext(int count, const QByteArray& body, const QString& p
                                           {QStringLiteral("content_type"), contentType}});
 }
 
+bool KestrelSim::hugeNext(int count, qint64 bytes, bool chunked, const QString& path)
+{
+    return ok(QStringLiteral("huge"), {{QStringLiteral("count"), count},
+                                       {QStringLiteral("path"), path},
+                                       {QStringLiteral("bytes"), bytes},
+                                       {QStringLiteral("chunked"), chunked}});
+}
+
+bool KestrelSim::trickleNext(int count, int bytesPerSecond, qint64 bytes, const QString& path)
+{
+    return ok(QStringLiteral("trickle"), {{QStringLiteral("count"), count},
+                                          {QStringLiteral("path"), path},
+                                          {QStringLiteral("bytes_per_second"), bytesPerSecond},
+                                          {QStringLiteral("bytes"), bytes}});
+}
+
 bool KestrelSim::malformedNext(int count, const QString& path)
 {
     return ok(QStringLiteral("malformed"), {{QStringLiteral("count"), count}, {QStringLiteral("path"), path}});

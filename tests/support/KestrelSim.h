@@ -117,6 +117,11 @@ public:
     // The next count requests answer a body that is not JSON / JSON that is not an object.
     bool malformedNext(int count, const QString& path = {});
     bool nonObjectNext(int count, const QString& path = {});
+    // The next count requests answer a well-formed JSON object padded to exactly bytes, sent with its length or
+    // (chunked) without announcing it.
+    bool hugeNext(int count, qint64 bytes, bool chunked, const QString& path = {});
+    // The next count requests answer such an object of bytes, one byte at a time at bytesPerSecond.
+    bool trickleNext(int count, int bytesPerSecond, qint64 bytes, const QString& path = {});
     bool clearFaults();
 
     // ---- what the service received ----

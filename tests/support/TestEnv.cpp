@@ -12,6 +12,10 @@ ScopedTestEnv::ScopedTestEnv()
     for (const char* sub : {"home", "program", "config", "data", "cache", "runtime", "machine"})
         root.mkpath(QLatin1String(sub));
     QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The program keeps its log and status file beside itself only in a folder nobody else may write, whatever
+    // the umask the tests run under.
+    QFile::setPermissions(programDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     set("HOME", home());
     set("XDG_CONFIG_HOME", configDir());
     set("XDG_DATA_HOME", dataDir());

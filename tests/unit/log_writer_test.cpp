@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace KestrelApp;
 using TesselaTest::ManualClock;
 using TesselaTest::ScopedTestEnv;
@@ -36,9 +39,10 @@ TEST(LogWriter, LinesWithAndWithoutNumberAreWrittenToTheByte)
     f.OutPutLog(QString(), QStringLiteral("KestrelApp::Form1::HttpLogin"), QStringLiteral("▽Start"), true);
     f.OutPutLog(QStringLiteral("0312345678"), QStringLiteral("Login"), QStringLiteral("a\nb"), false);
 
-    const QByteArray expected = QStringLiteral("2026/03/05 07:08:09             ○▽Start(KestrelApp::Form1::HttpLogin)\r\n"
-                                               "2026/03/05 07:08:09 0312345678 ●a\nb(Login)\r\n")
-                                    .toUtf8();
+    const QByteArray expected =
+        QStringLiteral("2026/03/05 07:08:09             ○▽Start(KestrelApp::Form1::HttpLogin)\r\n"
+                       "2026/03/05 07:08:09 0312345678 ●a\\nb(Login)\r\n")
+            .toUtf8();
     EXPECT_EQ(TesselaTest::readFile(logPath(env, "20260305")), expected);
 }
 
@@ -88,4 +92,67 @@ TEST(LogWriter, UnwritableFolderLosesTheLineQuietly)
     TesselaTest::writeFile(env.programDir() + QStringLiteral("/TsLog"), "not a folder");
     CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("m"), true);
     EXPECT_TRUE(QFileInfo(env.programDir() + QStringLiteral("/TsLog")).isFile());
+}
+
+TEST(LogWriter, TextFromOutsideStaysOnItsOwnLine)
+{
+    ScopedTestEnv env;
+    ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)));
+    // An upload answer's "msg" that tries to forge a line of its own, and other control characters.
+    const QString forged = QStringLiteral("OK\r\n2026/03/05 07:08:09             ○▲End(KestrelApp::Form1::X)");
+    CommonFuncCls().OutPutLog(QStringLiteral("03\n12"), QStringLiteral("webuploadCovCls::Up\rload"),
+                              forged + QStringLiteral("\t\x1b[31m\x7f\u0085\u2028end"), false);
+
+    const QByteArray text = TesselaTest::readFile(logPath(env, "20260305"));
+    EXPECT_EQ(text.count("\r\n"), 1);
+    EXPECT_EQ(text.count('\n'), 1);
+    EXPECT_EQ(text.count('\r'), 1);
+    EXPECT_EQ(QString::fromUtf8(text),
+              QStringLiteral("2026/03/05 07:08:09 03\\n12 ●OK\\r\\n2026/03/05 07:08:09             ○▲End("
+                             "KestrelApp::Form1::X)\\t\\x1b[31m\\x7f\\x85\\u2028end(webuploadCovCls::Up\\rload)\r\n"));
+}
+
+TEST(LogWriter, APlantedLinkIsNotWrittenThrough)
+{
+    ScopedTestEnv env;
+    ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)));
+    const QString victim = env.root() + QStringLiteral("/victim.txt");
+    ASSERT_TRUE(TesselaTest::writeFile(victim, "untouched\n"));
+    ASSERT_TRUE(QDir().mkpath(env.programDir() + QStringLiteral("/TsLog")));
+    ASSERT_TRUE(QFile::link(victim, logPath(env, "20260305")));
+
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("m"), true);
+
+    EXPECT_EQ(TesselaTest::readFile(victim), QByteArray("untouched\n"));
+    EXPECT_TRUE(QFileInfo(logPath(env, "20260305")).isSymLink());
+}
+
+TEST(LogWriter, NewLogFilesAndTheirFolderAreTheUsersAlone)
+{
+    ScopedTestEnv env;
+    ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)));
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("m"), true);
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(logPath(env, "20260305")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(env.programDir() + QStringLiteral("/TsLog")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(LogWriter, TheCleanUpLeavesOtherUsersFilesAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a file to another user needs root";
+    ScopedTestEnv env;
+    const QDateTime now(QDate(2026, 3, 31), QTime(0, 0, 5));
+    ManualClock clock(now);
+    const QString dir = env.programDir() + QStringLiteral("/TsLog/");
+    touch(dir + QStringLiteral("TsLog_20260101.txt"), now.addDays(-89));
+    touch(dir + QStringLiteral("TsLog_20260102.txt"), now.addDays(-88));
+    ASSERT_EQ(::chown(QFile::encodeName(dir + QStringLiteral("TsLog_20260102.txt")).constData(), 65534, 65534), 0);
+
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("m"), true);
+
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("TsLog_20260101.txt")));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("TsLog_20260102.txt")));
 }

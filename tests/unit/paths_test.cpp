@@ -1,10 +1,13 @@
 #include "platform/Paths.h"
+#include "platform/SingleInstance.h"
 #include "platform/WindowMessages.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,4 +86,65 @@ TEST(Paths, AFolderOfAnotherUserIsNeverUsed)
     MessageEndpoint endpoint;
     EXPECT_FALSE(endpoint.open());
     EXPECT_FALSE(postWindowMessage(1234, 0xC000, 0, 0));
+}
+
+TEST(Paths, KeptFilesStayBesideTheProgramOnlyWhenItsFolderIsTheUsersAlone)
+{
+    ScopedTestEnv env;
+    const QString state = env.root() + QStringLiteral("/state");
+    env.set("XDG_STATE_HOME", state);
+    const QByteArray program = QFile::encodeName(env.programDir());
+    struct Case
+    {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        bool beside;
+    };
+    const Case cases[] = {
+        {"ours, 0755", 0755, ::getuid(), true},
+        {"ours, 0700", 0700, ::getuid(), true},
+        {"writable by the group", 0775, ::getuid(), false},
+        {"writable by others", 0757, ::getuid(), false},
+        {"another user's", 0755, 65534, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != ::getuid() && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": handing a folder to another user needs root\n";
+            continue;
+        }
+        ASSERT_EQ(::chown(program.constData(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(program.constData(), c.mode), 0);
+        const QString dir = programStateDir();
+        EXPECT_EQ(dir, c.beside ? QDir::cleanPath(env.programDir()) : state + QStringLiteral("/tessela"));
+        if (!c.beside) {
+            EXPECT_EQ(modeOf(dir), 0700u);
+        }
+        ASSERT_EQ(::chown(program.constData(), ::getuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(program.constData(), 0755), 0);
+    }
+}
+
+TEST(Paths, WithoutAnyPrivateRuntimeFolderNoneIsUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    ScopedTestEnv env;
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    env.set("TMPDIR", tmp);
+    env.set("XDG_RUNTIME_DIR", QString());
+    const QString taken = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    const QString cache = env.root() + QStringLiteral("/cache/tessela-runtime");
+    for (const QString& dir : {taken, cache}) {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+    }
+    EXPECT_TRUE(runtimeDir().isEmpty());
+    EXPECT_TRUE(windowMessageFolder().isEmpty());
+    SingleInstance mutex(QStringLiteral("Tessela_test"));
+    EXPECT_FALSE(mutex.tryAcquire());
+    EXPECT_TRUE(QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }

@@ -3,8 +3,12 @@
 #include "service/TransportOptions.h"
 #include "support/TestEnv.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -74,6 +78,55 @@ TEST(ServiceTrust, AnExtraCaIsAddedToTheSystemStoreNotInPlaceOfIt)
     EXPECT_TRUE(TransportOptions::extraTrustBundle().endsWith(other));
     EXPECT_NE(TransportOptions::extraTrustFile(), trustFile);
     EXPECT_TRUE(TesselaTest::readFile(TransportOptions::extraTrustFile()).endsWith(other));
+}
+
+TEST(ServiceTrust, ABundlePlantedInTheFallbackFolderIsNeverTrusted)
+{
+    ScopedTestEnv env;
+    const QString extraPath = env.root() + QStringLiteral("/extra-ca.pem");
+    ASSERT_TRUE(
+        TesselaTest::writeFile(extraPath, "-----BEGIN CERTIFICATE-----\nPLANT TEST\n-----END CERTIFICATE-----\n"));
+    env.set("TESSELA_CA_FILE", extraPath);
+    const QByteArray bundle = TransportOptions::extraTrustBundle();
+    ASSERT_FALSE(bundle.isEmpty());
+
+    // No private session folder: the fallback in the temporary folder, left open for a while, got a bundle of
+    // somebody else's under the very name the program uses.
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    const QString open = env.root() + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    env.set("TMPDIR", tmp);
+    env.set("XDG_RUNTIME_DIR", open);
+    const QString fallback = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    ASSERT_TRUE(QDir().mkpath(fallback));
+    ASSERT_EQ(::chmod(QFile::encodeName(fallback).constData(), 0777), 0);
+    const QByteArray digest = QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex().left(16);
+    const QString planted = fallback + QStringLiteral("/tessela-trust-%1.pem").arg(QLatin1String(digest));
+    const QByteArray foreign = "-----BEGIN CERTIFICATE-----\nATTACKER CA\n-----END CERTIFICATE-----\n";
+    ASSERT_TRUE(TesselaTest::writeFile(planted, foreign));
+
+    const QString trustFile = TransportOptions::extraTrustFile();
+    ASSERT_FALSE(trustFile.isEmpty());
+    EXPECT_EQ(TesselaTest::readFile(trustFile), bundle);
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(trustFile).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing the fallback folders to another user needs root";
+    // Fallback folders that are not this user's are not used at all: the bundle stays in memory.
+    const QString cache = env.root() + QStringLiteral("/cache/tessela-runtime");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    for (const QString& dir : {fallback, cache}) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+    }
+    ASSERT_TRUE(
+        TesselaTest::writeFile(cache + QStringLiteral("/tessela-trust-%1.pem").arg(QLatin1String(digest)), foreign));
+    EXPECT_TRUE(TransportOptions::extraTrustFile().isEmpty());
+    EXPECT_EQ(TransportOptions::extraTrustBundle(), bundle);
 }
 
 TEST(ServiceTransport, UnreachableServerFailsWithATextAndLeavesNoFile)

@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace KestrelApp;
@@ -210,4 +214,68 @@ TEST_F(XmlChangePlace, EarlierFileThatCannotBeDeletedIsLogged)
     EXPECT_TRUE(QFile::exists(earlierFile));
     EXPECT_TRUE(QFile::exists(newFile));
     EXPECT_TRUE(logText().contains(QStringLiteral("(Form1::ChangePlaceofXml)")));
+}
+
+TEST_F(XmlChangePlace, AnEarlierFileOthersCouldHavePlantedIsNotTakenOver)
+{
+    // Another user's automatic-download folder must never become this user's.
+    const QByteArray planted =
+        settingsWith(QStringLiteral("/planted/data"), QStringLiteral("/planted/send"), QStringLiteral("/planted/recv"));
+    const QString own = env.root() + QStringLiteral("/own.xml");
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> plant;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"writable by others", [&] { return ::chmod(QFile::encodeName(earlierFile).constData(), 0666) == 0; }, false},
+        {"writable by the group", [&] { return ::chmod(QFile::encodeName(earlierFile).constData(), 0620) == 0; },
+         false},
+        {"a link to a file of this user",
+         [&] {
+             return QFile::remove(earlierFile) && TesselaTest::writeFile(own, planted) && QFile::link(own, earlierFile);
+         },
+         false},
+        {"owned by another user",
+         [&] { return ::chown(QFile::encodeName(earlierFile).constData(), 65534, 65534) == 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": handing a file to another user needs root\n";
+            continue;
+        }
+        QFile::remove(newFile);
+        QFile::remove(earlierFile);
+        ASSERT_TRUE(TesselaTest::writeFile(earlierFile, planted));
+        ASSERT_TRUE(c.plant());
+
+        XmlCls xml;
+        const QString before = xml.GetXmlFileName();
+        ChangePlaceofXml(xml, kTelNo, registry());
+
+        EXPECT_FALSE(QFile::exists(newFile));
+        EXPECT_TRUE(QFileInfo::exists(earlierFile)) << "what is not taken over is not removed either";
+        EXPECT_EQ(xml.GetXmlFileName(), before);
+        EXPECT_EQ(xml.pstrFaxSendDataFolderName, XmlCls::GetDataFolderNameDef());
+        EXPECT_EQ(registryCalls, 0);
+        EXPECT_TRUE(logText().contains(QStringLiteral("not taken over"))) << logText().toStdString();
+    }
+}
+
+TEST_F(XmlChangePlace, TheTakenOverFileIsTheUsersAlone)
+{
+    const QString base = env.root() + QStringLiteral("/fax");
+    for (const char* sub : {"/data", "/send", "/recv"})
+        QDir().mkpath(base + QLatin1String(sub));
+    ASSERT_TRUE(
+        TesselaTest::writeFile(earlierFile, settingsWith(base + QStringLiteral("/data"), base + QStringLiteral("/send"),
+                                                         base + QStringLiteral("/recv"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(earlierFile).constData(), 0644), 0);
+    XmlCls xml;
+    ChangePlaceofXml(xml, kTelNo, registry());
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(newFile).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

@@ -2,8 +2,12 @@
 #include "support/ScriptedMessageBox.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace KestrelApp;
 using TesselaTest::ScopedTestEnv;
@@ -110,10 +114,42 @@ TEST_F(XmlStatus, UnreadableFileLeavesTheOutputsAndAnswersFalse)
 
 TEST_F(XmlStatus, FailedWriteIsShown)
 {
-    // The program folder is a file here, so nothing can be written below it.
+    // The program folder and the state folder are files here, so nothing can be written below them.
     TesselaTest::writeFile(env.root() + QStringLiteral("/plain"), "x");
     env.set("TESSELA_PROGRAM_DIR", env.root() + QStringLiteral("/plain"));
+    env.set("XDG_STATE_HOME", env.root() + QStringLiteral("/plain"));
     EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlWrite(1, 2, 1, 1));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
+}
+
+TEST_F(XmlStatus, TheFileIsTheUsersAloneAndALinkAtItsNameIsNeverFollowed)
+{
+    int x = 0, y = 0, view = 0, top = 0;
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    struct stat info;
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A link planted at the name: its target is neither read nor written.
+    const QString victim = env.root() + QStringLiteral("/victim.xml");
+    const QByteArray content = TesselaTest::readFile(path);
+    ASSERT_TRUE(TesselaTest::writeFile(victim, content));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(victim, path));
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(XmlStatusCls().Kestrel_StatusXmlWrite(1, 2, 1, 1));
+    EXPECT_EQ(TesselaTest::readFile(victim), content);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+}
+
+TEST_F(XmlStatus, ASharedProgramFolderKeepsTheFileInTheUsersStateFolder)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(env.programDir()).constData(), 0777), 0);
+    env.set("XDG_STATE_HOME", env.root() + QStringLiteral("/state"));
+    EXPECT_TRUE(XmlStatusCls().Kestrel_StatusXmlWrite(1, 2, 1, 1));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(env.root() + QStringLiteral("/state/tessela/Status.xml")));
+    ASSERT_EQ(::chmod(QFile::encodeName(env.programDir()).constData(), 0755), 0);
 }

@@ -110,6 +110,22 @@ QJsonObject runControl(Simulator& sim, const QString& command, const QJsonObject
     }
     if (command == QLatin1String("non_object"))
         return armFault(sim, args, {Faults::Kind::Respond, {}, 1, 200, R"(["result",true])", "application/json"});
+    if (command == QLatin1String("huge")) {
+        Faults::Fault fault{Faults::Kind::Huge, {}, 1, 200, {}, "application/json"};
+        fault.size = args.value(QLatin1String("bytes")).toInteger(0);
+        fault.chunked = args.value(QLatin1String("chunked")).toBool(false);
+        if (fault.size < 1)
+            return failed(QStringLiteral("\"bytes\" (1 or more) is required"));
+        return armFault(sim, args, fault);
+    }
+    if (command == QLatin1String("trickle")) {
+        Faults::Fault fault{Faults::Kind::Trickle, {}, 1, 200, {}, "application/json"};
+        fault.bytesPerSecond = args.value(QLatin1String("bytes_per_second")).toInt(0);
+        fault.size = args.value(QLatin1String("bytes")).toInteger(64);
+        if (fault.bytesPerSecond < 1 || fault.bytesPerSecond > 1000000)
+            return failed(QStringLiteral("\"bytes_per_second\" (1 to 1000000) is required"));
+        return armFault(sim, args, fault);
+    }
     if (command == QLatin1String("clear_faults")) {
         sim.faults.clear();
         return ok();

@@ -69,6 +69,10 @@ QString Faults::name(Kind kind)
         return QStringLiteral("close");
     case Kind::Respond:
         return QStringLiteral("respond");
+    case Kind::Huge:
+        return QStringLiteral("huge");
+    case Kind::Trickle:
+        return QStringLiteral("trickle");
     }
     return {};
 }

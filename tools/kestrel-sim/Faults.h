@@ -13,7 +13,7 @@ namespace KestrelSim {
 class Faults
 {
 public:
-    enum class Kind { Busy, Http500, Close, Respond };
+    enum class Kind { Busy, Http500, Close, Respond, Huge, Trickle };
     struct Fault
     {
         Kind kind = Kind::Busy;
@@ -22,6 +22,12 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType;
+        // Huge and Trickle: a JSON answer padded to this many bytes.
+        qint64 size = 0;
+        // Huge: sent in chunks without announcing its length.
+        bool chunked = false;
+        // Trickle: the pace of the answer.
+        int bytesPerSecond = 0;
     };
 
     void add(const Fault& fault);

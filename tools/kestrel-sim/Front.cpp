@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <thread>
 
@@ -77,6 +79,81 @@ void closeConnection(const httplib::Request& req, httplib::Response& res)
     res.status = 500;
 }
 
+// A well-formed answer padded to exactly size bytes (at least its bare frame), produced piece by piece so that
+// even a huge one never sits in memory whole.
+class PaddedAnswer
+{
+public:
+    explicit PaddedAnswer(qint64 size) : m_size(std::max<qint64>(size, Head.size() + Tail.size())) {}
+
+    qint64 size() const { return m_size; }
+
+    // Up to length bytes starting at offset.
+    QByteArray piece(qint64 offset, qint64 length) const
+    {
+        QByteArray out;
+        const qint64 end = std::min(m_size, offset + length);
+        out.reserve(static_cast<qsizetype>(std::max<qint64>(0, end - offset)));
+        for (qint64 i = offset; i < end; ++i)
+            out.append(at(i));
+        return out;
+    }
+
+private:
+    static inline const QByteArray Head = R"({"result":true,"session_result":true,"pad":")";
+    static inline const QByteArray Tail = R"("})";
+
+    char at(qint64 i) const
+    {
+        if (i < Head.size())
+            return Head.at(static_cast<qsizetype>(i));
+        const qint64 fromTail = i - (m_size - Tail.size());
+        return fromTail >= 0 ? Tail.at(static_cast<qsizetype>(fromTail)) : 'x';
+    }
+
+    qint64 m_size;
+};
+
+// How much of a huge answer is produced at a time.
+constexpr qint64 Piece = 64 * 1024;
+
+void writeHuge(const Faults::Fault& fault, httplib::Response& res)
+{
+    const auto answer = std::make_shared<PaddedAnswer>(fault.size);
+    res.status = 200;
+    if (fault.chunked) {
+        res.set_chunked_content_provider("application/json", [answer](size_t offset, httplib::DataSink& sink) {
+            if (static_cast<qint64>(offset) >= answer->size()) {
+                sink.done();
+                return true;
+            }
+            const QByteArray piece = answer->piece(static_cast<qint64>(offset), Piece);
+            return sink.write(piece.constData(), static_cast<size_t>(piece.size()));
+        });
+    } else {
+        res.set_content_provider(static_cast<size_t>(answer->size()), "application/json",
+                                 [answer](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     const QByteArray piece =
+                                         answer->piece(static_cast<qint64>(offset), std::min<qint64>(Piece, length));
+                                     return sink.write(piece.constData(), static_cast<size_t>(piece.size()));
+                                 });
+    }
+}
+
+// The answer one byte at a time at the armed pace; a client that gives up ends it.
+void writeTrickle(const Faults::Fault& fault, httplib::Response& res)
+{
+    const auto answer = std::make_shared<PaddedAnswer>(fault.size);
+    const auto pause = std::chrono::microseconds(1000000 / std::max(1, fault.bytesPerSecond));
+    res.status = 200;
+    res.set_content_provider(static_cast<size_t>(answer->size()), "application/json",
+                             [answer, pause](size_t offset, size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(pause);
+                                 const QByteArray piece = answer->piece(static_cast<qint64>(offset), 1);
+                                 return sink.write(piece.constData(), static_cast<size_t>(piece.size()));
+                             });
+}
+
 void serve(Simulator& sim, const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader)
 {
     const Incoming in = readRequest(req, reader);
@@ -112,6 +189,12 @@ void serve(Simulator& sim, const httplib::Request& req, httplib::Response& res, 
             write(reply, res);
             break;
         }
+        case Faults::Kind::Huge:
+            writeHuge(*fault, res);
+            break;
+        case Faults::Kind::Trickle:
+            writeTrickle(*fault, res);
+            break;
         }
     } else {
         write(sim.service.handle(in), res);

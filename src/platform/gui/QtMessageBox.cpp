@@ -88,6 +88,8 @@ MsgResult QtMessageBox::show(const MsgRequest& request)
 {
     QMessageBox box(iconFor(request.icon), request.caption, request.text, buttonsFor(request.buttons));
     box.setWindowModality(Qt::ApplicationModal);
+    // Texts come from the service and from files too: never read as markup, never a link to follow.
+    box.setTextFormat(Qt::PlainText);
     const MsgResult wanted =
         request.defaultButton == MsgResult::None ? firstButton(request.buttons) : request.defaultButton;
     if (QAbstractButton* button = box.button(buttonFor(wanted)))
