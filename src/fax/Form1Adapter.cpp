@@ -29,7 +29,11 @@ bool Form1::UpdateAdapterIni()
     try {
         if (!IsAdapterProgramPresent())
             return true;
-        const QString ini = Platform::joinPath(Platform::programDir(), QStringLiteral("Mode.ini"));
+        // Beside the program, unless that folder is not the user's to write (an installed program).
+        const QString folder = Platform::programStateDir();
+        if (folder.isEmpty())
+            return false;
+        const QString ini = Platform::joinPath(folder, QStringLiteral("Mode.ini"));
         return CommonKernelCls().ComWritePrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("MODE"),
                                                               QStringLiteral("0"), ini);
     } catch (const std::exception& e) {

@@ -67,8 +67,9 @@ QString runtimeDir()
 
 QString programStateDir()
 {
+    // An installed program's folder is not the user's to write (nor, read-only, anybody's).
     const QString program = programDir();
-    if (isOwnUnsharedFolder(program))
+    if (isOwnUnsharedFolder(program) && ::access(QFile::encodeName(program).constData(), W_OK) == 0)
         return program;
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty())

@@ -6,9 +6,10 @@ namespace KestrelApp::Platform {
 
 // The program folder: the executable's folder, or TESSELA_PROGRAM_DIR when set (tests).
 QString programDir();
-// Where the files the program keeps beside itself go (the log folder, the status file): the program folder when
-// this user owns it and neither group nor others may write it; otherwise (an installed or a shared program) the
-// user's state folder "$XDG_STATE_HOME/tessela", made private. Empty when neither can be had.
+// Where the files the program keeps beside itself go (the log folder, the status file, the adapter's Mode.ini):
+// the program folder when this user owns it, may write it, and neither group nor others may; otherwise (an
+// installed or a shared program) the user's state folder "$XDG_STATE_HOME/tessela", made private. Empty when
+// neither can be had.
 QString programStateDir();
 // The user's runtime folder, private to the user: $XDG_RUNTIME_DIR, or a private folder of our own in the
 // temporary folder (or, when another user holds that name, in the user's cache folder). Empty when none of them

@@ -124,6 +124,14 @@ TEST(Paths, KeptFilesStayBesideTheProgramOnlyWhenItsFolderIsTheUsersAlone)
         ASSERT_EQ(::chown(program.constData(), ::getuid(), static_cast<gid_t>(-1)), 0);
         ASSERT_EQ(::chmod(program.constData(), 0755), 0);
     }
+    // A read-only program folder of ours, as a package unpacked by the user leaves it; root may write it anyway.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(program.constData(), 0555), 0);
+        EXPECT_EQ(programStateDir(), state + QStringLiteral("/tessela"));
+        ASSERT_EQ(::chmod(program.constData(), 0755), 0);
+    } else {
+        std::cout << "[  SKIPPED ] ours, read-only: root may write it\n";
+    }
 }
 
 TEST(Paths, WithoutAnyPrivateRuntimeFolderNoneIsUsed)
