@@ -441,6 +441,20 @@ TEST_P(DesktopPaint, EveryWindowOverTheMainWindowShowsOnTheScreen)
         EXPECT_TRUE(eventually([&] { return !findWindow(m_program.processId(), QStringLiteral("Tessela")); }));
     }
 
+    // The options and the version dialog, opened from their menus as a user does, and closed with Escape.
+    const auto openAndClose = [&](const QStringList& keys, const QString& title) {
+        key(main, keys);
+        Window dialog;
+        expectOnScreen(title, &dialog);
+        if (!dialog)
+            return;
+        key(dialog, {QStringLiteral("Escape")});
+        EXPECT_TRUE(eventually([&] { return !findWindow(m_program.processId(), title); })) << title.toStdString();
+    };
+    openAndClose({QStringLiteral("alt+s"), QStringLiteral("e")}, QStringLiteral("環境設定"));
+    // The version dialog has no title text: X gives it the program's name.
+    openAndClose({QStringLiteral("alt+h"), QStringLiteral("a")}, QStringLiteral("tessela"));
+
     // The offline alert: after a fax the adapter received is forwarded, forwarding the next one fails, and
     // fails again once the program has been offline for the alert limit (30 minutes).
     ferroxCtl(QStringLiteral("received-fax from=0399999998"));
