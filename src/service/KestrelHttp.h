@@ -34,8 +34,12 @@ public:
     // Downloads only: the answer's body also goes to this file; an empty path keeps it in memory only.
     void SetLocalFile(const QString& path) { m_localFile = path; }
 
-    // 0 when a complete answer arrived; otherwise libcurl's error code, or the HTTP status for an answer of
-    // 400 and above. A failed download leaves no partial file behind.
+    // The first HTTP status that is an error; libcurl's own error codes all lie below it.
+    static constexpr int FirstErrorStatus = 400;
+
+    // 0 when a complete answer arrived, also an error status carrying a JSON object (the service's answer,
+    // kept in the transfer buffer only); otherwise libcurl's error code, or the HTTP status of any other answer
+    // of 400 and above. A failed download leaves no partial file behind.
     int Post(const QByteArray& url);
     // Lets pending events through once (after a download).
     void DoEvents();

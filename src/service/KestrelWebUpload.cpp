@@ -1,5 +1,7 @@
 #include "service/KestrelWebUpload.h"
 
+#include "service/KestrelHttp.h"
+#include "service/ServiceJson.h"
 #include "service/TransportOptions.h"
 
 #include <QFile>
@@ -92,6 +94,11 @@ int KestrelWebUpload::Upload()
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_transfer);
         code = TransportOptions::perform(*m_impl, m_lastError);
+        // An error status carrying a JSON object is the service's answer, read like any other.
+        if (code >= KestrelHttp::FirstErrorStatus && ServiceJson::isObject(m_transfer)) {
+            code = CURLE_OK;
+            m_lastError.clear();
+        }
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
         curl_slist_free_all(headers);

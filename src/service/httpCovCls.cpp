@@ -191,9 +191,12 @@ bool httpCovCls::Logout(const QByteArray& /*pszUserId*/, const QByteArray& /*psz
             return false;
         }
         const QByteArray body = "login_id=" + UrlEncode(szLogin_id) + "&session_id=" + UrlEncode(szSession_id);
+        const QDateTime began = Clock::current().now();
         const int code = postForm("/logout", body);
         if (code != 0) {
-            ServiceLog::line(FnLogout, QStringLiteral("ret_code = %1").arg(code));
+            ServiceLog::line(
+                FnLogout,
+                QStringLiteral("ret_code = %1    処理時間=%2").arg(code).arg(began.secsTo(Clock::current().now())));
             ServiceLog::end(FnLogout);
             return false;
         }
@@ -352,7 +355,9 @@ bool httpCovCls::NewArriveInfoAnalysis(const QByteArray& body)
 
 bool httpCovCls::CheckUserInfomation(const QByteArray& /*pszOneTimeKey*/)
 {
-    return sessionCheck(FnUser, "/user", &httpCovCls::UserInfoAnalysis, false);
+    // An answer that is not one JSON object says nothing about the session: it is a failed attempt, never the
+    // reset "session_result" false that would end the session.
+    return sessionCheck(FnUser, "/user", &httpCovCls::UserInfoAnalysis, true);
 }
 
 bool httpCovCls::UserInfoAnalysis(const QByteArray& body)
