@@ -112,14 +112,18 @@ int Form1::Login(int& nCount)
             }
         }
 
-        if (!dialog.ShowLoginFrm(showDialog)) {
-            result = 0;
-        } else {
-            // Another number: the current one is logged out first.
+        bool proceed = dialog.ShowLoginFrm(showDialog);
+        if (proceed) {
+            // Another number: the current one is logged out first. Cancel at the logout's question about
+            // waiting faxes cancels this login too: the current session goes on as it was.
             ClickingEnabled(false, false);
             if (blnIsLogIn)
                 LogoutWhileGateClosed();
-
+            proceed = !blnIsLogIn;
+        }
+        if (!proceed) {
+            result = 0;
+        } else {
             ShowProcessingMsg(loggingIn, false);
             nSelFolder = SEL_FOLDER::Non;
             pstrMsgTelNo = dialog.pstrMsgTelNo;
