@@ -352,6 +352,33 @@ TEST(Form1Window, ShowCommandWhileHiddenAndLoggedInActsOnThePendingView)
     EXPECT_EQ(form.nSelFolder, SEL_FOLDER::MSMessage);
 }
 
+TEST(Form1Window, ShowCommandKeepsAPendingArrivalSoItsFolderIsShown)
+{
+    Form1World world;
+    Form1& form = *world.form;
+    world.showAndActivate();
+    form.blnIsLogIn = form.blnIsOnline = true;
+    form.xmlData.nUpdateAutomaticOperation = 1;
+    const struct
+    {
+        const QString& tag;
+        SEL_FOLDER folder;
+    } cases[] = {
+        {TagNewFax, SEL_FOLDER::MSRecvFax}, {TagNewMail, SEL_FOLDER::MSSendFax}, {TagNewVoice, SEL_FOLDER::MSMessage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag.toStdString());
+        form.nSelFolder = SEL_FOLDER::RecvFax;
+        form.hide();
+        // An arrival announced while the window was in the tray.
+        form.Tag = c.tag;
+        form.TaskTrayShowMnuItm_Click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.nSelFolder, c.folder);
+        EXPECT_TRUE(form.Tag.isEmpty());
+    }
+}
+
 TEST(Form1Window, ExitSequenceClearsTheHandleWorkFolderAndTray)
 {
     Form1World world;
