@@ -96,6 +96,7 @@ TEST(SessionLogin, RefusalShowsTheDialogAgainWithWhatWasTyped)
     EXPECT_TRUE(s.dialogs[1].tel);
     EXPECT_FALSE(s.dialogs[1].pwd);
     EXPECT_EQ(s.boxesWith(QStringLiteral("指定された電話番号、またはパスワードは登録されていません。")), 1);
+    EXPECT_EQ(s.world.boxes.last().owner, &s.form) << "the refusal belongs to the main window";
     EXPECT_FALSE(s.form.blnIsLogIn);
     EXPECT_FALSE(s.form.CheckArrivedMailTmr->isActive());
     EXPECT_TRUE(g_bCMenuClickEnabled);
@@ -316,6 +317,7 @@ TEST(SessionLogin, LoginButtonOfTheToolBarAndTheLogoutCommand)
     EXPECT_TRUE(form.CheckArrivedMailTmr->isActive());
     EXPECT_EQ(s.world.boxes.last().text, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"));
     EXPECT_EQ(s.world.boxes.last().buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(s.world.boxes.last().owner, &form);
 
     // No: logged out, the fax kept.
     s.world.boxes.answer(MsgResult::No);
@@ -430,6 +432,7 @@ TEST(SessionLoginDialog, CheckBoxCouplingAndValidation)
     EXPECT_EQ(world.boxes.last().text, QStringLiteral("「Kestrel」電話番号を入力してください。"));
     EXPECT_EQ(world.boxes.last().caption, QStringLiteral("Tessela"));
     EXPECT_EQ(world.boxes.last().icon, MsgIcon::Warning);
+    EXPECT_EQ(world.boxes.last().owner, &dialog);
     dialog.UserIdTxt->setText(QStringLiteral(" 0312345678 "));
     dialog.PasswordTxt->setText(QStringLiteral(" "));
     dialog.LoginBtn_Click();

@@ -306,6 +306,7 @@ TEST(SessionPolling, SessionEndedElsewhereLogsOutWithItsMessage)
         const QString message = QStringLiteral("他のマシンでログインされたためログアウトしました。");
         EXPECT_EQ(p.boxesWith(message), 1);
         EXPECT_EQ(p.world.boxes.last().icon, MsgIcon::Warning);
+        EXPECT_EQ(p.world.boxes.last().owner, &p.form);
         EXPECT_FALSE(p.form.blnIsLogIn);
         EXPECT_FALSE(p.form.CheckArrivedMailTmr->isActive());
         EXPECT_EQ(p.form.lblLoginTelNo->text(), QStringLiteral("ログアウト"));
