@@ -1,13 +1,16 @@
 #include "Form1TestSupport.h"
 #include "dialogs/ClickableLabel.h"
 #include "foundation/RegCls.h"
+#include "foundation/XmlStatusCls.h"
 #include "platform/WindowMessages.h"
 
 #include <QAction>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -377,6 +380,21 @@ TEST(Form1Window, ShowCommandKeepsAPendingArrivalSoItsFolderIsShown)
         EXPECT_EQ(form.nSelFolder, c.folder);
         EXPECT_TRUE(form.Tag.isEmpty());
     }
+}
+
+TEST(Form1Window, TheStatusFilesFirstPositionIsTheScreensMiddleWhoeverReadsItFirst)
+{
+    Form1World world;
+    // Read before the status window was ever shown, as the options dialog or the window itself may.
+    int x = 0, y = 0, view = -1, top = -1;
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ASSERT_FALSE(screen.isEmpty());
+    EXPECT_EQ(x, screen.width() / 2 - 73);
+    EXPECT_EQ(y, screen.height() / 2 - 69);
+    int x2 = 0, y2 = 0;
+    EXPECT_TRUE(XmlStatusCls().Kestrel_StatusXmlRead(x2, y2, view, top));
+    EXPECT_EQ(std::tie(x2, y2), std::tie(x, y));
 }
 
 TEST(Form1Window, ExitSequenceClearsTheHandleWorkFolderAndTray)
