@@ -4,7 +4,7 @@
 #include "SessionTestSupport.h"
 
 #include <QAction>
-#include <QTimer>
+#include <QDir>
 #include <QToolBar>
 
 using namespace KestrelApp;
@@ -71,4 +71,53 @@ TEST(SessionBusyGate, ToolBarIgnoresEveryButtonWhileTheGateIsClosed)
     form.ClickingEnabled(true, true);
     form.toolBarMenu_ButtonClick(form.toolUpdate);
     EXPECT_EQ(s.requests(QStringLiteral("/ts/update")), 3);
+}
+
+namespace {
+
+// Answers OK, or No to a question, and notes for every box whether commands were accepted while it was up.
+struct GateAtEachBox final : Platform::MessageBox
+{
+    std::vector<std::pair<QString, bool>> seen;
+    GateAtEachBox() { install(this); }
+    ~GateAtEachBox() override { install(nullptr); }
+    Platform::MsgResult show(const Platform::MsgRequest& request) override
+    {
+        seen.emplace_back(request.text, g_bCMenuClickEnabled);
+        return request.buttons == Platform::MsgButtons::Ok ? Platform::MsgResult::Ok : Platform::MsgResult::No;
+    }
+};
+
+} // namespace
+
+TEST(SessionBusyGate, ARefreshInsideAnotherOperationLeavesTheGateToThatOperation)
+{
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    ASSERT_TRUE(s.logIn());
+    Form1& form = s.form;
+
+    // Called while the gate is closed, the refresh leaves it closed.
+    form.ClickingEnabled(false, false);
+    form.UpdateServerFolderInfo(1);
+    EXPECT_FALSE(g_bCMenuClickEnabled);
+    EXPECT_FALSE(form.toolBarMenu->isEnabled());
+    form.ClickingEnabled(true, true);
+
+    // A fax waits, so the next login asks about it after its refresh of the folders: no command is accepted yet.
+    QString sendPath;
+    ASSERT_TRUE(RegCls::ReadQueryValue(QStringLiteral("SendPath"), sendPath));
+    ASSERT_TRUE(QDir().mkpath(sendPath));
+    ASSERT_TRUE(writeFile(sendPath + QStringLiteral("/MLSF20261201_0311112222.tif"), "II*\0"));
+    s.world.boxes.answer(Platform::MsgResult::No);
+    form.mnuF_Logout_Click();
+    ASSERT_FALSE(form.blnIsLogIn);
+
+    GateAtEachBox boxes;
+    ASSERT_TRUE(s.logIn());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].first, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"));
+    EXPECT_FALSE(boxes.seen[0].second);
+    EXPECT_TRUE(g_bCMenuClickEnabled);
 }
