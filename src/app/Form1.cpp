@@ -4,14 +4,17 @@
 #include "dialogs/ClickableLabel.h"
 #include "fax/AdapterProgram.h"
 #include "foundation/RegCls.h"
+#include "foundation/XmlStatusCls.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
 
 #include <QAction>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
@@ -82,6 +85,12 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     nBeforeWindowState = Qt::WindowNoState;
 
     UpdateAdapterIni();
+
+    // The status file's first position is the middle of the primary screen, whoever reads the file first.
+    XmlStatusCls::SetPrimaryScreenSizeSource([] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->size() : QSize();
+    });
 
     // Texts that carry the service's name.
     TaskTrayMsgOpen->setText(QStringLiteral("WebKestrelを開く(&M)"));

@@ -25,7 +25,7 @@ void Form1::AppEndMnuItm_Click()
         CheckArrivedMailTmr->stop();
         if (GetCountWaitSendFax() > 0) {
             const auto answer = Platform::MessageBox::ask(
-                QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
+                this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
                 Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
             if (answer == Platform::MsgResult::Cancel) {
                 CheckArrivedMailTmr->start();

@@ -33,9 +33,10 @@ QString what(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
-void warn(const QString& text)
+void warn(QObject* owner, const QString& text)
 {
-    Platform::MessageBox::ask(text, QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+    Platform::MessageBox::ask(owner, text, QStringLiteral("Tessela"), Platform::MsgIcon::Warning,
+                              Platform::MsgButtons::Ok);
 }
 
 QString fromService(const QByteArray& text)
@@ -112,14 +113,18 @@ int Form1::Login(int& nCount)
             }
         }
 
-        if (!dialog.ShowLoginFrm(showDialog)) {
-            result = 0;
-        } else {
-            // Another number: the current one is logged out first.
+        bool proceed = dialog.ShowLoginFrm(showDialog);
+        if (proceed) {
+            // Another number: the current one is logged out first. Cancel at the logout's question about
+            // waiting faxes cancels this login too: the current session goes on as it was.
             ClickingEnabled(false, false);
             if (blnIsLogIn)
                 LogoutWhileGateClosed();
-
+            proceed = !blnIsLogIn;
+        }
+        if (!proceed) {
+            result = 0;
+        } else {
             ShowProcessingMsg(loggingIn, false);
             nSelFolder = SEL_FOLDER::Non;
             pstrMsgTelNo = dialog.pstrMsgTelNo;
@@ -210,8 +215,8 @@ int Form1::LoginAccepted(bool bShowDialog)
     if (!CreateLocalFolder()) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("Login"), QStringLiteral("the local folders cannot be made"));
         LogoutWhileGateClosed();
-        warn(QStringLiteral("データ保存フォルダを作成できないためログインできません。\n"
-                            "データ保存フォルダの場所と書き込み権限、ディスクの空き容量を確認してください。"));
+        warn(this, QStringLiteral("データ保存フォルダを作成できないためログインできません。\n"
+                                  "データ保存フォルダの場所と書き込み権限、ディスクの空き容量を確認してください。"));
         return -1;
     }
 
@@ -219,20 +224,20 @@ int Form1::LoginAccepted(bool bShowDialog)
 
     if (!httpCov.CheckNewArrivedMail()) {
         LogoutWhileGateClosed();
-        warn(QStringLiteral("Kestrelサーバーに接続できません。ネットワークを確認し、再度ログインしてください。"));
+        warn(this, QStringLiteral("Kestrelサーバーに接続できません。ネットワークを確認し、再度ログインしてください。"));
         return -1;
     }
     if (!httpCov.bResultFlg) {
         LogoutWhileGateClosed();
-        warn(QStringLiteral("メンテナンス等の理由によりサービスが中断されているためログインできません。\n"
-                            "しばらくたってからログインしてください。"));
+        warn(this, QStringLiteral("メンテナンス等の理由によりサービスが中断されているためログインできません。\n"
+                                  "しばらくたってからログインしてください。"));
         return -1;
     }
 
     if (httpCov.CheckUserInfomation(Platform::toCp932(pstrSession_id))) {
         if (checkTimeLimit()) {
             LogoutWhileGateClosed();
-            warn(QStringLiteral("利用期限が切れているためログインできません。"));
+            warn(this, QStringLiteral("利用期限が切れているためログインできません。"));
             return -1;
         }
         setUserInfomatinDisp();
@@ -332,7 +337,7 @@ void Form1::mnuF_Logout_Click()
         bool recount = false;
         if (!g_bUnLoad && GetCountWaitSendFax() > 0) {
             const auto answer = Platform::MessageBox::ask(
-                QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
+                this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
                 Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
             if (answer == Platform::MsgResult::Cancel)
                 return;

@@ -119,6 +119,11 @@ void Form1::SetLoginControl(bool bLognin, bool bOnline, int nFlg)
             TaskTrayFaxSendReserveMnuItm->setEnabled(bOnline);
             TaskTrayMsgOpen->setEnabled(bOnline);
         }
+
+        // A change of state reported inside an operation (going offline or back online during a refresh) must
+        // not open the busy gate before that operation ends: its controls stay off until it opens the gate.
+        if (!g_bCMenuClickEnabled)
+            ClickingEnabled(false, false);
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SetLoginControl"), QString::fromLocal8Bit(e.what()));
     }

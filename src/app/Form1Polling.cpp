@@ -26,9 +26,10 @@ QString what(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
-void warn(const QString& text)
+void warn(QObject* owner, const QString& text)
 {
-    Platform::MessageBox::ask(text, QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+    Platform::MessageBox::ask(owner, text, QStringLiteral("Tessela"), Platform::MsgIcon::Warning,
+                              Platform::MsgButtons::Ok);
 }
 
 const QString kSessionEnded = QStringLiteral("他のマシンでログインされたためログアウトしました。");
@@ -77,7 +78,7 @@ void Form1::CheckArrivedMailTmr_Elapsed()
             dtLastUserInfo = now();
             if (checkTimeLimit()) {
                 mnuF_Logout_Click();
-                warn(QStringLiteral("利用期限が切れたためログアウトしました。"));
+                warn(this, QStringLiteral("利用期限が切れたためログアウトしました。"));
                 return;
             }
         }
@@ -152,7 +153,7 @@ int Form1::HttpCheckNewArrivedMail()
             CommonFuncCls().OutPutLog(pstrMsgTelNo, QStringLiteral("Form1::HttpCheckNewArrivedMail"), kSessionEnded,
                                       false);
             mnuF_Logout_Click();
-            warn(kSessionEnded);
+            warn(this, kSessionEnded);
             bLastHttpLogin = false;
             Form1Log::End("HttpCheckNewArrivedMail");
             return -1;
@@ -206,7 +207,7 @@ bool Form1::HttpCheckUserInformation()
             CommonFuncCls().OutPutLog(pstrMsgTelNo, QStringLiteral("Form1::HttpCheckUserInformation"), kSessionEnded,
                                       false);
             mnuF_Logout_Click();
-            warn(kSessionEnded);
+            warn(this, kSessionEnded);
             bLastUserInfo = false;
         } else if (answered) {
             bLastUserInfo = true;

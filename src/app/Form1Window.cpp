@@ -104,7 +104,9 @@ void Form1::TaskTrayShowMnuItm_Click()
         const bool hiddenWhileLoggedIn = blnIsLogIn && !isVisible();
         SetDispMode(true);
         if (hiddenWhileLoggedIn) {
-            Tag = TagUpdateForm;
+            // An arrival that waits for the window's showing keeps its marker, so its folder is shown.
+            if (Tag.isEmpty())
+                Tag = TagUpdateForm;
             Form1_Activated();
         }
     } catch (const std::exception& e) {

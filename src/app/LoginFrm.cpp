@@ -70,9 +70,10 @@ QPixmap titleImage()
     return image;
 }
 
-void warn(const QString& text)
+void warn(QObject* owner, const QString& text)
 {
-    Platform::MessageBox::ask(text, QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+    Platform::MessageBox::ask(owner, text, QStringLiteral("Tessela"), Platform::MsgIcon::Warning,
+                              Platform::MsgButtons::Ok);
 }
 
 } // namespace
@@ -232,13 +233,13 @@ void LoginFrm::LoginBtn_Click()
     const Trace trace("LoginBtn_Click");
     const QString telNo = UserIdTxt->text().trimmed();
     if (telNo.isEmpty()) {
-        warn(QStringLiteral("「Kestrel」電話番号を入力してください。"));
+        warn(this, QStringLiteral("「Kestrel」電話番号を入力してください。"));
         UserIdTxt->setFocus();
         return;
     }
     const QString password = PasswordTxt->text().trimmed();
     if (password.isEmpty()) {
-        warn(QStringLiteral("「Kestrel」パスワードを入力してください。"));
+        warn(this, QStringLiteral("「Kestrel」パスワードを入力してください。"));
         PasswordTxt->setFocus();
         return;
     }

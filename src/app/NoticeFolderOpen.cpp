@@ -2,6 +2,9 @@
 
 #include "app/Form1.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace KestrelApp {
 
 void NoticeOpenFolder(Form1& form, Qt::WindowStates before, const QString& tag, QWidget* notice)
@@ -16,6 +19,14 @@ void NoticeOpenFolder(Form1& form, Qt::WindowStates before, const QString& tag, 
         notice->activateWindow();
     form.raise();
     form.activateWindow();
+    // Where the desktop refuses to activate a window on request (Wayland, focus-stealing prevention), or the window
+    // was active already, no activation comes: once the events of this one have passed, a marker still pending is
+    // used here. The routine clears the marker it acts on, so an activation arriving later finds nothing to do.
+    QPointer<Form1> target(&form);
+    QTimer::singleShot(0, &form, [target, tag] {
+        if (target && target->isVisible() && target->Tag == tag)
+            target->Form1_Activated();
+    });
 }
 
 } // namespace KestrelApp

@@ -80,6 +80,9 @@ void Form1::BuildToolBar()
 void Form1::toolBarMenu_ButtonClick(QAction* button)
 {
     const CommonFuncCls f;
+    // Like the menus, the tool bar does nothing while an operation holds the busy gate.
+    if (!g_bCMenuClickEnabled)
+        return;
     try {
         const auto found = std::find(toolButtons.begin(), toolButtons.end(), button);
         if (found == toolButtons.end())

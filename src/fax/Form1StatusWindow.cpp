@@ -13,28 +13,9 @@
 
 namespace KestrelApp {
 
-namespace {
-
-// The status file places a first window in the middle of the primary screen, whose size only the window side
-// knows.
-void provideScreenSize()
-{
-    static bool provided = false;
-    if (provided)
-        return;
-    provided = true;
-    XmlStatusCls::SetPrimaryScreenSizeSource([] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        return screen ? screen->size() : QSize();
-    });
-}
-
-} // namespace
-
 bool Form1::ShowStatusFrm()
 {
     try {
-        provideScreenSize();
         CloseStatusFrm();
         int x = 0;
         int y = 0;
@@ -69,7 +50,6 @@ bool Form1::ShowStatusFrm()
 bool Form1::UpdateStatusFrm()
 {
     try {
-        provideScreenSize();
         int x = 0;
         int y = 0;
         int view = 0;

@@ -51,7 +51,10 @@ bool XmlStatusCls::Kestrel_StatusXmlRead(int& x, int& y, int& view, int& top)
             y = screen.height() / 2 - 69;
             view = 0;
             top = 0;
-            Kestrel_StatusXmlWrite(x, y, view, top);
+            // Without a known screen the position would be a guess: it is not kept, so the first read that knows
+            // the screen stores the real middle.
+            if (!screen.isEmpty())
+                Kestrel_StatusXmlWrite(x, y, view, top);
             return false;
         }
         QHash<QString, QString> texts;

@@ -52,7 +52,13 @@ void MessageBox::install(MessageBox* box)
 MsgResult MessageBox::ask(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
                           MsgResult defaultButton)
 {
-    return current().show(MsgRequest{text, caption, icon, buttons, defaultButton});
+    return current().show(MsgRequest{text, caption, icon, buttons, defaultButton, nullptr});
+}
+
+MsgResult MessageBox::ask(QObject* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
+                          MsgResult defaultButton)
+{
+    return current().show(MsgRequest{text, caption, icon, buttons, defaultButton, owner});
 }
 
 } // namespace KestrelApp::Platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 namespace KestrelApp::Platform {
 
 enum class MsgIcon { None, Information, Warning, Question, Error };
@@ -17,6 +19,8 @@ struct MsgRequest
     MsgButtons buttons = MsgButtons::Ok;
     // None means the first button.
     MsgResult defaultButton = MsgResult::None;
+    // The window the box belongs to: centred over it, kept above it and modal to it. Null: no owner.
+    QObject* owner = nullptr;
 };
 
 // Every modal message box of the program goes through the current service: the GUI installs one built on
@@ -33,6 +37,9 @@ public:
 
     // Convenience for callers.
     static MsgResult ask(const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
+                         MsgResult defaultButton = MsgResult::None);
+    // The same for a box that belongs to a window.
+    static MsgResult ask(QObject* owner, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
                          MsgResult defaultButton = MsgResult::None);
 };
 

@@ -73,6 +73,9 @@ bool Form1::UpdateServerFolderInfo(int nGetMethod)
 {
     Form1Log::Start("UpdateServerFolderInfo");
     const bool timerWasEnabled = CheckArrivedMailTmr->isActive();
+    // Run inside another operation (the login, a reconnection in the middle of a download), the refresh leaves the
+    // busy gate closed for that operation to open when it ends.
+    const bool gateWasOpen = g_bCMenuClickEnabled;
     {
         const WaitCursor wait;
         try {
@@ -124,7 +127,7 @@ bool Form1::UpdateServerFolderInfo(int nGetMethod)
         }
         if (timerWasEnabled)
             CheckArrivedMailTmr->start();
-        ClickingEnabled(true, true);
+        ClickingEnabled(gateWasOpen, gateWasOpen);
     }
     HideProcessingMsg();
     repaint();

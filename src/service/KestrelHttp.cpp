@@ -1,6 +1,7 @@
 #include "service/KestrelHttp.h"
 
 #include "platform/Clock.h"
+#include "service/ServiceJson.h"
 #include "service/TransportOptions.h"
 
 #include <QFile>
@@ -106,10 +107,17 @@ int KestrelHttp::Post(const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_slist_free_all(headers);
 
+    // An error status whose body is a JSON object is still the service's answer (a refusal, "System Busy");
+    // that body is never an attachment, and any other error answer stays a failed transfer.
+    const bool answeredWithError = code >= FirstErrorStatus && ServiceJson::isObject(m_transfer);
     if (file.isOpen()) {
         file.close();
-        if (code != 0)
+        if (code != 0 || answeredWithError)
             file.remove();
+    }
+    if (answeredWithError) {
+        code = 0;
+        m_lastError.clear();
     }
     return code;
 }

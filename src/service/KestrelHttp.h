@@ -40,8 +40,12 @@ public:
     // The limits the next request is held to; a request with a local file is an Attachment unless set.
     void SetTransferKind(TransferKind kind) { m_kind = kind; }
 
-    // 0 when a complete answer arrived within the limits; otherwise libcurl's error code, or the HTTP status for
-    // an answer of 400 and above. A failed download leaves no partial file behind.
+    // The first HTTP status that is an error; libcurl's own error codes all lie below it.
+    static constexpr int FirstErrorStatus = 400;
+
+    // 0 when a complete answer arrived within the limits, also an error status carrying a JSON object (the
+    // service's answer, kept in the transfer buffer only); otherwise libcurl's error code, or the HTTP status of
+    // any other answer of 400 and above. A failed download leaves no partial file behind.
     int Post(const QByteArray& url);
     // Lets pending events through once (after a download).
     void DoEvents();

@@ -1,5 +1,7 @@
 #include "service/KestrelWebUpload.h"
 
+#include "service/KestrelHttp.h"
+#include "service/ServiceJson.h"
 #include "service/TransportOptions.h"
 
 #include <QFile>
@@ -106,6 +108,11 @@ int KestrelWebUpload::Upload()
         AnswerTarget target{&m_transfer, &m_impl->guard};
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
         code = TransportOptions::perform(*m_impl, m_impl->guard, m_lastError);
+        // An error status carrying a JSON object is the service's answer, read like any other.
+        if (code >= KestrelHttp::FirstErrorStatus && ServiceJson::isObject(m_transfer)) {
+            code = CURLE_OK;
+            m_lastError.clear();
+        }
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);

@@ -26,8 +26,8 @@ public:
     void SetURL(const QByteArray& url) { m_url = url; }
     void AddFileVar(const QByteArray& name, const QString& localPath);
     void AddFormVar(const QByteArray& name, const QByteArray& value);
-    // 0 when a complete answer arrived; otherwise libcurl's error code, or the HTTP status for an answer of
-    // 400 and above.
+    // 0 when a complete answer arrived, also an error status carrying a JSON object (the service's answer);
+    // otherwise libcurl's error code, or the HTTP status of any other answer of 400 and above.
     int Upload();
     void Interrupt() { m_abort.store(true); }
     QString GetLastError() const { return m_lastError; }

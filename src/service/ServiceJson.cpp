@@ -36,6 +36,12 @@ const picojson::object* parseObject(const QByteArray& text, picojson::value& hol
     return parse(text, holder) ? asObject(holder) : nullptr;
 }
 
+bool isObject(const QByteArray& text)
+{
+    picojson::value holder;
+    return parseObject(text, holder) != nullptr;
+}
+
 std::optional<bool> boolOf(const picojson::object& object, const char* key)
 {
     const auto it = object.find(key);

@@ -20,6 +20,8 @@ const picojson::object* asObject(const picojson::value& value);
 // The object when the whole text is one JSON object, parsed into `holder`, which must outlive the answer;
 // null for anything else.
 const picojson::object* parseObject(const QByteArray& text, picojson::value& holder);
+// True when the whole text is one JSON object.
+bool isObject(const QByteArray& text);
 
 std::optional<bool> boolOf(const picojson::object& object, const char* key);
 // A JSON number truncated towards zero and held to the int32 range (not-a-number gives 0).

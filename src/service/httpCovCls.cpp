@@ -43,9 +43,9 @@ void showErrorText(const QString& text)
     SysMsgCls().LocalMsaage(text);
 }
 
-void showRefusal(const QString& text)
+void showRefusal(QObject* owner, const QString& text)
 {
-    MessageBox::ask(text, QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok);
+    MessageBox::ask(owner, text, QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 // The failed-post line of the session checks: code, attempt and whole seconds since the post began.
@@ -90,11 +90,11 @@ int httpCovCls::postForm(const char* path, const QByteArray& body, const QString
 // --- Login ---------------------------------------------------------------------------------------------------
 
 bool httpCovCls::Login(const QByteArray& pszTelNo, const QByteArray& pszPwd, const QByteArray& /*pszMsgPwd*/,
-                       QObject* /*hWnd*/, bool& bResult)
+                       QObject* hWnd, bool& bResult)
 {
     bool received = false;
     try {
-        received = loginAttempt(pszTelNo, pszPwd, bResult);
+        received = loginAttempt(pszTelNo, pszPwd, hWnd, bResult);
     } catch (const std::exception& e) {
         showErrorText(errorMessage(e));
         received = false;
@@ -104,7 +104,7 @@ bool httpCovCls::Login(const QByteArray& pszTelNo, const QByteArray& pszPwd, con
     return received;
 }
 
-bool httpCovCls::loginAttempt(const QByteArray& pszTelNo, const QByteArray& pszPwd, bool& bResult)
+bool httpCovCls::loginAttempt(const QByteArray& pszTelNo, const QByteArray& pszPwd, QObject* hWnd, bool& bResult)
 {
     ServiceLog::start(FnLogin);
     bLogin = false;
@@ -138,13 +138,13 @@ bool httpCovCls::loginAttempt(const QByteArray& pszTelNo, const QByteArray& pszP
     if (bResultFlg && bLoginResult && bServiceEnable) {
         bLogin = true;
     } else if (bResultFlg && !bLoginResult && bServiceEnable) {
-        showRefusal(QStringLiteral("指定された電話番号、またはパスワードは登録されていません。"));
+        showRefusal(hWnd, QStringLiteral("指定された電話番号、またはパスワードは登録されていません。"));
         bResult = false;
     } else if (bResultFlg && !bServiceEnable) {
-        showRefusal(QStringLiteral("アカウントが存在しないか、無効・停止状態です。"));
+        showRefusal(hWnd, QStringLiteral("アカウントが存在しないか、無効・停止状態です。"));
         bResult = false;
     } else {
-        showRefusal(QStringLiteral("ログインできません"));
+        showRefusal(hWnd, QStringLiteral("ログインできません"));
         bResult = false;
     }
     ServiceLog::end(FnLogin);
@@ -191,9 +191,12 @@ bool httpCovCls::Logout(const QByteArray& /*pszUserId*/, const QByteArray& /*psz
             return false;
         }
         const QByteArray body = "login_id=" + UrlEncode(szLogin_id) + "&session_id=" + UrlEncode(szSession_id);
+        const QDateTime began = Clock::current().now();
         const int code = postForm("/logout", body);
         if (code != 0) {
-            ServiceLog::line(FnLogout, QStringLiteral("ret_code = %1").arg(code));
+            ServiceLog::line(
+                FnLogout,
+                QStringLiteral("ret_code = %1    処理時間=%2").arg(code).arg(began.secsTo(Clock::current().now())));
             ServiceLog::end(FnLogout);
             return false;
         }
@@ -352,7 +355,9 @@ bool httpCovCls::NewArriveInfoAnalysis(const QByteArray& body)
 
 bool httpCovCls::CheckUserInfomation(const QByteArray& /*pszOneTimeKey*/)
 {
-    return sessionCheck(FnUser, "/user", &httpCovCls::UserInfoAnalysis, false);
+    // An answer that is not one JSON object says nothing about the session: it is a failed attempt, never the
+    // reset "session_result" false that would end the session.
+    return sessionCheck(FnUser, "/user", &httpCovCls::UserInfoAnalysis, true);
 }
 
 bool httpCovCls::UserInfoAnalysis(const QByteArray& body)

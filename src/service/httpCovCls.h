@@ -80,7 +80,7 @@ public:
 
     bool SetHttpDomainName(const QByteArray& pszHttpDomainName);
     // One login attempt. True when an answer was received and analysed; bResult tells whether the login was
-    // accepted (a refusal has been shown to the user). pszMsgPwd is not used; hWnd would own the refusal boxes.
+    // accepted (a refusal has been shown to the user). pszMsgPwd is not used; hWnd owns the refusal boxes.
     bool Login(const QByteArray& pszTelNo, const QByteArray& pszPwd, const QByteArray& pszMsgPwd, QObject* hWnd,
                bool& bResult);
     // Ends the session with the stored identifiers (the arguments are not used).
@@ -162,7 +162,7 @@ private:
     // "login_id=..&session_id=..&ks_telnumber=..&expired=60", every value percent-encoded.
     QByteArray sessionFields() const;
 
-    bool loginAttempt(const QByteArray& pszTelNo, const QByteArray& pszPwd, bool& bResult);
+    bool loginAttempt(const QByteArray& pszTelNo, const QByteArray& pszPwd, QObject* hWnd, bool& bResult);
 
     // The environment, arrival and user checks: up to AttemptCount attempts of one post of the session fields,
     // with a one-second sleep after each failed one. An attempt succeeds once an answer arrived, or, where

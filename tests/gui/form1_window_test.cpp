@@ -1,13 +1,16 @@
 #include "Form1TestSupport.h"
 #include "dialogs/ClickableLabel.h"
 #include "foundation/RegCls.h"
+#include "foundation/XmlStatusCls.h"
 #include "platform/WindowMessages.h"
 
 #include <QAction>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -350,6 +353,48 @@ TEST(Form1Window, ShowCommandWhileHiddenAndLoggedInActsOnThePendingView)
     form.Form1_Activated();
     EXPECT_TRUE(form.Tag.isEmpty());
     EXPECT_EQ(form.nSelFolder, SEL_FOLDER::MSMessage);
+}
+
+TEST(Form1Window, ShowCommandKeepsAPendingArrivalSoItsFolderIsShown)
+{
+    Form1World world;
+    Form1& form = *world.form;
+    world.showAndActivate();
+    form.blnIsLogIn = form.blnIsOnline = true;
+    form.xmlData.nUpdateAutomaticOperation = 1;
+    const struct
+    {
+        const QString& tag;
+        SEL_FOLDER folder;
+    } cases[] = {
+        {TagNewFax, SEL_FOLDER::MSRecvFax}, {TagNewMail, SEL_FOLDER::MSSendFax}, {TagNewVoice, SEL_FOLDER::MSMessage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag.toStdString());
+        form.nSelFolder = SEL_FOLDER::RecvFax;
+        form.hide();
+        // An arrival announced while the window was in the tray.
+        form.Tag = c.tag;
+        form.TaskTrayShowMnuItm_Click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.nSelFolder, c.folder);
+        EXPECT_TRUE(form.Tag.isEmpty());
+    }
+}
+
+TEST(Form1Window, TheStatusFilesFirstPositionIsTheScreensMiddleWhoeverReadsItFirst)
+{
+    Form1World world;
+    // Read before the status window was ever shown, as the options dialog or the window itself may.
+    int x = 0, y = 0, view = -1, top = -1;
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ASSERT_FALSE(screen.isEmpty());
+    EXPECT_EQ(x, screen.width() / 2 - 73);
+    EXPECT_EQ(y, screen.height() / 2 - 69);
+    int x2 = 0, y2 = 0;
+    EXPECT_TRUE(XmlStatusCls().Kestrel_StatusXmlRead(x2, y2, view, top));
+    EXPECT_EQ(std::tie(x2, y2), std::tie(x, y));
 }
 
 TEST(Form1Window, ExitSequenceClearsTheHandleWorkFolderAndTray)

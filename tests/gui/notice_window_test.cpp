@@ -209,3 +209,36 @@ TEST(NoticeWindow, KindButtonsSetTheirMarkerWhenUpdatesAreManual)
         flushDeletes();
     }
 }
+
+TEST(NoticeWindow, AKindStillOpensItsFolderWhenNoActivationFollows)
+{
+    // The desktop refuses to activate the window on request (a hidden window that takes no focus here, as under
+    // Wayland), or it was the active window already: the chosen folder is shown all the same, and only once.
+    const struct
+    {
+        const char* name;
+        bool hidden;
+        const char* tag;
+        SEL_FOLDER folder;
+    } cases[] = {
+        {"activation refused", true, "New-Voice", SEL_FOLDER::MSMessage},
+        {"active already", false, "New-Fax", SEL_FOLDER::MSRecvFax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1World world;
+        Form1& form = *world.form;
+        world.showAndActivate();
+        form.blnIsLogIn = form.blnIsOnline = true;
+        form.xmlData.nUpdateAutomaticOperation = 1;
+        form.nSelFolder = SEL_FOLDER::RecvFax;
+        if (c.hidden) {
+            form.hide();
+            form.setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+        }
+        form.RecvNotification_KindInvoked(QString::fromLatin1(c.tag));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(TesselaTest::waitFor([&] { return form.nSelFolder == c.folder; }));
+        EXPECT_TRUE(form.Tag.isEmpty());
+    }
+}

@@ -118,6 +118,32 @@ TEST(QtMessageBoxService, EnterTakesTheDefaultButtonAndEscapeAnswersNoToAQuestio
               MsgResult::Ok);
 }
 
+TEST(QtMessageBoxService, ABoxWithAnOwnerBelongsToTheOwnersWindow)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    auto* inner = new QPushButton(QStringLiteral("x"), &window);
+    QtMessageBox service;
+    QWidget* parent = nullptr;
+    whenBoxIsUp([&](QMessageBox* box) {
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MsgRequest request{QStringLiteral("t"), QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok};
+    request.owner = inner;
+    EXPECT_EQ(service.show(request), MsgResult::Ok);
+    EXPECT_EQ(parent, &window);
+
+    whenBoxIsUp([&](QMessageBox* box) {
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    request.owner = nullptr;
+    service.show(request);
+    EXPECT_EQ(parent, nullptr);
+}
+
 TEST(RecordingMessageBoxService, AppendsEveryBoxAndAnswersItsDefault)
 {
     TesselaTest::ScopedTestEnv env;

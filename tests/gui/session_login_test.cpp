@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
 
 using namespace KestrelApp;
 using namespace TesselaTest;
@@ -95,6 +96,7 @@ TEST(SessionLogin, RefusalShowsTheDialogAgainWithWhatWasTyped)
     EXPECT_TRUE(s.dialogs[1].tel);
     EXPECT_FALSE(s.dialogs[1].pwd);
     EXPECT_EQ(s.boxesWith(QStringLiteral("指定された電話番号、またはパスワードは登録されていません。")), 1);
+    EXPECT_EQ(s.world.boxes.last().owner, &s.form) << "the refusal belongs to the main window";
     EXPECT_FALSE(s.form.blnIsLogIn);
     EXPECT_FALSE(s.form.CheckArrivedMailTmr->isActive());
     EXPECT_TRUE(g_bCMenuClickEnabled);
@@ -315,6 +317,7 @@ TEST(SessionLogin, LoginButtonOfTheToolBarAndTheLogoutCommand)
     EXPECT_TRUE(form.CheckArrivedMailTmr->isActive());
     EXPECT_EQ(s.world.boxes.last().text, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"));
     EXPECT_EQ(s.world.boxes.last().buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(s.world.boxes.last().owner, &form);
 
     // No: logged out, the fax kept.
     s.world.boxes.answer(MsgResult::No);
@@ -332,6 +335,47 @@ TEST(SessionLogin, LoginButtonOfTheToolBarAndTheLogoutCommand)
     EXPECT_TRUE(form.pstrSession_id.isEmpty());
     EXPECT_TRUE(s.sim.account(kTel).value(QStringLiteral("session")).isNull());
     EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
+TEST(SessionLogin, CancelAtTheLogoutQuestionCancelsTheLoginAsAnotherNumber)
+{
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    ASSERT_TRUE(s.sim.addAccount(kOtherTel, kOtherPassword));
+    ASSERT_TRUE(s.logIn());
+    Form1& form = s.form;
+    const QString session = s.sim.sessionId(kTel);
+    ASSERT_FALSE(session.isEmpty());
+    QString sendPath;
+    ASSERT_TRUE(RegCls::ReadQueryValue(QStringLiteral("SendPath"), sendPath));
+    ASSERT_TRUE(QDir().mkpath(sendPath));
+    ASSERT_TRUE(writeFile(sendPath + QStringLiteral("/MLSF20261201_0311112222.tif"), "II*\0"));
+    ASSERT_TRUE(s.sim.clearReceived());
+    s.world.boxes.clear();
+
+    s.answerLogin(kOtherTel, kOtherPassword);
+    s.world.boxes.answer(MsgResult::Cancel);
+    form.mnuF_AnotherLogin_Click();
+
+    EXPECT_EQ(s.dialogs.size(), 2u) << "the cancelled login is not offered again";
+    ASSERT_EQ(s.world.boxes.shown().size(), 1u);
+    EXPECT_EQ(s.world.boxes.last().text, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"));
+    // The first number is still logged in, polling, with its session open at the service.
+    EXPECT_TRUE(form.blnIsLogIn);
+    EXPECT_TRUE(form.blnIsOnline);
+    EXPECT_EQ(form.pstrMsgTelNo, kTel);
+    EXPECT_EQ(form.pstrSession_id, session);
+    EXPECT_EQ(s.sim.sessionId(kTel), session);
+    EXPECT_TRUE(s.sim.sessionId(kOtherTel).isEmpty());
+    EXPECT_TRUE(s.sim.received(QStringLiteral("/ts/login")).isEmpty());
+    EXPECT_TRUE(s.sim.received(QStringLiteral("/ts/logout")).isEmpty());
+    EXPECT_TRUE(form.CheckArrivedMailTmr->isActive());
+    EXPECT_EQ(form.lblLoginTelNo->text(), kTel + QStringLiteral("(オンライン)"));
+    EXPECT_TRUE(QFile::exists(sendPath + QStringLiteral("/MLSF20261201_0311112222.tif")));
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+    EXPECT_TRUE(form.toolBarMenu->isEnabled());
+    EXPECT_FALSE(form.pnlProcessing->isVisible());
 }
 
 TEST(SessionLogin, ExitQuestionCancelKeepsPollingAndPowerQueriesAreGranted)
@@ -388,6 +432,7 @@ TEST(SessionLoginDialog, CheckBoxCouplingAndValidation)
     EXPECT_EQ(world.boxes.last().text, QStringLiteral("「Kestrel」電話番号を入力してください。"));
     EXPECT_EQ(world.boxes.last().caption, QStringLiteral("Tessela"));
     EXPECT_EQ(world.boxes.last().icon, MsgIcon::Warning);
+    EXPECT_EQ(world.boxes.last().owner, &dialog);
     dialog.UserIdTxt->setText(QStringLiteral(" 0312345678 "));
     dialog.PasswordTxt->setText(QStringLiteral(" "));
     dialog.LoginBtn_Click();

@@ -306,6 +306,7 @@ TEST(SessionPolling, SessionEndedElsewhereLogsOutWithItsMessage)
         const QString message = QStringLiteral("他のマシンでログインされたためログアウトしました。");
         EXPECT_EQ(p.boxesWith(message), 1);
         EXPECT_EQ(p.world.boxes.last().icon, MsgIcon::Warning);
+        EXPECT_EQ(p.world.boxes.last().owner, &p.form);
         EXPECT_FALSE(p.form.blnIsLogIn);
         EXPECT_FALSE(p.form.CheckArrivedMailTmr->isActive());
         EXPECT_EQ(p.form.lblLoginTelNo->text(), QStringLiteral("ログアウト"));
@@ -314,6 +315,59 @@ TEST(SessionPolling, SessionEndedElsewhereLogsOutWithItsMessage)
         p.sim.clearReceived();
         p.tick();
         EXPECT_TRUE(p.sim.received().isEmpty());
+    }
+}
+
+TEST(SessionPolling, GarbledArrivalOrAccountAnswersAreFailedChecksNeverALoginElsewhere)
+{
+    const struct
+    {
+        const char* path;
+        const char* failure;
+    } checks[] = {
+        {"/ts/new", "Kestrelサーバーに接続できませんでした。[002]"},
+        {"/ts/user", "Kestrelサーバーに接続できませんでした。[004]"},
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray body;
+        const char* contentType;
+    } answers[] = {
+        {"maintenance page with 200", "<html><body>Service Unavailable</body></html>", "text/html; charset=utf-8"},
+        {"empty body", "", "application/json"},
+        {"truncated object", R"({"result":true,"session_result":tr)", "application/json"},
+    };
+    for (const auto& check : checks) {
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(check.path) + ", " + answer.name);
+            Polling p;
+            const bool viaNew = QLatin1String(check.path) == QLatin1String("/ts/new");
+            ASSERT_TRUE(viaNew ? p.start(0, kDay, kDay, kDay) : p.start(kDay, 0, kDay, kDay))
+                << p.sim.errorText().toStdString();
+            Form1& form = p.form;
+
+            // Every attempt of one check gets the garbled answer.
+            ASSERT_TRUE(p.sim.respondNext(3, answer.body, QLatin1String(check.path), 200,
+                                          QString::fromLatin1(answer.contentType)));
+            p.tick();
+            EXPECT_EQ(p.requests(QLatin1String(check.path)), 3);
+            EXPECT_TRUE(form.blnIsLogIn);
+            EXPECT_FALSE(form.blnIsOnline);
+            EXPECT_TRUE(form.CheckArrivedMailTmr->isActive());
+            EXPECT_EQ(form.lblLoginTelNo->text(), kTel + QStringLiteral("(オフライン)"));
+            EXPECT_TRUE(p.world.log().contains(QString::fromUtf8(check.failure)));
+            EXPECT_EQ(p.boxesWith(QStringLiteral("他のマシンでログインされたためログアウトしました。")), 0);
+            EXPECT_FALSE(p.world.log().contains(QStringLiteral("他のマシンでログインされたためログアウトしました。")));
+            EXPECT_FALSE(p.sim.sessionId(kTel).isEmpty());
+
+            // The service recovers: the next tick brings the client back online, still the same session.
+            p.tick();
+            EXPECT_TRUE(form.blnIsLogIn);
+            EXPECT_TRUE(form.blnIsOnline);
+            EXPECT_EQ(form.pstrSession_id, p.sim.sessionId(kTel));
+            EXPECT_TRUE(p.world.boxes.shown().empty());
+        }
     }
 }
 

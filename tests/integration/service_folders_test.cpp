@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace KestrelApp;
 using namespace TesselaTest;
 using KestrelApp::Platform::MsgIcon;
@@ -249,28 +251,32 @@ TEST_F(ServiceFolders, VoiceDownloadMarksTypeMsgAndCheckFlagMarksNothing)
 TEST_F(ServiceFolders, RefusedDownloadsShowTheirBoxAndLeaveNoFile)
 {
     const QString id = add(SimFolder::Fax);
+    const QString busyBox =
+        QStringLiteral("ただいまセンターが大変混みあっております。\nしばらくたってから確認したいFAXをダブルクリックして"
+                       "ください。");
     struct Case
     {
         const char* name;
-        bool busy;
+        std::function<bool()> arm;
         const char* receiveId;
         QString box;
     };
     const Case cases[] = {
-        {"busy", true, nullptr,
-         QStringLiteral(
-             "ただいまセンターが大変混みあっております。\nしばらくたってから確認したいFAXをダブルクリックして"
-             "ください。")},
-        {"unknown id", false, "999999",
+        {"busy", [] { return sim().busyNext(1, QStringLiteral("/ts/data")); }, nullptr, busyBox},
+        // The service's answer also when sent with an error status.
+        {"busy with status 503",
+         [] {
+             return sim().respondNext(1, R"({"result":false,"msg":"System Busy"})", QStringLiteral("/ts/data"), 503);
+         },
+         nullptr, busyBox},
+        {"unknown id", [] { return true; }, "999999",
          QStringLiteral("データが存在しません。\n更新ポタンを押して、最新の情報を取得してください。")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         ASSERT_TRUE(sim().clearReceived());
-        if (c.busy) {
-            ASSERT_TRUE(sim().busyNext(1, QStringLiteral("/ts/data")));
-        }
+        ASSERT_TRUE(c.arm());
         const QByteArray receiveId = c.receiveId ? QByteArray(c.receiveId) : id.toLatin1();
         QString name = QStringLiteral("MCRF_x.tif");
         EXPECT_FALSE(client->GetAttachedFileHttp(receiveId, "", "tif", "recv", work, name, false));
@@ -294,6 +300,32 @@ TEST_F(ServiceFolders, DownloadFailuresKeepTheNameAndLeaveNoPartialFile)
     EXPECT_FALSE(client->GetAttachedFileHttp(id.toLatin1(), "", "tif", "recv", work, name, false));
     EXPECT_EQ(name, wanted);
     EXPECT_FALSE(QFile::exists(work + QLatin1Char('/') + wanted));
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/read")).isEmpty());
+
+    // Nor any other error answer, whatever its type, and an error status's JSON object is never the attachment.
+    const struct
+    {
+        const char* name;
+        int status;
+        QByteArray body;
+        const char* contentType;
+        bool answered;
+    } errorAnswers[] = {
+        {"page with 503", 503, "<html><body>Service Unavailable</body></html>", "text/html", false},
+        {"empty with 502", 502, "", "text/plain", false},
+        {"TIFF bytes with 404", 404, "II*garbage", "image/tiff", false},
+        {"JSON object with 500", 500, R"({"result":true})", "application/json", true},
+    };
+    for (const auto& c : errorAnswers) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(
+            sim().respondNext(1, c.body, QStringLiteral("/ts/data"), c.status, QString::fromLatin1(c.contentType)));
+        name = wanted;
+        EXPECT_EQ(client->GetAttachedFileHttp(id.toLatin1(), "", "tif", "recv", work, name, false), c.answered);
+        EXPECT_EQ(name.isEmpty(), c.answered);
+        EXPECT_FALSE(QFile::exists(work + QLatin1Char('/') + wanted));
+    }
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(sim().received(QStringLiteral("/ts/read")).isEmpty());
 

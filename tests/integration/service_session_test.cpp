@@ -200,6 +200,70 @@ TEST_F(ServiceSession, ThreeUnparseableArrivalAnswersCostThreeAttemptsAndThreeSe
     EXPECT_EQ(clock.sleepCalls(), 1);
 }
 
+TEST_F(ServiceSession, AUserAnswerThatIsNoJsonObjectIsAFailedAttemptNotAnEndedSession)
+{
+    login();
+    const struct
+    {
+        const char* name;
+        QByteArray body;
+        const char* contentType;
+    } cases[] = {
+        {"maintenance page", "<html><body>Service Unavailable</body></html>", "text/html"},
+        {"empty body", "", "application/json"},
+        {"truncated", R"({"result":true,"service_point":12,"session_res)", "application/json"},
+        {"array", R"(["result",true])", "application/json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.resetCounts();
+        ASSERT_TRUE(sim().clearReceived());
+        ASSERT_TRUE(sim().respondNext(3, c.body, QStringLiteral("/ts/user"), 200, QString::fromLatin1(c.contentType)));
+        EXPECT_FALSE(client->CheckUserInfomation());
+        EXPECT_EQ(received("/ts/user").size(), 3);
+        EXPECT_EQ(clock.sleepCalls(), 3);
+        EXPECT_TRUE(client->bLogin);
+
+        // The service answers again: the check succeeds at its second attempt and the session is valid.
+        ASSERT_TRUE(sim().respondNext(1, c.body, QStringLiteral("/ts/user"), 200, QString::fromLatin1(c.contentType)));
+        EXPECT_TRUE(client->CheckUserInfomation());
+        EXPECT_TRUE(client->bSessionResult);
+        EXPECT_EQ(client->nServicePoint, 1000);
+    }
+}
+
+TEST_F(ServiceSession, AnErrorStatusCarryingAJsonObjectIsTheServicesAnswer)
+{
+    login();
+    // A session the service ended, told with status 403: read as the service's word.
+    ASSERT_TRUE(sim().respondNext(1, R"({"result":false,"session_result":false})", QStringLiteral("/ts/user"), 403));
+    EXPECT_TRUE(client->CheckUserInfomation());
+    EXPECT_FALSE(client->bSessionResult);
+    EXPECT_EQ(received("/ts/user").size(), 1);
+
+    // The same status with a page that is no JSON object stays a failed request, retried.
+    ASSERT_TRUE(sim().clearReceived());
+    ASSERT_TRUE(
+        sim().respondNext(3, "<html>Forbidden</html>", QStringLiteral("/ts/user"), 403, QStringLiteral("text/html")));
+    EXPECT_FALSE(client->CheckUserInfomation());
+    EXPECT_EQ(received("/ts/user").size(), 3);
+    EXPECT_TRUE(logText().contains(QStringLiteral("ret_code = 403    回数=3")));
+
+    // An arrival answer with status 503.
+    ASSERT_TRUE(sim().respondNext(1, R"({"result":true,"tsnotifyfaxdataflag":true})", QStringLiteral("/ts/new"), 503));
+    EXPECT_TRUE(client->CheckNewArrivedMail());
+    EXPECT_TRUE(client->bNotifyFax);
+}
+
+TEST_F(ServiceSession, AFailedLogoutPostIsLoggedWithItsCodeAndDuration)
+{
+    login();
+    ASSERT_TRUE(sim().failNext(1, SimFailMode::Http500, QStringLiteral("/ts/logout")));
+    EXPECT_FALSE(client->Logout());
+    EXPECT_TRUE(client->bLogin);
+    EXPECT_TRUE(logText().contains(QStringLiteral("ret_code = 500    処理時間=0(httpCovCls::Logout)")));
+}
+
 TEST_F(ServiceSession, FailedPostsAreRetriedAndLoggedWithTheirAttempt)
 {
     login();

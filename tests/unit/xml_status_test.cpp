@@ -63,6 +63,21 @@ TEST_F(XmlStatus, OddScreenSizesAreHalvedDownwards)
     EXPECT_EQ(y, 383 - 69);
 }
 
+TEST_F(XmlStatus, WithoutAKnownScreenTheGuessedPositionIsNotKept)
+{
+    XmlStatusCls::SetPrimaryScreenSizeSource({});
+    int x = 0, y = 0, view = -1, top = -1;
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(std::tie(view, top), std::make_tuple(0, 0));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // The first read that knows the screen stores its middle.
+    XmlStatusCls::SetPrimaryScreenSizeSource([] { return QSize(1280, 1024); });
+    EXPECT_FALSE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_TRUE(XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top));
+    EXPECT_EQ(std::tie(x, y), std::make_tuple(640 - 73, 512 - 69));
+}
+
 TEST_F(XmlStatus, WrittenValuesReadBack)
 {
     XmlStatusCls status;

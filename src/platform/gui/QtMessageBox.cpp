@@ -84,9 +84,17 @@ MsgResult QtMessageBox::resultFor(QMessageBox::StandardButton button)
     }
 }
 
+QWidget* QtMessageBox::ownerWindow(const MsgRequest& request)
+{
+    auto* widget = qobject_cast<QWidget*>(request.owner);
+    return widget ? widget->window() : nullptr;
+}
+
 MsgResult QtMessageBox::show(const MsgRequest& request)
 {
-    QMessageBox box(iconFor(request.icon), request.caption, request.text, buttonsFor(request.buttons));
+    // A box with an owner is its window's child: centred over it, kept above it and modal to it.
+    QWidget* owner = ownerWindow(request);
+    QMessageBox box(iconFor(request.icon), request.caption, request.text, buttonsFor(request.buttons), owner);
     box.setWindowModality(Qt::ApplicationModal);
     // Texts come from the service and from files too: never read as markup, never a link to follow.
     box.setTextFormat(Qt::PlainText);

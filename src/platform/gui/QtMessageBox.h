@@ -17,6 +17,8 @@ public:
     static QMessageBox::StandardButtons buttonsFor(MsgButtons buttons);
     static QMessageBox::StandardButton buttonFor(MsgResult result);
     static MsgResult resultFor(QMessageBox::StandardButton button);
+    // The window a request's box belongs to: the owner's own window, or null without a widget as owner.
+    static QWidget* ownerWindow(const MsgRequest& request);
 };
 
 } // namespace KestrelApp::Platform
