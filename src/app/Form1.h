@@ -265,7 +265,8 @@ public:
     void Form1_HandleCreated();
     void Form1_Resize();
     bool GetAutoUpdateInfo() const;
-    // "<temporary folder>/TesselaTemp/"
+    // The work folder (LocalFolderLayout::WorkFolder), made sure to be a folder of this user alone; empty, with
+    // the reason logged, when it belongs to someone else or cannot be made. Files go inside it only when not empty.
     QString GetWorkFolder() const;
     bool DeleteTempFolder();
 

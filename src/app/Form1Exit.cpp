@@ -2,9 +2,10 @@
 
 #include "app/Form1Log.h"
 #include "foundation/CommonFuncCls.h"
-#include "foundation/CommonFuncMngCodCls.h"
 #include "foundation/RegCls.h"
+#include "local_folders/LocalFolderLayout.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -55,14 +56,28 @@ void Form1::AppEndMnuItm_Click()
 
 QString Form1::GetWorkFolder() const
 {
-    return CommonFuncMngCodCls().GetTemporaryPath() + QStringLiteral("TesselaTemp/");
+    QString error;
+    if (!LocalFolderLayout::MakeWorkFolder(error)) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetWorkFolder"), error);
+        return {};
+    }
+    return LocalFolderLayout::WorkFolder();
 }
 
 bool Form1::DeleteTempFolder()
 {
     try {
-        QDir work(GetWorkFolder());
-        if (work.exists() && !work.removeRecursively()) {
+        // Only a folder of ours: one planted by someone else is not ours to empty.
+        const QString path = LocalFolderLayout::WorkFolder();
+        QDir work(path);
+        if (!work.exists())
+            return true;
+        if (!Platform::isPrivateFolder(path)) {
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"),
+                            path + QStringLiteral(": not a folder of this user alone, left as it is"));
+            return false;
+        }
+        if (!work.removeRecursively()) {
             Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"),
                             QStringLiteral("the work folder could not be removed completely"));
             return false;
