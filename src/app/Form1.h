@@ -120,6 +120,17 @@ public:
     int nConnectCheckCount = 0;
     bool bForwardLocalRecvFax = false;
 
+    // ---- One upload pass at a time ---------------------------------------------------------------------------
+    // Sending and forwarding share the upload transport. A trigger that arrives while a pass runs (through a
+    // message box, an adapter message, a timer or a click) is remembered and run once after it, never nested;
+    // so is a refresh that a pass's success report asks for.
+    bool bUploadPassRunning = false;
+    bool bSendFaxUploadAgain = false;
+    bool bForwardLocalRecvFaxAgain = false;
+    bool bPutOffWorkRunning = false;
+    int nServerRefreshDepth = 0;
+    int nPutOffServerRefresh = 0; // the refresh method waiting for the running pass or refresh; 0: none
+
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
     int nFormHeight = 0;
     int nFormWidth = 0;
@@ -349,6 +360,9 @@ public:
     // True when a waiting fax was made before the present moment.
     bool CheckNoSendFileInFaxFolder();
     bool SendFaxFolderUpload();
+    bool SendFaxFolderUploadPass();
+    // Runs what was put off while a pass or a refresh ran, once nothing runs any more.
+    void RunPutOffWork();
     // nHistoryChk and bIsDemo are always 1 and change nothing.
     bool SendFaxFileUpload(const QString& pstrTelNo, const QString& pstrReserveDate, const QString& pstrFullPath,
                            int nHistoryChk, int bIsDemo);
@@ -372,6 +386,7 @@ public:
     void UpdateLocalRecvFaxName();
     // Faxes the adapter received, forwarded to the service (Form1ForwardLocal.cpp).
     bool ForwardLocalRecvFax();
+    bool ForwardLocalRecvFaxPass();
     // The status window (Form1StatusWindow.cpp).
     QPointer<StatusFrm> pStatusFrm;
     bool ShowStatusFrm();

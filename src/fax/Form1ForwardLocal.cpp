@@ -19,10 +19,9 @@ namespace {
 const QString kFunction = QStringLiteral("Form1::ForwardLocalRecvFax");
 } // namespace
 
-bool Form1::ForwardLocalRecvFax()
+bool Form1::ForwardLocalRecvFaxPass()
 {
     Form1Log::Start("ForwardLocalRecvFax");
-    // A notice arriving through the message queue during an upload finds the forward running and returns.
     if (xmlData.nLocalRecvFaxForward == 0 || bForwardLocalRecvFax) {
         Form1Log::End("ForwardLocalRecvFax");
         return true;

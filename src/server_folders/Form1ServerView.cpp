@@ -73,6 +73,7 @@ bool Form1::UpdateServerFolderInfo(int nGetMethod)
 {
     Form1Log::Start("UpdateServerFolderInfo");
     const bool timerWasEnabled = CheckArrivedMailTmr->isActive();
+    ++nServerRefreshDepth;
     {
         const WaitCursor wait;
         try {
@@ -128,7 +129,9 @@ bool Form1::UpdateServerFolderInfo(int nGetMethod)
     }
     HideProcessingMsg();
     repaint();
+    --nServerRefreshDepth;
     Form1Log::End("UpdateServerFolderInfo");
+    RunPutOffWork();
     return true;
 }
 
