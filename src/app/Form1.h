@@ -518,6 +518,9 @@ public Q_SLOTS:
     void TaskTrayMsgOpen_Click();
     void TaskTrayShowMnuItm_Click();
     void AppEndMnuItm_Click();
+    // The end of the desktop session (SIGTERM, the session's end): the exit sequence without questions and
+    // whatever runs or is open, keeping the waiting faxes. The caller then ends the process.
+    void EndForSession();
 
     // Tool bar.
     void toolBarMenu_ButtonClick(QAction* button);

@@ -54,6 +54,29 @@ void Form1::AppEndMnuItm_Click()
     QCoreApplication::exit(0);
 }
 
+void Form1::EndForSession()
+{
+    Form1Log::Start("EndForSession");
+    // Whatever runs or is open: the busy gate, a question or a dialog cannot hold the end of the session. The
+    // waiting faxes stay (only the user's Yes deletes them) and nothing goes over the network any more.
+    g_bUnLoad = true;
+    CheckArrivedMailTmr->stop();
+    try {
+        if (blnIsLogIn && !xmlData.Kestrel_XmlWrite())
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("EndForSession"),
+                            QStringLiteral("the settings could not be saved"));
+        regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
+        DeleteTempFolder();
+        if (bFax_adapter && hAdapterWnd != 0)
+            CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
+        notifyIcon->hide();
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("EndForSession"), QString::fromLocal8Bit(e.what()));
+    }
+    Form1Log::End("EndForSession");
+    QCoreApplication::exit(0);
+}
+
 QString Form1::GetWorkFolder() const
 {
     QString error;
