@@ -121,6 +121,17 @@ public:
     int nConnectCheckCount = 0;
     bool bForwardLocalRecvFax = false;
 
+    // ---- One upload pass at a time ---------------------------------------------------------------------------
+    // Sending and forwarding share the upload transport. A trigger that arrives while a pass runs (through a
+    // message box, an adapter message, a timer or a click) is remembered and run once after it, never nested;
+    // so is a refresh that a pass's success report asks for.
+    bool bUploadPassRunning = false;
+    bool bSendFaxUploadAgain = false;
+    bool bForwardLocalRecvFaxAgain = false;
+    bool bPutOffWorkRunning = false;
+    int nServerRefreshDepth = 0;
+    int nPutOffServerRefresh = 0; // the refresh method waiting for the running pass or refresh; 0: none
+
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
     int nFormHeight = 0;
     int nFormWidth = 0;
@@ -266,7 +277,8 @@ public:
     void Form1_HandleCreated();
     void Form1_Resize();
     bool GetAutoUpdateInfo() const;
-    // "<temporary folder>/TesselaTemp/"
+    // The work folder (LocalFolderLayout::WorkFolder), made sure to be a folder of this user alone; empty, with
+    // the reason logged, when it belongs to someone else or cannot be made. Files go inside it only when not empty.
     QString GetWorkFolder() const;
     bool DeleteTempFolder();
 
@@ -349,6 +361,9 @@ public:
     // True when a waiting fax was made before the present moment.
     bool CheckNoSendFileInFaxFolder();
     bool SendFaxFolderUpload();
+    bool SendFaxFolderUploadPass();
+    // Runs what was put off while a pass or a refresh ran, once nothing runs any more.
+    void RunPutOffWork();
     // nHistoryChk and bIsDemo are always 1 and change nothing.
     bool SendFaxFileUpload(const QString& pstrTelNo, const QString& pstrReserveDate, const QString& pstrFullPath,
                            int nHistoryChk, int bIsDemo);
@@ -372,6 +387,7 @@ public:
     void UpdateLocalRecvFaxName();
     // Faxes the adapter received, forwarded to the service (Form1ForwardLocal.cpp).
     bool ForwardLocalRecvFax();
+    bool ForwardLocalRecvFaxPass();
     // The status window (Form1StatusWindow.cpp).
     QPointer<StatusFrm> pStatusFrm;
     bool ShowStatusFrm();
@@ -521,6 +537,9 @@ public Q_SLOTS:
     void TaskTrayMsgOpen_Click();
     void TaskTrayShowMnuItm_Click();
     void AppEndMnuItm_Click();
+    // The end of the desktop session (SIGTERM, the session's end): the exit sequence without questions and
+    // whatever runs or is open, keeping the waiting faxes. The caller then ends the process.
+    void EndForSession();
 
     // Tool bar.
     void toolBarMenu_ButtonClick(QAction* button);

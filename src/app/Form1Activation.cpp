@@ -29,9 +29,7 @@ void Form1::Form1_Activated()
             g_bFirstLoad = false;
             ShowProcessingMsg(QStringLiteral("起動準備中です。しばらくお待ちください．．．"), false);
             UpdateLogIn(false, false);
-            const QString work = GetWorkFolder();
-            if (!QDir(work).exists())
-                QDir().mkpath(work);
+            GetWorkFolder(); // made now, so a refused one shows in the log from the start
             for (QLabel* panel : statusBarPanels)
                 panel->clear();
 

@@ -42,8 +42,14 @@ void Form1::SetConnectionStatus(bool bStatus, const QString& pstrFuncName, const
         ApplyMailListLook();
 
         // Back online after a refresh that missed a folder: fetch them again.
-        if (bStatus && !bLastUpdateServerFolder)
-            UpdateServerFolderInfo(GetAutoUpdateInfo() && xmlData.nUpdateAutomaticMethod == 2 ? 2 : 1);
+        if (bStatus && !bLastUpdateServerFolder) {
+            const int method = GetAutoUpdateInfo() && xmlData.nUpdateAutomaticMethod == 2 ? 2 : 1;
+            // Never inside a running upload pass or refresh: it follows them.
+            if (bUploadPassRunning || nServerRefreshDepth > 0)
+                nPutOffServerRefresh = method;
+            else
+                UpdateServerFolderInfo(method);
+        }
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::SetConnectionStatus"), QString::fromLocal8Bit(e.what()));
     }

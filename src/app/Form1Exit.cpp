@@ -2,9 +2,10 @@
 
 #include "app/Form1Log.h"
 #include "foundation/CommonFuncCls.h"
-#include "foundation/CommonFuncMngCodCls.h"
 #include "foundation/RegCls.h"
+#include "local_folders/LocalFolderLayout.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,16 +55,53 @@ void Form1::AppEndMnuItm_Click()
     QCoreApplication::exit(0);
 }
 
+void Form1::EndForSession()
+{
+    Form1Log::Start("EndForSession");
+    // Whatever runs or is open: the busy gate, a question or a dialog cannot hold the end of the session. The
+    // waiting faxes stay (only the user's Yes deletes them) and nothing goes over the network any more.
+    g_bUnLoad = true;
+    CheckArrivedMailTmr->stop();
+    try {
+        if (blnIsLogIn && !xmlData.Kestrel_XmlWrite())
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("EndForSession"),
+                            QStringLiteral("the settings could not be saved"));
+        regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
+        DeleteTempFolder();
+        if (bFax_adapter && hAdapterWnd != 0)
+            CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
+        notifyIcon->hide();
+    } catch (const std::exception& e) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("EndForSession"), QString::fromLocal8Bit(e.what()));
+    }
+    Form1Log::End("EndForSession");
+    QCoreApplication::exit(0);
+}
+
 QString Form1::GetWorkFolder() const
 {
-    return CommonFuncMngCodCls().GetTemporaryPath() + QStringLiteral("TesselaTemp/");
+    QString error;
+    if (!LocalFolderLayout::MakeWorkFolder(error)) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetWorkFolder"), error);
+        return {};
+    }
+    return LocalFolderLayout::WorkFolder();
 }
 
 bool Form1::DeleteTempFolder()
 {
     try {
-        QDir work(GetWorkFolder());
-        if (work.exists() && !work.removeRecursively()) {
+        // Only a folder of ours: one planted by someone else is not ours to empty.
+        const QString path = LocalFolderLayout::WorkFolder();
+        QDir work(path);
+        if (!work.exists())
+            return true;
+        if (!Platform::isPrivateFolder(path)) {
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"),
+                            path + QStringLiteral(": not a folder of this user alone, left as it is"));
+            return false;
+        }
+        if (!work.removeRecursively()) {
             Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"),
                             QStringLiteral("the work folder could not be removed completely"));
             return false;

@@ -2,7 +2,8 @@
 //
 // The telephone number is kept scrambled in the registry store's "Body"; the passwords are kept in the desktop's
 // secret store and never in the registry store. Passwords that older versions left scrambled in "Major" and
-// "Minor" are moved into the secret store and removed from the registry store when they are read.
+// "Minor" are moved into the secret store when they are read, and removed from the registry store once the
+// secret store has taken them.
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
@@ -113,10 +114,15 @@ bool Form1::ReadAutoLoginInfo(QString& pstrTelNo, QString& pstrPassword, QString
             if (key.readString(QLatin1String(value.name), code) != RegStatus::Ok)
                 continue;
             *value.target = decode(code, value.name);
-            if (!value.target->isEmpty() && !pstrTelNo.isEmpty() &&
-                SecretStore::Write(value.storeKey, *value.target) != SecretStore::Status::Ok)
-                storeFailed = true;
-            check(key.deleteValue(QLatin1String(value.name)), key);
+            // The old value goes only once the store holds the password (or there is nothing in it to keep):
+            // otherwise it is the one copy left and stays for a later start.
+            bool moved = code.isEmpty();
+            if (!value.target->isEmpty() && !pstrTelNo.isEmpty()) {
+                moved = SecretStore::Write(value.storeKey, *value.target) == SecretStore::Status::Ok;
+                storeFailed = storeFailed || !moved;
+            }
+            if (moved)
+                check(key.deleteValue(QLatin1String(value.name)), key);
         }
 
         if (!pstrTelNo.isEmpty()) {

@@ -33,7 +33,7 @@ qint64 Form1::WndProc(quint32 message, quint32 wParam, qint32 lParam)
         if (message == QueryEndSession)
             return 1;
         if (message == EndSession) {
-            AppEndMnuItm_Click();
+            EndForSession();
             return 0;
         }
         // The id of a name whose registration failed is 0 and matches nothing.

@@ -16,7 +16,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace KestrelApp {
 
@@ -27,6 +29,22 @@ void showRemainingProcessMessage()
     Platform::MessageBox::ask(QStringLiteral("プロセス（Tessela.exe）が残っているため起動できません。"
                                              "マシンを再起動するか、プロセスを終了させて下さい。"),
                               QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+}
+
+// The end of the session must end the process within a few seconds, whatever the window's thread is doing.
+constexpr unsigned kHardStopSeconds = 6;
+KestrelHttp* g_http = nullptr;
+KestrelWebUpload* g_upload = nullptr;
+
+// Inside the SIGTERM handler: a transfer in progress is stopped, so the window's thread gets to the end
+// sequence; should it still not get there, the alarm ends the process.
+void onTerminationSignal()
+{
+    if (g_http)
+        g_http->Interrupt();
+    if (g_upload)
+        g_upload->Interrupt();
+    ::alarm(kHardStopSeconds);
 }
 
 // Another instance holds the mutex: ask its window to show itself.
@@ -57,10 +75,22 @@ int WinMain()
     }
     {
         Form1 form;
-        Platform::SessionEvents session(
-            [&form](quint32 code, quint32 wParam, qint32 lParam) { return form.WndProc(code, wParam, lParam); });
+        Platform::SessionEvents session([&form, &mutex](quint32 code, quint32 wParam, qint32 lParam) {
+            const qint64 answer = form.WndProc(code, wParam, lParam);
+            if (code == Platform::SessionCode::EndSession) {
+                // Nothing that was running or open when the session ended may carry on: a dialog returning now
+                // would go on into what follows it. The end sequence has saved what needs saving.
+                mutex.release();
+                std::fflush(nullptr);
+                ::_exit(0);
+            }
+            return answer;
+        });
         session.watchSleep();
         session.watchSessionManager();
+        g_http = &http();
+        g_upload = &webupload();
+        Platform::SessionEvents::setTerminationSignalHook(onTerminationSignal);
         session.watchTermination();
         // Shown and activated, as a program's start does: the first activation (start-up login, published
         // handle) must not wait for a window manager to hand out the focus; without one it never would.

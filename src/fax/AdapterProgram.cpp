@@ -110,12 +110,10 @@ bool IsRunning()
     for (qint64 pid : pids) {
         QByteArray theirs;
         bool theirsSet = false;
-        if (!environmentOf(pid, QByteArrayLiteral("XDG_RUNTIME_DIR"), theirs, theirsSet)) {
-            // One that ended since it was listed is not running; one still there that we cannot read counts.
-            if (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
-                return true;
+        // One whose environment we cannot read is not known to be ours (nor is one that ended since it was
+        // listed): the client then starts its own rather than leaning on, and later ending, a stranger.
+        if (!environmentOf(pid, QByteArrayLiteral("XDG_RUNTIME_DIR"), theirs, theirsSet))
             continue;
-        }
         if (theirsSet == oursSet && theirs == ours)
             return true;
     }

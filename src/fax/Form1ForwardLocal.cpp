@@ -19,10 +19,9 @@ namespace {
 const QString kFunction = QStringLiteral("Form1::ForwardLocalRecvFax");
 } // namespace
 
-bool Form1::ForwardLocalRecvFax()
+bool Form1::ForwardLocalRecvFaxPass()
 {
     Form1Log::Start("ForwardLocalRecvFax");
-    // A notice arriving through the message queue during an upload finds the forward running and returns.
     if (xmlData.nLocalRecvFaxForward == 0 || bForwardLocalRecvFax) {
         Form1Log::End("ForwardLocalRecvFax");
         return true;
@@ -45,16 +44,18 @@ bool Form1::ForwardLocalRecvFax()
                 QString readName;
                 LocalReadMark::GetReadLocalFileName(unreadPath, true, readPath, readName);
                 // The read name must be free: a fax is never replaced by another.
-                if (QFileInfo::exists(readPath) || !QFile::rename(unreadPath, readPath)) {
+                if (QFileInfo::exists(readPath)) {
                     Form1Log::Error(pstrMsgTelNo, kFunction, unreadPath + QStringLiteral(": cannot be marked read"));
                     continue;
                 }
                 handled = true;
+                // The fax keeps its unread mark until the service has it: a forward cut short (a failure, a
+                // crash, the end of the session) leaves it unread for a later pass, also after a restart.
                 QString id, receivedAt, senderNo, fileName, size;
-                FileNameIsDivided(readPath, id, receivedAt, senderNo, fileName, size);
+                FileNameIsDivided(unreadPath, id, receivedAt, senderNo, fileName, size);
                 result = webuploadCov.ForwardLocalFax(httpCov.szLogin_id, httpCov.szSession_id, httpCov.szTelNumber,
                                                       Platform::toCp932(senderNo), Platform::toCp932(receivedAt),
-                                                      Platform::toCp932(fileName), readPath,
+                                                      Platform::toCp932(QFileInfo(readPath).fileName()), unreadPath,
                                                       QByteArray::number(httpCov.nExpired));
                 if (!webuploadCov.bSessionResult) {
                     Platform::MessageBox::ask(
@@ -62,14 +63,14 @@ bool Form1::ForwardLocalRecvFax()
                         QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
                 }
                 if (result) {
+                    if (QFileInfo::exists(readPath) || !QFile::rename(unreadPath, readPath))
+                        Form1Log::Error(pstrMsgTelNo, kFunction,
+                                        unreadPath + QStringLiteral(": forwarded, but cannot be marked read"));
                     SetConnectionStatus(true, QStringLiteral("ForwardLocalRecvFax"),
                                         QStringLiteral("新着情報の取得に成功しました。"));
                 } else {
                     SetConnectionStatus(false, QStringLiteral("ForwardLocalRecvFax"),
                                         QStringLiteral("Kestrelサーバーに接続できませんでした。[003]"));
-                    // Unread again, so a later forward retries it.
-                    if (!QFile::rename(readPath, unreadPath))
-                        Form1Log::Error(pstrMsgTelNo, kFunction, readPath + QStringLiteral(": cannot be marked unread"));
                 }
             }
             if (handled) {

@@ -62,7 +62,7 @@ bool Form1::CheckNoSendFileInFaxFolder()
     }
 }
 
-bool Form1::SendFaxFolderUpload()
+bool Form1::SendFaxFolderUploadPass()
 {
     Form1Log::Start("SendFaxFolderUpload");
     bool result = false;

@@ -29,6 +29,9 @@ bool inUse(const QString& path)
 
 QString NewName(const QString& workFolder)
 {
+    // No work folder (refused as not ours): no name, rather than one at the top of the file system.
+    if (workFolder.isEmpty())
+        return {};
     for (int i = 0; i < MaxDraws; ++i) {
         const QString path = drawn(workFolder);
         if (!inUse(path))

@@ -9,6 +9,7 @@
 #include "local_folders/LocalFolderLayout.h"
 #include "local_folders/MakeFolderFrm.h"
 #include "local_folders/myTreeNode.h"
+#include "platform/Paths.h"
 
 #include <QAction>
 #include <QDir>
@@ -304,9 +305,12 @@ bool Form1::ShowDeleteFolderMsg()
 bool Form1::DeleteTempFile()
 {
     bool all = true;
-    const QDir work(GetWorkFolder());
+    const QString path = LocalFolderLayout::WorkFolder();
+    const QDir work(path);
     if (!work.exists())
         return true;
+    if (!Platform::isPrivateFolder(path))
+        return false;
     const QStringList names = work.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         QFile file(work.filePath(name));

@@ -1,8 +1,10 @@
 #include "local_folders/LocalFolderLayout.h"
 
-#include "foundation/CommonFuncMngCodCls.h"
 #include "foundation/XmlCls.h"
+#include "platform/Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace KestrelApp::LocalFolderLayout {
@@ -52,7 +54,21 @@ QString MirrorFolder(const XmlCls& settings, const QString& telNo, MirrorKind ki
 
 QString WorkFolder()
 {
-    return CommonFuncMngCodCls().GetTemporaryPath() + WorkFolderName + kSep;
+    return Platform::userCacheDir() + QStringLiteral("/tessela/") + WorkFolderName + kSep;
+}
+
+bool MakeWorkFolder(QString& error)
+{
+    const QString work = QDir::cleanPath(WorkFolder());
+    const QString parent = QFileInfo(work).path();
+    QDir().mkpath(QFileInfo(parent).path());
+    for (const QString& folder : {parent, work}) {
+        if (!Platform::makePrivateFolder(folder)) {
+            error = folder + QStringLiteral(": not a folder of this user alone");
+            return false;
+        }
+    }
+    return true;
 }
 
 QString GetLastNameFromFullPass(const QString& path)

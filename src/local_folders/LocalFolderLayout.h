@@ -30,8 +30,12 @@ QString BackupRecvFaxFolder(const XmlCls& settings, const QString& telNo);
 QString WaitingFaxFolder(const XmlCls& settings, const QString& telNo);
 // automatic-download base + "/" + telephone number + "/rfax", "/sfax" or "/message".
 QString MirrorFolder(const XmlCls& settings, const QString& telNo, MirrorKind kind);
-// The system's temporary folder + "TesselaTemp/".
+// The work folder for downloads to open, copy or print: "TesselaTemp/" in a folder of the program inside the
+// user's cache folder, where the desktop's viewers can open its files. Only the path; nothing is created.
 QString WorkFolder();
+// Makes sure the work folder and its parent are folders of this user alone (mode 0700, never through a link).
+// False, with the reason, when one of them belongs to someone else or cannot be made.
+bool MakeWorkFolder(QString& error);
 
 // The last "/"-element of a path.
 QString GetLastNameFromFullPass(const QString& path);

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +24,6 @@ QString programDir()
     return QDir::currentPath();
 }
 
-namespace {
-
-// A folder only this user can enter: ours, a real directory (no link), no access for group or others.
 bool isPrivateFolder(const QString& dir)
 {
     struct stat info;
@@ -34,17 +32,29 @@ bool isPrivateFolder(const QString& dir)
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-} // namespace
-
 bool makePrivateFolder(const QString& dir)
 {
     const QByteArray encoded = QFile::encodeName(dir);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
         return false;
+    // Opened without following a link, so the checks and the tightening concern the very folder found there.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat info;
-    if (::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
-        ::chmod(encoded.constData(), 0700);
-    return isPrivateFolder(dir);
+    bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+    if (ours && (info.st_mode & 077) != 0)
+        ours = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ours && isPrivateFolder(dir);
+}
+
+QString userCacheDir()
+{
+    const QString dir = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!dir.isEmpty())
+        return QDir::cleanPath(dir);
+    return QDir::homePath() + QStringLiteral("/.cache");
 }
 
 QString runtimeDir()
@@ -57,9 +67,7 @@ QString runtimeDir()
     const QString shared = QDir::tempPath() + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
     if (makePrivateFolder(shared))
         return QDir::cleanPath(shared);
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString cache = userCacheDir();
     QDir().mkpath(cache);
     const QString own = QDir::cleanPath(cache + QStringLiteral("/tessela-runtime"));
     return makePrivateFolder(own) ? own : QString();

@@ -19,9 +19,13 @@ QString runtimeDir();
 QString userConfigDir();
 // Where the machine-wide registry file lives ($TESSELA_MACHINE_CONFIG_DIR, default /etc/xdg).
 QString machineConfigDir();
-// Creates the folder with mode 0700 when missing and tightens one of ours; true when it is then a real folder
-// of this user that nobody else may enter.
+// The user's cache folder ($XDG_CACHE_HOME or ~/.cache).
+QString userCacheDir();
+// Creates the folder with mode 0700 when missing and tightens one of ours, never through a link; true when it
+// is then a real folder of this user that nobody else may enter. A folder of another owner is left untouched.
 bool makePrivateFolder(const QString& dir);
+// A folder only this user can enter: ours, a real directory (no link), no access for group or others.
+bool isPrivateFolder(const QString& dir);
 // Joins with "/" and without doubling separators.
 QString joinPath(const QString& folder, const QString& name);
 

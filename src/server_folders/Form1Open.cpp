@@ -123,7 +123,11 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
             return {};
         }
         const QString work = GetWorkFolder();
-        QDir().mkpath(work);
+        if (work.isEmpty()) {
+            msgCls.LocalMsaage(QStringLiteral("一時フォルダを利用できません。\n") + LocalFolderLayout::WorkFolder());
+            Form1Log::End("GetAttachedFileHttp");
+            return {};
+        }
         const bool backup = xmlData.nAutoDeleteRcvFax == 1 && nSelFolder == SEL_FOLDER::MSRecvFax;
         const QString backupFolder = backup ? LocalFolderLayout::BackupRecvFaxFolder(xmlData, pstrMsgTelNo) : QString();
         if (backup)

@@ -76,6 +76,7 @@ bool Form1::UpdateServerFolderInfo(int nGetMethod)
     // Run inside another operation (the login, a reconnection in the middle of a download), the refresh leaves the
     // busy gate closed for that operation to open when it ends.
     const bool gateWasOpen = g_bCMenuClickEnabled;
+    ++nServerRefreshDepth;
     {
         const WaitCursor wait;
         try {
@@ -131,7 +132,9 @@ bool Form1::UpdateServerFolderInfo(int nGetMethod)
     }
     HideProcessingMsg();
     repaint();
+    --nServerRefreshDepth;
     Form1Log::End("UpdateServerFolderInfo");
+    RunPutOffWork();
     return true;
 }
 

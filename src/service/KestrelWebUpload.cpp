@@ -46,11 +46,12 @@ void KestrelWebUpload::Reset()
     m_lastError.clear();
 }
 
-void KestrelWebUpload::AddFileVar(const QByteArray& name, const QString& localPath)
+void KestrelWebUpload::AddFileVar(const QByteArray& name, const QString& localPath, const QByteArray& remoteName)
 {
     Part part;
     part.name = name;
     part.filePath = localPath;
+    part.remoteName = remoteName;
     part.isFile = true;
     m_parts.push_back(std::move(part));
 }
@@ -90,6 +91,8 @@ int KestrelWebUpload::Upload()
                 break;
             }
             code = curl_mime_filedata(field, path.constData());
+            if (code == CURLE_OK && !part.remoteName.isEmpty())
+                code = curl_mime_filename(field, part.remoteName.constData());
             if (code == CURLE_OK)
                 curl_mime_type(field, "application/octet-stream");
         } else {

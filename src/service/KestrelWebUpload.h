@@ -24,7 +24,8 @@ public:
     // Forgets the address and every part of the previous upload.
     void Reset();
     void SetURL(const QByteArray& url) { m_url = url; }
-    void AddFileVar(const QByteArray& name, const QString& localPath);
+    // The part's file name is the local file's name unless remoteName gives another.
+    void AddFileVar(const QByteArray& name, const QString& localPath, const QByteArray& remoteName = {});
     void AddFormVar(const QByteArray& name, const QByteArray& value);
     // 0 when a complete answer arrived, also an error status carrying a JSON object (the service's answer);
     // otherwise libcurl's error code, or the HTTP status of any other answer of 400 and above.
@@ -42,6 +43,7 @@ private:
         QByteArray name;
         QByteArray value;
         QString filePath;
+        QByteArray remoteName;
         bool isFile = false;
     };
 

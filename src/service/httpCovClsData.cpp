@@ -8,8 +8,12 @@
 #include "service/Transport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <exception>
+#include <sys/stat.h>
 
 namespace KestrelApp {
 
@@ -31,6 +35,16 @@ QString fileNamePart(const QString& name)
     return name.mid(slash + 1);
 }
 
+// Puts the finished download in the target's place in one step, with the mode a newly created file gets.
+bool replaceWith(const QString& partialPath, const QString& target)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QByteArray from = QFile::encodeName(partialPath);
+    ::chmod(from.constData(), 0666 & ~mask);
+    return ::rename(from.constData(), QFile::encodeName(target).constData()) == 0;
+}
+
 } // namespace
 
 bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
@@ -41,10 +55,22 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
         ServiceLog::start(FnDownload);
         const QString localPath = SafeFilePath(szTempPath, fileNamePart(szAttachedFileName));
 
+        // The body goes to a file of its own beside the target, which replaces the target only when the download
+        // is complete and no refusal: a failure never costs the earlier copy.
+        QTemporaryFile partial(QFileInfo(localPath).absolutePath() + QStringLiteral("/.") +
+                               QFileInfo(localPath).fileName() + QStringLiteral(".XXXXXX"));
+        if (!partial.open()) {
+            ServiceLog::line(FnDownload, QStringLiteral("cannot write the local file: ") + partial.errorString());
+            ServiceLog::end(FnDownload);
+            return false;
+        }
+        partial.close();
+        const QString partialPath = partial.fileName();
+
         const QByteArray body = sessionFields() + "&receive_id=" + UrlEncode(pszReceive_id) +
                                 "&file_path=" + UrlEncode(pszFilepath) + "&data_type=" + UrlEncode(pszData_type) +
                                 "&data_section=" + UrlEncode(pszData_section) + "&Send_detail_id=0";
-        const int code = postForm("/data", body, &localPath);
+        const int code = postForm("/data", body, &partialPath);
         if (code != 0) {
             ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
             logLastError(FnDownload);
@@ -65,13 +91,19 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
                     : QStringLiteral("データが存在しません。\n更新ポタンを押して、最新の情報を取得してください。");
             MessageBox::ask(text, QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok);
             szAttachedFileName.clear();
-            if (QFile::exists(localPath))
-                QFile::remove(localPath);
             ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
             logLastError(FnDownload);
             ServiceLog::end(FnDownload);
             return false;
         }
+
+        if (!replaceWith(partialPath, localPath)) {
+            ServiceLog::line(FnDownload, QStringLiteral("cannot replace the local file: ") + localPath);
+            szAttachedFileName.clear();
+            ServiceLog::end(FnDownload);
+            return false;
+        }
+        partial.setAutoRemove(false);
 
         if (QFile::exists(localPath)) {
             szAttachedFileName = localPath;

@@ -8,6 +8,8 @@
 #include "service/Transport.h"
 #include "service/httpCovCls.h"
 
+#include <QFile>
+
 #include <exception>
 
 namespace KestrelApp {
@@ -78,7 +80,7 @@ bool webuploadCovCls::UploadFile(const QByteArray& pszLogin_id, const QByteArray
 
 bool webuploadCovCls::ForwardLocalFax(const QByteArray& pszLogin_id, const QByteArray& pszSession_id,
                                       const QByteArray& pszKs_telnumber, const QByteArray& pszDestination_number,
-                                      const QByteArray& /*pszReserve_date*/, const QByteArray& /*pszFile_name*/,
+                                      const QByteArray& /*pszReserve_date*/, const QByteArray& pszFile_name,
                                       const QString& pszUploadFileFullPassName, const QByteArray& pszExpired)
 {
     bool result = false;
@@ -95,7 +97,10 @@ bool webuploadCovCls::ForwardLocalFax(const QByteArray& pszLogin_id, const QByte
             KestrelWebUpload& uploader = webupload();
             uploader.Reset();
             uploader.SetURL(url);
-            uploader.AddFileVar("send_file", pszUploadFileFullPassName);
+            // The fax goes up under the given name (its read name) while the local file keeps its unread name.
+            uploader.AddFileVar("send_file", pszUploadFileFullPassName,
+                                pszFile_name.isEmpty() ? QByteArray()
+                                                       : QFile::encodeName(Platform::fromCp932(pszFile_name)));
             uploader.AddFormVar("login_id", httpCovCls::UrlEncode(pszLogin_id));
             uploader.AddFormVar("session_id", httpCovCls::UrlEncode(pszSession_id));
             uploader.AddFormVar("ks_telnumber", httpCovCls::UrlEncode(pszKs_telnumber));

@@ -24,8 +24,9 @@ public:
                     const QByteArray& pszDestination_number, const QByteArray& pszReserve_date,
                     const QByteArray& pszFile_name, const QString& pszUploadFileFullPassName,
                     const QByteArray& pszExpired);
-    // pszDestination_number carries the number of the party that sent the fax; pszReserve_date and pszFile_name
-    // are not sent. The page count of the TIFF goes with it as "data_size".
+    // pszDestination_number carries the number of the party that sent the fax; pszReserve_date is not sent, and
+    // pszFile_name (when not empty) is the name the file goes up under. The page count of the TIFF goes with it
+    // as "data_size".
     bool ForwardLocalFax(const QByteArray& pszLogin_id, const QByteArray& pszSession_id,
                          const QByteArray& pszKs_telnumber, const QByteArray& pszDestination_number,
                          const QByteArray& pszReserve_date, const QByteArray& pszFile_name,

@@ -38,6 +38,8 @@ struct Form1World
     }
 
     QString tempDir() const { return env.root() + QStringLiteral("/tmp"); }
+    // The work folder for downloads and print jobs (in the user's cache folder), without a trailing "/".
+    QString workDir() const { return env.root() + QStringLiteral("/cache/tessela/TesselaTemp"); }
 
     // Shows the window and runs its first activation as the desktop would.
     void showAndActivate()

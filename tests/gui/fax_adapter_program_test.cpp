@@ -12,6 +12,11 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace KestrelApp;
 using namespace TesselaTest;
 
@@ -83,6 +88,49 @@ TEST(AdapterProgramTest, CountsOnlyAnAdapterThatSharesOurRuntimeFolder)
     }
     stopFerroxSim();
     EXPECT_TRUE(waitUntil([] { return !AdapterProgram::IsRunning(); }));
+}
+
+TEST(AdapterProgramTest, AnAdapterWhoseEnvironmentCannotBeReadIsNotOurs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running the two sides as another user needs root";
+    ScopedTestEnv env;
+    // A "ferrox" of the user that may not be inspected (as after a change of user): its environment is closed.
+    const pid_t adapter = ::fork();
+    ASSERT_GE(adapter, 0);
+    if (adapter == 0) {
+        ::prctl(PR_SET_NAME, "ferrox", 0, 0, 0);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    const QString environ = QStringLiteral("/proc/%1/environ").arg(adapter);
+    ASSERT_TRUE(waitUntil([&] {
+        struct stat info;
+        return ::stat(QFile::encodeName(environ).constData(), &info) == 0 && info.st_uid == 0 &&
+               readFile(QStringLiteral("/proc/%1/comm").arg(adapter)).startsWith("ferrox");
+    }));
+    // The client, as the same user, looks for its adapter.
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(AdapterProgram::IsRunning() ? 1 : 0);
+    }
+    int status = -1;
+    const bool ended = waitUntil([&] { return ::waitpid(client, &status, WNOHANG) == client; });
+    if (!ended) {
+        ::kill(client, SIGKILL);
+        ::waitpid(client, nullptr, 0);
+    }
+    ::kill(adapter, SIGKILL);
+    ::waitpid(adapter, nullptr, 0);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a stranger's process was taken for our adapter";
 }
 
 TEST(AdapterProgramTest, TellsWhyTheProgramDidNotStart)

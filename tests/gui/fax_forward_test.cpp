@@ -9,6 +9,10 @@
 #include <QJsonArray>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace KestrelApp;
 using namespace TesselaTest;
 
@@ -53,7 +57,7 @@ TEST_F(FaxForwardTest, AFailedForwardPutsTheUnreadMarkBackTheNextFaxStillGoes)
     EXPECT_FALSE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222.tif"))));
     EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333.tif"))));
     EXPECT_FALSE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
-    // Both went up under their read names: the mark comes off before the upload.
+    // Both went up under their read names.
     const QJsonArray uploads = s.sim.received(QStringLiteral("/ts/receive"));
     ASSERT_EQ(uploads.size(), 2);
     EXPECT_EQ(KestrelSim::part(uploads[0].toObject(), QStringLiteral("send_file"))[QStringLiteral("filename")],
@@ -90,4 +94,42 @@ TEST_F(FaxForwardTest, SwitchedOffOrAlreadyRunningTouchesNothing)
     EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
     EXPECT_EQ(s.requests(QStringLiteral("/ts/receive")), 0);
     EXPECT_TRUE(form.CheckArrivedMailTmr->isActive());
+}
+
+TEST_F(FaxForwardTest, AForwardCutShortLeavesTheFaxUnreadForTheNextPass)
+{
+    form.xmlData.nLocalRecvFaxForward = 1;
+    const QString unread = inRecv(QStringLiteral("20261201090000_0311112222_N.tif"));
+    const QString read = inRecv(QStringLiteral("20261201090000_0311112222.tif"));
+    ASSERT_TRUE(writeFaxImage(unread));
+    // The service holds the upload a while; what lies on the disk meanwhile is what a client killed at that
+    // moment would leave.
+    ASSERT_TRUE(s.sim.delayNext(1, 1500, QStringLiteral("/ts/receive")));
+    std::atomic<bool> sawUnread{false};
+    std::atomic<bool> sawRead{false};
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done) {
+            if (s.sim.received(QStringLiteral("/ts/receive")).size() == 1) {
+                sawUnread = sawUnread || QFileInfo::exists(unread);
+                sawRead = sawRead || QFileInfo::exists(read);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+
+    EXPECT_TRUE(form.ForwardLocalRecvFax());
+    done = true;
+    watcher.join();
+
+    EXPECT_TRUE(sawUnread);
+    EXPECT_FALSE(sawRead);
+    // Once the service has it, it is read.
+    EXPECT_TRUE(QFileInfo::exists(read));
+    EXPECT_FALSE(QFileInfo::exists(unread));
+    const QJsonArray uploads = s.sim.received(QStringLiteral("/ts/receive"));
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(KestrelSim::part(uploads[0].toObject(), QStringLiteral("send_file"))[QStringLiteral("filename")],
+              QStringLiteral("20261201090000_0311112222.tif"));
+    EXPECT_EQ(faxFolder().size(), 1);
 }

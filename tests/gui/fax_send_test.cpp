@@ -256,3 +256,57 @@ TEST_F(FaxSendTest, YesAtTheLogoutOrTheExitQuestionDeletesTheWaitingFaxesFirst)
     EXPECT_TRUE(s.sim.sessionId(kTel).isEmpty());
     EXPECT_TRUE(pendingSends().isEmpty()); // deleted, never sent
 }
+
+TEST_F(FaxSendTest, TriggersArrivingDuringAnUploadPassFollowItAndSendNothingTwice)
+{
+    form.xmlData.nFaxSendAutomaticOperation = 1;
+    const QString first = putFax(QStringLiteral("MLSF20261201090000_0311110001.tif"));
+    putFax(QStringLiteral("MLSF20261201091000_0311110002.tif"));
+    s.world.clock.setNow(WaitingFaxFolder::CreationTime(QFileInfo(first)).addSecs(60));
+    form.dtLastFaxSend = s.world.clock.now().addDays(-1);
+    // Offline after a refresh that missed a folder: the first upload's success asks for a full refresh, whose
+    // automatic download lets events through. There the adapter's notice and a polling pass arrive.
+    form.SetConnectionStatus(false, QStringLiteral("test"), QStringLiteral("offline"));
+    ASSERT_FALSE(form.blnIsOnline);
+    form.bLastUpdateServerFolder = false;
+    form.xmlData.nAutoDownload = 1;
+    form.xmlData.pstrAutoDownloadFolderName = s.world.env.root() + QStringLiteral("/AutoDownload");
+    s.sim.addMessage(kTel, SimFolder::Fax, {{"pages", 1}});
+    int arrivals = 0;
+    s.world.clock.onProcessEvents = [&] {
+        if (++arrivals != 1)
+            return;
+        form.WndProc(form.lWM_User_KESTREL, 2, 0);
+        form.CheckArrivedMailTmr_Elapsed();
+    };
+
+    EXPECT_TRUE(form.SendFaxFolderUpload());
+
+    EXPECT_GE(arrivals, 1);
+    EXPECT_TRUE(form.blnIsOnline);
+    QStringList destinations;
+    for (const QJsonValue& send : pendingSends())
+        destinations << send[QStringLiteral("destination_number")].toString();
+    destinations.sort();
+    EXPECT_EQ(destinations, (QStringList{QStringLiteral("0311110001"), QStringLiteral("0311110002")}));
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 2);
+    EXPECT_TRUE(waitingNames().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(sent(QStringLiteral("MLSF20261201090000_0311110001.tif"))));
+    EXPECT_TRUE(s.world.boxes.shown().empty());
+    EXPECT_FALSE(form.bUploadPassRunning);
+}
+
+TEST_F(FaxSendTest, ASendingTriggerDuringAPassRunsOnceAfterIt)
+{
+    putFax(QStringLiteral("MLSF20261201090000_0311110001.tif"));
+    // A pass runs further up the call stack: the trigger waits for it and is not lost.
+    form.bUploadPassRunning = true;
+    EXPECT_TRUE(form.SendFaxFolderUpload());
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 0);
+    EXPECT_EQ(waitingNames().size(), 1);
+    form.bUploadPassRunning = false;
+    form.RunPutOffWork();
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 1);
+    EXPECT_TRUE(waitingNames().isEmpty());
+    EXPECT_FALSE(form.bSendFaxUploadAgain);
+}

@@ -5,6 +5,9 @@
 #include "platform/WindowMessages.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,6 +21,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace KestrelApp;
 using Platform::MsgButtons;
@@ -91,7 +97,7 @@ TEST(Form1Window, FirstActivationShowsTheLoggedOutStateAndPublishesTheHandle)
 
     EXPECT_EQ(registryText(RegValue::WndHWND), QString::number(form.Handle()));
     EXPECT_NE(form.Handle(), 0u);
-    EXPECT_TRUE(QDir(world.tempDir() + QStringLiteral("/TesselaTemp")).exists());
+    EXPECT_TRUE(QDir(world.workDir()).exists());
     for (const QLabel* panel : form.statusBarPanels)
         EXPECT_TRUE(panel->text().isEmpty());
     EXPECT_FALSE(form.pnlProcessing->isVisible());
@@ -397,6 +403,56 @@ TEST(Form1Window, TheStatusFilesFirstPositionIsTheScreensMiddleWhoeverReadsItFir
     EXPECT_EQ(std::tie(x2, y2), std::tie(x, y));
 }
 
+TEST(Form1Window, TheWorkFolderBelongsToThisUserAloneAndAPlantedOneIsRefused)
+{
+    const auto modeOf = [](const QString& path) {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0777u;
+    };
+    const auto ownerOf = [](const QString& path) {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+    };
+    {
+        Form1World world;
+        // Nothing of ours in the shared temporary folder; a folder left open is tightened.
+        ASSERT_TRUE(QDir().mkpath(world.workDir()));
+        ASSERT_EQ(::chmod(QFile::encodeName(world.workDir()).constData(), 0777), 0);
+        const QString work = world.form->GetWorkFolder();
+        EXPECT_EQ(work, world.workDir() + QLatin1Char('/'));
+        EXPECT_FALSE(work.startsWith(world.tempDir()));
+        EXPECT_EQ(modeOf(world.workDir()), 0700u);
+        EXPECT_EQ(modeOf(QFileInfo(world.workDir()).path()), 0700u);
+        EXPECT_EQ(ownerOf(world.workDir()), ::getuid());
+    }
+    {
+        // A link planted at the name, pointing at a folder the client would otherwise write into.
+        Form1World world;
+        const QString elsewhere = world.env.root() + QStringLiteral("/elsewhere");
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(world.workDir()).path()));
+        ASSERT_TRUE(QFile::link(elsewhere, world.workDir()));
+        EXPECT_TRUE(world.form->GetWorkFolder().isEmpty());
+        EXPECT_TRUE(world.log().contains(QStringLiteral("not a folder of this user alone")));
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    {
+        Form1World world;
+        ASSERT_TRUE(QDir().mkpath(world.workDir()));
+        ASSERT_EQ(::chmod(QFile::encodeName(world.workDir()).constData(), 0777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(world.workDir()).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(TesselaTest::writeFile(world.workDir() + QStringLiteral("/theirs.tif"), "theirs"));
+        EXPECT_TRUE(world.form->GetWorkFolder().isEmpty());
+        // Neither taken over nor emptied at exit.
+        EXPECT_EQ(ownerOf(world.workDir()), 65534u);
+        EXPECT_EQ(modeOf(world.workDir()), 0777u);
+        EXPECT_FALSE(world.form->DeleteTempFolder());
+        EXPECT_TRUE(QFileInfo::exists(world.workDir() + QStringLiteral("/theirs.tif")));
+    }
+}
+
 TEST(Form1Window, ExitSequenceClearsTheHandleWorkFolderAndTray)
 {
     Form1World world;
@@ -405,7 +461,7 @@ TEST(Form1Window, ExitSequenceClearsTheHandleWorkFolderAndTray)
     world.showAndActivate();
     form.bFax_adapter = true;
     form.hAdapterWnd = adapter.endpoint.handle();
-    const QString work = world.tempDir() + QStringLiteral("/TesselaTemp");
+    const QString work = world.workDir();
     ASSERT_TRUE(TesselaTest::writeFile(work + QStringLiteral("/sub/file.tif"), "x"));
 
     form.TaskTrayAppEndMnuItm->trigger();

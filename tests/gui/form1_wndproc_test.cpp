@@ -1,5 +1,6 @@
 #include "Form1TestSupport.h"
 #include "dialogs/ClickableLabel.h"
+#include "foundation/RegCls.h"
 #include "platform/WindowMessages.h"
 #include "platform/gui/SessionEvents.h"
 
@@ -90,6 +91,27 @@ TEST_F(WndProcTest, EndOfSessionRunsTheExitSequence)
     form.WndProc(Platform::SessionCode::EndSession, 1, 0);
     EXPECT_TRUE(g_bUnLoad);
     EXPECT_FALSE(form.notifyIcon->isVisible());
+}
+
+TEST_F(WndProcTest, EndOfSessionEndsAlsoWhileAnOperationHoldsTheBusyGate)
+{
+    AdapterWindow adapter;
+    form.bFax_adapter = true;
+    form.hAdapterWnd = adapter.endpoint.handle();
+    form.CheckArrivedMailTmr->start();
+    form.ClickingEnabled(false, false);
+
+    form.WndProc(Platform::SessionCode::EndSession, 1, 0);
+
+    EXPECT_TRUE(g_bUnLoad);
+    EXPECT_FALSE(form.CheckArrivedMailTmr->isActive());
+    QString handle;
+    RegCls::ReadQueryValue(QLatin1String(RegValue::WndHWND), handle);
+    EXPECT_EQ(handle, QStringLiteral("0"));
+    EXPECT_FALSE(form.notifyIcon->isVisible());
+    // No question holds it up.
+    EXPECT_TRUE(world.boxes.shown().empty());
+    EXPECT_TRUE(TesselaTest::waitFor([&] { return adapter.count("WM_APP_EXIT") == 1; }));
 }
 
 TEST_F(WndProcTest, OpenMessageFromAnotherProcessShowsTheHiddenWindow)

@@ -201,7 +201,7 @@ TEST(LocalFolderLayoutTest, DerivedFolders)
     EXPECT_EQ(MirrorFolder(settings, tel, MirrorKind::RecvFax), QStringLiteral("/d/AutoDownload/0312345678/rfax"));
     EXPECT_EQ(MirrorFolder(settings, tel, MirrorKind::SendResult), QStringLiteral("/d/AutoDownload/0312345678/sfax"));
     EXPECT_EQ(MirrorFolder(settings, tel, MirrorKind::Message), QStringLiteral("/d/AutoDownload/0312345678/message"));
-    EXPECT_TRUE(WorkFolder().endsWith(QStringLiteral("/TesselaTemp/")));
+    EXPECT_TRUE(WorkFolder().endsWith(QStringLiteral("/tessela/TesselaTemp/")));
 
     EXPECT_EQ(GetLastNameFromFullPass(QStringLiteral("/a/b/c")), QStringLiteral("c"));
     EXPECT_EQ(GetLastPathFromFullPass(QStringLiteral("/a//b/c")), QStringLiteral("/a/b/"));

@@ -225,7 +225,7 @@ TEST(LocalTreeTest, LogoutDeletesTheWorkFilesButNotTheirFolders)
 {
     LocalWorld w;
     const QString work = w.form->GetWorkFolder();
-    ASSERT_TRUE(work.startsWith(w.tempDir()));
+    ASSERT_EQ(work, w.workDir() + QLatin1Char('/'));
     writeFile(work + QStringLiteral("a.wav"), "a");
     writeFile(work + QStringLiteral(".hidden"), "h");
     writeFile(work + QStringLiteral("print/p.tif"), "p");

@@ -75,6 +75,30 @@ TEST(SessionSecretStore, PasswordOfAnOlderVersionMovesOutOfTheRegistry)
     EXPECT_EQ(storedSecret(SecretStore::PasswordKey(kTel)), kPassword);
 }
 
+TEST(SessionSecretStore, PasswordOfAnOlderVersionStaysUntilTheStoreTakesIt)
+{
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    saveAutoLogin(kTel);
+    const QString scrambled = QString::fromLatin1(Crypt_GetCode(kPassword.toLatin1()));
+    ASSERT_EQ(userKey().writeString(QStringLiteral("Major"), scrambled), Platform::RegStatus::Ok);
+    ASSERT_EQ(userKey().writeString(QStringLiteral("Minor"), QString()), Platform::RegStatus::Ok);
+    // No session bus answers: the store cannot take the password.
+    s.world.env.set("DBUS_SESSION_BUS_ADDRESS",
+                    QStringLiteral("unix:path=") + s.world.env.root() + QStringLiteral("/no-bus"));
+
+    s.form.LoginRepeat();
+
+    // The automatic login still works with the old value, which stays as the one copy of the password.
+    EXPECT_TRUE(s.form.blnIsLogIn);
+    EXPECT_TRUE(s.dialogs.empty());
+    EXPECT_EQ(registryText("Major"), scrambled);
+    // An empty old value holds nothing to lose.
+    EXPECT_FALSE(registryHas("Minor"));
+    EXPECT_EQ(s.boxesWith(kNoStoreMessage), 1);
+}
+
 TEST(SessionSecretStore, StartUpWaitsForAStoreThatIsNotReadyYet)
 {
     if (!secretStoreProvided())

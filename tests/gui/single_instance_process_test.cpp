@@ -105,7 +105,7 @@ TEST(SingleInstanceProcess, SecondStartHandsOverToTheRunningWindowAndEndsWithZer
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(ProgramSession::registryText(RegValue::WndHWND), QStringLiteral("0"));
-    EXPECT_FALSE(QDir(session.env.root() + QStringLiteral("/tmp/TesselaTemp")).exists());
+    EXPECT_FALSE(QDir(session.env.root() + QStringLiteral("/cache/tessela/TesselaTemp")).exists());
 }
 
 TEST(SingleInstanceProcess, LockHeldWithoutAWindowShowsTheRemainingProcessMessage)

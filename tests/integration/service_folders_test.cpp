@@ -336,6 +336,42 @@ TEST_F(ServiceFolders, DownloadFailuresKeepTheNameAndLeaveNoPartialFile)
     EXPECT_EQ(name, wanted);
 }
 
+TEST_F(ServiceFolders, AFailedOrRefusedDownloadKeepsTheEarlierCopy)
+{
+    const QString id = add(SimFolder::Fax, {{"pages", 2}});
+    QString name = QStringLiteral("MCRF_z.tif");
+    ASSERT_TRUE(client->GetAttachedFileHttp(id.toLatin1(), "", "tif", "recv", work, name, true));
+    const QString local = work + QStringLiteral("/MCRF_z.tif");
+    const QByteArray earlier = readFile(local);
+    ASSERT_FALSE(earlier.isEmpty());
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> arm;
+    } cases[] = {
+        {"status 500", [&] { return sim().failNext(1, SimFailMode::Http500, QStringLiteral("/ts/data")); }},
+        {"connection closed", [&] { return sim().failNext(1, SimFailMode::Close, QStringLiteral("/ts/data")); }},
+        {"refused as busy", [&] { return sim().busyNext(1, QStringLiteral("/ts/data")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.arm());
+        name = QStringLiteral("MCRF_z.tif");
+        EXPECT_FALSE(client->GetAttachedFileHttp(id.toLatin1(), "", "tif", "recv", work, name, true));
+        EXPECT_EQ(readFile(local), earlier);
+        // Nothing of the failed transfer stays beside it.
+        EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("MCRF_z.tif")});
+    }
+
+    // A complete download replaces it.
+    const QString other = add(SimFolder::Fax, {{"pages", 4}});
+    name = QStringLiteral("MCRF_z.tif");
+    EXPECT_TRUE(client->GetAttachedFileHttp(other.toLatin1(), "", "tif", "recv", work, name, true));
+    EXPECT_EQ(TiffDocument(local).pageCount(), 4);
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("MCRF_z.tif")});
+}
+
 TEST_F(ServiceFolders, ANameFromServiceDataCannotLeaveTheTargetFolder)
 {
     const QString id = add(SimFolder::Fax);

@@ -18,8 +18,12 @@ namespace {
 int g_termPipe[2] = {-1, -1};
 struct sigaction g_previousTerm;
 
+void (*volatile g_termHook)() = nullptr;
+
 extern "C" void onSigTerm(int)
 {
+    if (void (*hook)() = g_termHook)
+        hook();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_termPipe[1], &byte, 1);
 }
@@ -37,6 +41,11 @@ SessionEvents::~SessionEvents()
         ::close(g_termPipe[1]);
         g_termPipe[0] = g_termPipe[1] = -1;
     }
+}
+
+void SessionEvents::setTerminationSignalHook(void (*hook)())
+{
+    g_termHook = hook;
 }
 
 bool SessionEvents::watchSleep()

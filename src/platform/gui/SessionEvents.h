@@ -41,6 +41,9 @@ public:
     void watchSessionManager();
     // Takes over SIGTERM for this process (one object at a time); false when that fails.
     bool watchTermination();
+    // Run inside the SIGTERM handler itself, before the notice reaches the handler above: it may do only what a
+    // signal handler may (atomic stores, alarm()), e.g. stop a transfer that keeps the UI thread from the notice.
+    static void setTerminationSignalHook(void (*hook)());
 
     bool isWatchingSleep() const { return m_sleepWatched; }
 
