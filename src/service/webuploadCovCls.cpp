@@ -46,6 +46,8 @@ bool webuploadCovCls::UploadFile(const QByteArray& pszLogin_id, const QByteArray
     try {
         ServiceLog::start(FnUpload, QStringLiteral("▽start"));
         Clear();
+        // A transfer that fails is no verdict on the session either.
+        bSessionResult = true;
         KestrelWebUpload& uploader = webupload();
         uploader.Reset();
         uploader.SetURL(ServiceUrl("/send"));
@@ -87,6 +89,8 @@ bool webuploadCovCls::ForwardLocalFax(const QByteArray& pszLogin_id, const QByte
     try {
         ServiceLog::start(FnForward, QStringLiteral("▽start"));
         Clear();
+        // A transfer that fails is no verdict on the session either.
+        bSessionResult = true;
         const QByteArray url = ServiceUrl("/receive");
 
         // The document stays open until the upload is over.
@@ -136,7 +140,8 @@ bool webuploadCovCls::ResultInfoAnalysis(const QByteArray& body)
     try {
         bResultFlg = false;
         szMsg.clear();
-        bSessionResult = false;
+        // Only the service's own answer can say the session ended; an answer that does not parse says nothing.
+        bSessionResult = true;
         picojson::value value;
         const picojson::object* answer = ServiceJson::parseObject(body, value);
         if (!answer)

@@ -16,7 +16,9 @@ public:
     bool bResultFlg = false;
     QByteArray szHttpDomainName;
     QByteArray szMsg;
-    bool bSessionResult = false;
+    // False only when the service's answer said the session ended; a failed transfer or a garbled answer leaves
+    // it true, so the window reports a connection failure instead of asking for a new login.
+    bool bSessionResult = true;
 
     bool SetHttpDomainName(const QByteArray& pszHttpDomainName);
     // True when the service answered with "result" true. pszFile_name is not sent.

@@ -164,6 +164,23 @@ TEST_F(FaxSendTest, ARefusedSessionAsksToLogInAgainAndKeepsTheFax)
     EXPECT_EQ(waitingNames().size(), 1);
 }
 
+TEST_F(FaxSendTest, AFailedOrGarbledUploadGoesOfflineWithoutAskingForANewLogin)
+{
+    putFax(QStringLiteral("MLSF20261201090000_0311110001.tif"));
+    // The session's first upload fails in transfer, the second gets an answer that is no JSON: neither is the
+    // service saying the session ended.
+    ASSERT_TRUE(s.sim.failNext(1, SimFailMode::Http500, QStringLiteral("/ts/send")));
+    EXPECT_FALSE(form.SendFaxFolderUpload());
+    ASSERT_TRUE(s.sim.malformedNext(1, QStringLiteral("/ts/send")));
+    EXPECT_FALSE(form.SendFaxFolderUpload());
+
+    EXPECT_FALSE(form.blnIsOnline);
+    EXPECT_TRUE(s.world.log().contains(QStringLiteral("Kestrelサーバーに接続できませんでした。[003]")));
+    EXPECT_EQ(s.boxesWith(QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。")), 0);
+    EXPECT_TRUE(form.blnIsLogIn);
+    EXPECT_EQ(waitingNames().size(), 1);
+}
+
 TEST_F(FaxSendTest, LogoutAndLoginAskAboutWaitingFaxes)
 {
     putFax(QStringLiteral("MLSF20261201090000_0311110001.tif"));

@@ -178,23 +178,25 @@ TEST_F(ServiceUpload, RefusalIsLoggedWithTheServiceMessage)
     EXPECT_TRUE(upload.bSessionResult) << "absent counts as a valid session";
 }
 
-TEST_F(ServiceUpload, AFailedTransferLeavesTheSessionFlagAsItWas)
+TEST_F(ServiceUpload, AFailedTransferOrGarbledAnswerIsNoVerdictOnTheSession)
 {
     ASSERT_TRUE(sim().failNext(1, SimFailMode::Http500, QStringLiteral("/ts/send")));
+    upload.bSessionResult = false;
     EXPECT_FALSE(send("0312345678"));
-    EXPECT_FALSE(upload.bSessionResult) << "still the initial value: the main window asks for a new login";
+    EXPECT_TRUE(upload.bSessionResult) << "a failed transfer must not ask for a new login";
     EXPECT_TRUE(
         logText().contains(QStringLiteral("●webuploadCovCls::UploadFile　Upload error[HTTP 500] errorNo:[500]")));
 
     ASSERT_TRUE(sim().failNext(1, SimFailMode::Http500, QStringLiteral("/ts/receive")));
-    upload.bSessionResult = true;
+    upload.bSessionResult = false;
     EXPECT_FALSE(forward("0311112222", document));
     EXPECT_TRUE(upload.bSessionResult);
     EXPECT_TRUE(logText().contains(QStringLiteral("webuploadCovCls::ForwardLocalFax　Upload error[HTTP 500]")));
 
     ASSERT_TRUE(sim().malformedNext(1, QStringLiteral("/ts/send")));
+    upload.bSessionResult = false;
     EXPECT_FALSE(send("0312345678"));
-    EXPECT_FALSE(upload.bSessionResult) << "an answer that is not JSON resets it";
+    EXPECT_TRUE(upload.bSessionResult) << "an answer that is not JSON is a failed request";
 }
 
 TEST_F(ServiceUpload, ADocumentThatIsNoImageIsNotForwarded)
