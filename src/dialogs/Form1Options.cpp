@@ -159,7 +159,6 @@ void Form1::mnuS_Env_Click()
             UpdateFaxSendProgressFrm(0, QString(), QString());
 
         // 5. The automatic-download folder of the account.
-        bool refreshed = false;
         if (loggedIn) {
             const QStringList ownFolders =
                 oldOwnFolders + QStringList{xmlData.pstrFaxSendDataFolderName, xmlData.pstrFaxSendSendWorkFolderName,
@@ -170,16 +169,14 @@ void Form1::mnuS_Env_Click()
                 moveAutoDownloadUserDir(pstrMsgTelNo, oldUser, newUser, ownFolders);
             if (oldAutoDownload == 1 && xmlData.nAutoDownload != 1)
                 removeAutoDownloadUserDir(pstrMsgTelNo, oldUser, ownFolders);
-            if (oldAutoDownload != 1 && xmlData.nAutoDownload == 1) {
+            // The refresh runs inside this operation and leaves the busy gate to it.
+            if (oldAutoDownload != 1 && xmlData.nAutoDownload == 1)
                 UpdateServerFolderInfo(1);
-                refreshed = true;
-            }
         }
         if (loggedIn) {
             if (timerWasActive)
                 CheckArrivedMailTmr->start();
-            if (!refreshed)
-                ClickingEnabled(true, true);
+            ClickingEnabled(true, true);
         }
 
         // 6. The status window.

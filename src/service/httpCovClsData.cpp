@@ -97,6 +97,12 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
             return false;
         }
 
+        // An error status that carried a JSON object is an answer without a file: nothing to keep.
+        if (!QFile::exists(partialPath)) {
+            szAttachedFileName.clear();
+            ServiceLog::end(FnDownload);
+            return true;
+        }
         if (!replaceWith(partialPath, localPath)) {
             ServiceLog::line(FnDownload, QStringLiteral("cannot replace the local file: ") + localPath);
             szAttachedFileName.clear();

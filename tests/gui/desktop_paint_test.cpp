@@ -238,17 +238,11 @@ struct Window
     explicit operator bool() const { return !id.isEmpty() && rect.isValid(); }
 };
 
-Window findWindow(qint64 pid, const QString& title)
+// The window's client rectangle on the screen, when it is viewable.
+Window describeWindow(const QString& id)
 {
-    const QByteArray ids = run(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
-    const QList<QByteArray> lines = ids.trimmed().split('\n');
-    if (lines.isEmpty() || lines.last().isEmpty())
-        return {};
     Window window;
-    window.id = QString::fromLatin1(lines.last().trimmed());
+    window.id = id;
     const QString info = QString::fromUtf8(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id}));
     const auto number = [&](const QString& label) {
         const QRegularExpressionMatch match = QRegularExpression(label + QStringLiteral(":\\s+(-?\\d+)")).match(info);
@@ -260,6 +254,35 @@ Window findWindow(qint64 pid, const QString& title)
         QRect(number(QStringLiteral("Absolute upper-left X")), number(QStringLiteral("Absolute upper-left Y")),
               number(QStringLiteral("Width")), number(QStringLiteral("Height")));
     return window;
+}
+
+// An empty title finds the program's visible window without title text (WM_NAME empty), as the version dialog is.
+Window findWindow(qint64 pid, const QString& title)
+{
+    const QStringList search{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--pid"), QString::number(pid)};
+    if (title.isEmpty()) {
+        const QByteArray ids = run(QStringLiteral("xdotool"), search + QStringList{QStringLiteral("--classname"),
+                                                                                  QStringLiteral("^tessela$")});
+        for (const QByteArray& line : ids.trimmed().split('\n')) {
+            const QString id = QString::fromLatin1(line.trimmed());
+            if (id.isEmpty())
+                continue;
+            const QByteArray name = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NAME")});
+            if (name.trimmed().endsWith("= \"\""))
+                if (const Window window = describeWindow(id))
+                    return window;
+        }
+        return {};
+    }
+    const QByteArray ids =
+        run(QStringLiteral("xdotool"),
+            search + QStringList{QStringLiteral("--name"),
+                                 QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+    const QList<QByteArray> lines = ids.trimmed().split('\n');
+    if (lines.isEmpty() || lines.last().isEmpty())
+        return {};
+    return describeWindow(QString::fromLatin1(lines.last().trimmed()));
 }
 
 QImage windowImage(const Window& window, const QString& folder)
@@ -346,7 +369,7 @@ protected:
     // The window's own image and the screen agree in its rectangle (allowing a moment for it to be drawn).
     void expectOnScreen(const QString& title, Window* found = nullptr)
     {
-        SCOPED_TRACE(title.toStdString());
+        SCOPED_TRACE(title.isEmpty() ? std::string("the window without title text") : title.toStdString());
         const Window window = waitForWindow(title);
         ASSERT_TRUE(window) << "no visible window";
         if (found)
@@ -371,7 +394,8 @@ protected:
         if (folder.isEmpty() || screen.isNull())
             return;
         QDir().mkpath(folder);
-        screen.save(QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromStdString(sessionName(GetParam())), title));
+        screen.save(QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromStdString(sessionName(GetParam())),
+                                                              title.isEmpty() ? QStringLiteral("untitled") : title));
     }
 
     void key(const Window& window, const QStringList& keys)
@@ -449,11 +473,11 @@ TEST_P(DesktopPaint, EveryWindowOverTheMainWindowShowsOnTheScreen)
         if (!dialog)
             return;
         key(dialog, {QStringLiteral("Escape")});
-        EXPECT_TRUE(eventually([&] { return !findWindow(m_program.processId(), title); })) << title.toStdString();
+        EXPECT_TRUE(eventually([&] { return !findWindow(m_program.processId(), title); }));
     };
     openAndClose({QStringLiteral("alt+s"), QStringLiteral("e")}, QStringLiteral("環境設定"));
-    // The version dialog has no title text: X gives it the program's name.
-    openAndClose({QStringLiteral("alt+h"), QStringLiteral("a")}, QStringLiteral("tessela"));
+    // The version dialog has no title text.
+    openAndClose({QStringLiteral("alt+h"), QStringLiteral("a")}, QString());
 
     // The offline alert: after a fax the adapter received is forwarded, forwarding the next one fails, and
     // fails again once the program has been offline for the alert limit (30 minutes).

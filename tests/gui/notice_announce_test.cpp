@@ -5,7 +5,7 @@
 #include "app/DesktopNotifier.h"
 #include "app/RecvNotificationFrm.h"
 #include "dialogs/ClickableLabel.h"
-#include "platform/Sound.h"
+#include "support/RecordingSound.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -19,21 +19,10 @@
 #include <vector>
 
 using namespace KestrelApp;
+using TesselaTest::RecordingSound;
 using TesselaTest::Form1World;
 
 namespace {
-
-class RecordingSound final : public Platform::SoundPlayer
-{
-public:
-    RecordingSound() { install(this); }
-    ~RecordingSound() override { install(nullptr); }
-    void playWave(const QString& path) override { waves.push_back(path); }
-    void beep() override { ++beeps; }
-
-    std::vector<QString> waves;
-    int beeps = 0;
-};
 
 void flushDeletes()
 {

@@ -2,7 +2,7 @@
 // settings, and what an arrival plays with those settings.
 
 #include "Form1TestSupport.h"
-#include "platform/Sound.h"
+#include "support/RecordingSound.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,22 +13,11 @@
 #include <vector>
 
 using namespace KestrelApp;
+using TesselaTest::RecordingSound;
 
 namespace {
 
 const QString kToneName = QStringLiteral("着信音_ピンポン1.WAV");
-
-class RecordingSound final : public Platform::SoundPlayer
-{
-public:
-    RecordingSound() { install(this); }
-    ~RecordingSound() override { install(nullptr); }
-    void playWave(const QString& path) override { waves.push_back(path); }
-    void beep() override { ++beeps; }
-
-    std::vector<QString> waves;
-    int beeps = 0;
-};
 
 // The build puts the sound folder beside the program; the test's program folder gets a copy of it.
 QString installSoundFolder(const QString& programDir)

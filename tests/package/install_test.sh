@@ -24,7 +24,7 @@ tel=0312345678
 deb=$(ls "$work"/pkg/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tessela ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6multimedia6 libcurl4 libtiff6 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6multimedia6 libqt6printsupport6 libcups2 libcurl4 libtiff6 qt6-qpa-plugins; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")

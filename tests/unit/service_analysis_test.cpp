@@ -138,9 +138,10 @@ TEST(ServiceUploadAnalysis, ResultDefaultsFalseSessionDefaultsTrue)
     EXPECT_FALSE(upload.bSessionResult);
     EXPECT_EQ(upload.szMsg, sjis("送信できません"));
 
-    upload.bSessionResult = true;
+    // An answer that is no JSON says nothing about the session.
+    upload.bSessionResult = false;
     EXPECT_FALSE(upload.ResultInfoAnalysis("Internal Server Error"));
-    EXPECT_FALSE(upload.bSessionResult);
+    EXPECT_TRUE(upload.bSessionResult);
     EXPECT_TRUE(upload.szMsg.isEmpty());
 }
 
