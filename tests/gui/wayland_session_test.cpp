@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
@@ -36,6 +37,7 @@ namespace {
 const QString kProgram = QStringLiteral(TESSELA_BINARY_DIR "/src/tessela");
 const QString kNotifySim = QStringLiteral(NOTIFY_SIM_PROGRAM);
 const QString kMainTitle = QStringLiteral("Tessela for Kestrel");
+const QString kNoticeTitle = QStringLiteral("Tessela");
 
 bool eventually(const std::function<bool()>& condition, int milliseconds = 15000)
 {
@@ -79,11 +81,10 @@ public:
         m_weston.setProcessChannelMode(QProcess::MergedChannels);
         m_weston.setStandardOutputFile(env.root() + QStringLiteral("/weston.log"));
         // --debug lets weston-screenshooter capture the output; --idle-time=0 keeps the screen from blanking.
-        m_weston.start(QStringLiteral("weston"),
-                       {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
-                        QStringLiteral("--width=1280"), QStringLiteral("--height=800"),
-                        QStringLiteral("--socket=") + socket, QStringLiteral("--idle-time=0"),
-                        QStringLiteral("--debug")});
+        m_weston.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
+                                                  QStringLiteral("--use-pixman"), QStringLiteral("--width=1280"),
+                                                  QStringLiteral("--height=800"), QStringLiteral("--socket=") + socket,
+                                                  QStringLiteral("--idle-time=0"), QStringLiteral("--debug")});
         const QString path = env.runtimeDir() + QLatin1Char('/') + socket;
         if (!m_weston.waitForStarted(10000) ||
             !eventually([&] { return QFileInfo::exists(path) || m_weston.state() != QProcess::Running; }, 10000) ||
@@ -101,6 +102,24 @@ public:
     }
 
     bool running() const { return m_weston.state() == QProcess::Running; }
+
+    // The titles of the top-level windows the compositor shows, from its scene graph.
+    QStringList windowTitles() const
+    {
+        QProcess debug;
+        debug.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        debug.start(QStringLiteral("weston-debug"), {QStringLiteral("scene-graph")});
+        if (!debug.waitForFinished(5000)) {
+            debug.kill();
+            debug.waitForFinished(2000);
+            return {};
+        }
+        QStringList titles;
+        static const QRegularExpression view(QStringLiteral("top-level window '([^']*)'"));
+        for (auto match = view.globalMatch(QString::fromUtf8(debug.readAllStandardOutput())); match.hasNext();)
+            titles << match.next().captured(1);
+        return titles;
+    }
     QString captureError() const { return m_captureError; }
 
     // The whole output as the compositor shows it.
@@ -298,7 +317,10 @@ protected:
         ASSERT_TRUE(m_sim.raiseFlags(kTel, fax, voice, sendResult));
     }
 
-    bool loggedIn() { return eventually([&] { return !m_sim.sessionId(kTel).isEmpty(); }, 20000); }
+    bool loggedIn()
+    {
+        return eventually([&] { return !m_sim.sessionId(kTel).isEmpty(); }, 20000);
+    }
 
     // The Notify calls once the next one has come, or an empty list when none came.
     QList<QJsonObject> waitForNotify(qsizetype already)
@@ -316,8 +338,8 @@ protected:
         ASSERT_TRUE(eventually([&] {
             m_desktop = capture();
             return distinctColours(m_desktop) >= 16;
-        })) << "the compositor's desktop was not drawn: " << m_compositor.captureError().toStdString()
-           << distinctColours(m_desktop) << " colours";
+        })) << "the compositor's desktop was not drawn: "
+            << m_compositor.captureError().toStdString() << distinctColours(m_desktop) << " colours";
     }
 
     static int distinctColours(const QImage& image)
@@ -395,6 +417,12 @@ TEST_F(WaylandSession, ArrivalNoticeActionOpensTheFolderSecondStartHandsOverAndE
     QTest::qWait(1500);
     EXPECT_EQ(m_notifications.calls(QStringLiteral("Notify")).size(), 1);
     captureScreen(QStringLiteral("wayland-main-window"), 0.2);
+    // The compositor shows the main window and, where it chose to put it, the notice window.
+    QStringList titles;
+    EXPECT_TRUE(eventually([&] {
+        titles = m_compositor.windowTitles();
+        return titles.contains(kMainTitle) && titles.contains(kNoticeTitle);
+    })) << titles.join(QStringLiteral(", ")).toStdString();
 
     // The user chooses "FAX" on the desktop's notification: the main window shows the service's received faxes,
     // with no activation granted by the compositor, and the notice is withdrawn with its window.
@@ -405,6 +433,10 @@ TEST_F(WaylandSession, ArrivalNoticeActionOpensTheFolderSecondStartHandsOverAndE
         << "the received-fax folder was not shown\n"
         << log().right(3000).toStdString();
     EXPECT_TRUE(eventually([&] { return m_notifications.closedByCall(id); })) << "the notice was not withdrawn";
+    EXPECT_TRUE(eventually([&] {
+        titles = m_compositor.windowTitles();
+        return titles.contains(kMainTitle) && !titles.contains(kNoticeTitle);
+    })) << titles.join(QStringLiteral(", ")).toStdString();
 
     // A second start hands over to the running program and ends at once.
     const QString showDone = QStringLiteral("▲End(KestrelApp::Form1::TaskTrayShowMnuItm_Click)");
@@ -447,11 +479,16 @@ TEST_F(WaylandSession, NoticeThatClosesByItselfIsWithdrawnFromTheDesktop)
     const QList<QJsonObject> calls = waitForNotify(0);
     ASSERT_EQ(calls.size(), 1) << log().right(3000).toStdString();
     const QJsonObject notice = calls.first();
-    EXPECT_EQ(texts(notice[QStringLiteral("actions")]), (QStringList{QStringLiteral("New-Fax"), QStringLiteral("FAX")}));
+    EXPECT_EQ(texts(notice[QStringLiteral("actions")]),
+              (QStringList{QStringLiteral("New-Fax"), QStringLiteral("FAX")}));
     // The desktop's copy lasts as long as the window, and goes when the window closes by itself.
     EXPECT_EQ(notice[QStringLiteral("expire")].toInt(), 1000);
-    EXPECT_TRUE(eventually([&] { return m_notifications.closedByCall(notice[QStringLiteral("id")].toInteger()); }, 5000))
+    EXPECT_TRUE(
+        eventually([&] { return m_notifications.closedByCall(notice[QStringLiteral("id")].toInteger()); }, 5000))
         << "the notice was not withdrawn with its window";
+    QStringList titles;
+    EXPECT_TRUE(eventually([&] { return !(titles = m_compositor.windowTitles()).contains(kNoticeTitle); }))
+        << titles.join(QStringLiteral(", ")).toStdString();
     expectEndsOnSigterm();
 }
 
@@ -463,6 +500,11 @@ TEST_F(WaylandSession, LoginDialogWithoutASavedLoginAndSigtermWhileItIsOpen)
         << log().right(2000).toStdString();
     QTest::qWait(1000);
     captureScreen(QStringLiteral("wayland-login-dialog"), 0.2);
+    QStringList titles;
+    EXPECT_TRUE(eventually([&] {
+        titles = m_compositor.windowTitles();
+        return titles.contains(kMainTitle) && titles.contains(QStringLiteral("ログイン"));
+    })) << titles.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(m_sim.sessionId(kTel).isEmpty());
     EXPECT_TRUE(m_notifications.calls(QStringLiteral("Notify")).isEmpty());
     expectEndsOnSigterm();

@@ -152,8 +152,8 @@ int main(int argc, char** argv)
         static std::string pending;
         pending.append(buffer, size_t(got));
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const QStringList words = QString::fromStdString(pending.substr(0, end)).split(QLatin1Char(' '),
-                                                                                           Qt::SkipEmptyParts);
+            const QStringList words =
+                QString::fromStdString(pending.substr(0, end)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.size() == 3 && words[0] == QLatin1String("invoke"))
                 server.invoke(words[1].toUInt(), words[2]);
             else if (words.size() == 2 && words[0] == QLatin1String("dismiss"))
