@@ -335,9 +335,11 @@ protected:
     // The empty desktop, once the compositor's shell has drawn its background and panel.
     void captureDesktop()
     {
+        // Drawn: the background's pattern is there, and two captures in a row agree.
         ASSERT_TRUE(eventually([&] {
+            const QImage earlier = m_desktop;
             m_desktop = capture();
-            return distinctColours(m_desktop) >= 16;
+            return distinctColours(m_desktop) >= 16 && m_desktop == earlier;
         })) << "the compositor's desktop was not drawn: "
             << m_compositor.captureError().toStdString() << distinctColours(m_desktop) << " colours";
     }
