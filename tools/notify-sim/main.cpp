@@ -4,7 +4,6 @@
 //
 // Commands, one a line on its standard input:
 //   invoke ID KEY   the user chose the action KEY of notification ID (ActionInvoked)
-//   dismiss ID      the user dismissed notification ID (NotificationClosed, reason 2)
 // Ends when its standard input ends, or with SIGTERM.
 
 #include <QCoreApplication>
@@ -38,8 +37,8 @@ class NotificationServer : public QObject
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    // Closed reasons of the notification protocol.
-    static constexpr uint Expired = 1, Dismissed = 2, ClosedByCall = 3;
+    // The closed reason of the notification protocol for a notification closed by CloseNotification.
+    static constexpr uint ClosedByCall = 3;
 
     void invoke(uint id, const QString& key)
     {
@@ -51,7 +50,6 @@ public:
         if (open)
             Q_EMIT ActionInvoked(id, key);
     }
-    void dismiss(uint id) { close(id, Dismissed); }
 
 public Q_SLOTS:
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
@@ -156,8 +154,6 @@ int main(int argc, char** argv)
                 QString::fromStdString(pending.substr(0, end)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.size() == 3 && words[0] == QLatin1String("invoke"))
                 server.invoke(words[1].toUInt(), words[2]);
-            else if (words.size() == 2 && words[0] == QLatin1String("dismiss"))
-                server.dismiss(words[1].toUInt());
             else if (!words.isEmpty())
                 emitLine({{QStringLiteral("error"), QStringLiteral("unknown command")}});
         }
