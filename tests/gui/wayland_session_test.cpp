@@ -453,9 +453,9 @@ TEST_F(WaylandSession, ArrivalNoticeActionOpensTheFolderSecondStartHandsOverAndE
 
     // A send result arrives: a new notification with only its own action.
     arrive({SimFolder::Send});
-    const QList<QJsonObject> second_ = waitForNotify(1);
-    ASSERT_EQ(second_.size(), 2);
-    const QJsonObject result = second_.last();
+    const QList<QJsonObject> notices = waitForNotify(1);
+    ASSERT_EQ(notices.size(), 2);
+    const QJsonObject result = notices.last();
     EXPECT_EQ(result[QStringLiteral("body")].toString(), QStringLiteral("新着の送信履歴があります。"));
     EXPECT_EQ(texts(result[QStringLiteral("actions")]),
               (QStringList{QStringLiteral("New-Mail"), QStringLiteral("送信履歴")}));
