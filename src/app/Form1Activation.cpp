@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "app/PollingInterval.h"
 #include "dialogs/ClickableLabel.h"
 #include "fax/AdapterProgram.h"
 #include "foundation/CommonFuncCls.h"
@@ -17,10 +18,6 @@
 #include <exception>
 
 namespace KestrelApp {
-
-namespace {
-constexpr int kAdapterPollingInterval = 20000;
-} // namespace
 
 void Form1::Form1_Activated()
 {
@@ -51,7 +48,7 @@ void Form1::Form1_Activated()
 
             LoginRepeat();
             if (blnIsLogIn && !adapterPresent)
-                CheckArrivedMailTmr->setInterval(kAdapterPollingInterval);
+                CheckArrivedMailTmr->setInterval(AdapterPollingInterval());
 
             if (bFax_adapter) {
                 CreateProcessAdapter();
@@ -61,7 +58,7 @@ void Form1::Form1_Activated()
                 hAdapterWnd = static_cast<Platform::WindowHandle>(adapter);
                 if (hAdapterWnd != 0)
                     CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_ferroxHWND, Handle(), 0);
-                CheckArrivedMailTmr->setInterval(kAdapterPollingInterval);
+                CheckArrivedMailTmr->setInterval(AdapterPollingInterval());
             }
             SetFaxAdapterEnabled(true);
         }

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace KestrelApp {
 namespace {
 // The narrowest the first status bar panel may become.
 constexpr int kStatusPanelMinWidth = 10;
+// How long a shown main window waits for the desktop to activate it before it starts up without activation.
+constexpr int kFirstActivationGraceMs = 1000;
 
 Qt::WindowStates sizeState(Qt::WindowStates state)
 {
@@ -27,6 +30,13 @@ void Form1::showEvent(QShowEvent* event)
     if (!m_loaded) {
         m_loaded = true;
         Form1_Load();
+        // A desktop that gives a new window no focus (a Wayland compositor that prevents focus stealing, or has no
+        // seat at all) never activates it, and the start-up login waits for that activation: a window still not
+        // activated after a moment starts up all the same. An activation that comes later finds it done.
+        QTimer::singleShot(kFirstActivationGraceMs, this, [this] {
+            if (g_bFirstLoad && isVisible())
+                Form1_Activated();
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 // The adapter's messages to the main window: its notices of new faxes, its state, progress and errors.
 #include "app/Form1.h"
 
+#include "app/PollingInterval.h"
 #include "foundation/CommonFuncCls.h"
 #include "platform/MessageBox.h"
 
@@ -9,7 +10,6 @@
 namespace KestrelApp {
 
 namespace {
-constexpr int kAdapterPollingInterval = 20000;
 // Adapter states and errors (wParam and lParam of "WM_USER_STATUS").
 constexpr quint32 kStatusNotReady = 0;
 constexpr quint32 kStatusReady = 1;
@@ -73,7 +73,7 @@ void Form1::HandleUserStatus(quint32 wParam, qint32 lParam)
         UpdateStatusFrm();
         HideProcessingMsg();
         SetLoginControl(blnIsLogIn, blnIsOnline, 0);
-        CheckArrivedMailTmr->setInterval(kAdapterPollingInterval);
+        CheckArrivedMailTmr->setInterval(AdapterPollingInterval());
         if (wParam == kStatusReady) {
             activateWindow();
             UpdateLocalRecvFaxName();

@@ -1,0 +1,168 @@
+// A desktop notification server for tests: it owns org.freedesktop.Notifications on the session bus, answers
+// Notify and CloseNotification as a desktop's server does, and writes every call it receives and every signal it
+// sends as one JSON object a line on its standard output. It prints {"ready":true} once it owns the name.
+//
+// Commands, one a line on its standard input:
+//   invoke ID KEY   the user chose the action KEY of notification ID (ActionInvoked)
+// Ends when its standard input ends, or with SIGTERM.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void emitLine(const QJsonObject& object)
+{
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class NotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    // The closed reason of the notification protocol for a notification closed by CloseNotification.
+    static constexpr uint ClosedByCall = 3;
+
+    void invoke(uint id, const QString& key)
+    {
+        const bool open = m_open.contains(id);
+        emitLine({{QStringLiteral("signal"), QStringLiteral("ActionInvoked")},
+                  {QStringLiteral("id"), qint64(id)},
+                  {QStringLiteral("key"), key},
+                  {QStringLiteral("open"), open}});
+        if (open)
+            Q_EMIT ActionInvoked(id, key);
+    }
+
+public Q_SLOTS:
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int expire)
+    {
+        // A notification that is still open is replaced in place; any other number gets a new one.
+        const uint id = replaces != 0 && m_open.contains(replaces) ? replaces : m_next++;
+        m_open.insert(id);
+        emitLine({{QStringLiteral("call"), QStringLiteral("Notify")},
+                  {QStringLiteral("id"), qint64(id)},
+                  {QStringLiteral("app"), app},
+                  {QStringLiteral("replaces"), qint64(replaces)},
+                  {QStringLiteral("icon"), icon},
+                  {QStringLiteral("summary"), summary},
+                  {QStringLiteral("body"), body},
+                  {QStringLiteral("actions"), QJsonArray::fromStringList(actions)},
+                  {QStringLiteral("hints"), QJsonObject::fromVariantMap(hints)},
+                  {QStringLiteral("expire"), expire}});
+        return id;
+    }
+    void CloseNotification(uint id)
+    {
+        emitLine({{QStringLiteral("call"), QStringLiteral("CloseNotification")},
+                  {QStringLiteral("id"), qint64(id)},
+                  {QStringLiteral("open"), m_open.contains(id)}});
+        close(id, ClosedByCall);
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    {
+        vendor = QStringLiteral("Tessela tests");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("notify-sim");
+    }
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& actionKey);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    void close(uint id, uint reason)
+    {
+        if (!m_open.remove(id))
+            return;
+        emitLine({{QStringLiteral("signal"), QStringLiteral("NotificationClosed")},
+                  {QStringLiteral("id"), qint64(id)},
+                  {QStringLiteral("reason"), qint64(reason)}});
+        Q_EMIT NotificationClosed(id, reason);
+    }
+
+    QSet<uint> m_open;
+    uint m_next = 1;
+};
+
+void quitOnSignal(int)
+{
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::signal(SIGTERM, quitOnSignal);
+    std::signal(SIGINT, quitOnSignal);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::cerr << "notify-sim: no session bus: " << bus.lastError().message().toStdString() << '\n';
+        return 1;
+    }
+    NotificationServer server;
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)) {
+        std::cerr << "notify-sim: cannot register the object\n";
+        return 1;
+    }
+    // Never queued behind another server: a test must talk to this one or know at once that it cannot.
+    const auto owned = bus.interface()->registerService(QStringLiteral("org.freedesktop.Notifications"),
+                                                        QDBusConnectionInterface::DontQueueService,
+                                                        QDBusConnectionInterface::DontAllowReplacement);
+    if (!owned.isValid() || owned.value() != QDBusConnectionInterface::ServiceRegistered) {
+        std::cerr << "notify-sim: org.freedesktop.Notifications is owned by another server\n";
+        return 1;
+    }
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[512];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        static std::string pending;
+        pending.append(buffer, size_t(got));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const QStringList words =
+                QString::fromStdString(pending.substr(0, end)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() == 3 && words[0] == QLatin1String("invoke"))
+                server.invoke(words[1].toUInt(), words[2]);
+            else if (!words.isEmpty())
+                emitLine({{QStringLiteral("error"), QStringLiteral("unknown command")}});
+        }
+    });
+
+    emitLine({{QStringLiteral("ready"), true}});
+    const int code = app.exec();
+    bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    return code;
+}
+
+#include "main.moc"
