@@ -59,7 +59,7 @@ void Form1::EndForSession()
 {
     Form1Log::Start("EndForSession");
     // Whatever runs or is open: the busy gate, a question or a dialog cannot hold the end of the session. The
-    // waiting faxes stay (only the user's Yes deletes them) and nothing goes over the network any more.
+    // waiting faxes stay (only the user's Yes deletes them).
     g_bUnLoad = true;
     CheckArrivedMailTmr->stop();
     try {
@@ -68,8 +68,15 @@ void Form1::EndForSession()
                             QStringLiteral("the settings could not be saved"));
         regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
         DeleteTempFolder();
+        RemoveWebLauncher();
+        CloseRecvNotificationFrm();
         if (bFax_adapter && hAdapterWnd != 0)
             CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
+        // Idle and logged in: the service's session ends with ours (the hard stop bounds a service that does not
+        // answer). With an operation under way its transfer was cut short and the transport is still in its
+        // hands, so the session is left to expire at the service.
+        if (blnIsLogIn && blnIsOnline && g_bCMenuClickEnabled)
+            mnuF_Logout_Click();
         notifyIcon->hide();
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("EndForSession"), QString::fromLocal8Bit(e.what()));

@@ -269,7 +269,9 @@ Window findWindow(qint64 pid, const QString& title)
             if (id.isEmpty())
                 continue;
             const QByteArray name = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NAME")});
-            if (name.trimmed().endsWith("= \"\""))
+            // xprop writes an empty name as "WM_NAME(STRING) = " with nothing after it.
+            const QByteArray value = name.mid(name.indexOf('=') + 1).trimmed();
+            if (name.contains('=') && (value.isEmpty() || value == "\"\""))
                 if (const Window window = describeWindow(id))
                     return window;
         }
