@@ -7,13 +7,39 @@ namespace KestrelApp::Platform {
 
 namespace {
 
+// A converter opened once per thread and direction: opening one costs far more than converting a short field,
+// and the service's answers convert many short fields.
+class Converter
+{
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // Back in the initial state, as a freshly opened one is.
+    iconv_t reset()
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        return m_cd;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
 // One conversion with iconv; where the input holds something the target cannot take, "?" is written and
 // the offending input unit (one whole source character) is skipped.
-QByteArray convert(const char* to, const char* from, const QByteArray& input, int (*unitLength)(const char*, size_t))
+QByteArray convert(Converter& converter, const QByteArray& input, int (*unitLength)(const char*, size_t))
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (!converter.valid())
         return {};
+    iconv_t cd = converter.reset();
     QByteArray out;
     out.reserve(input.size() * 2 + 4);
     char* in = const_cast<char*>(input.constData());
@@ -38,7 +64,6 @@ QByteArray convert(const char* to, const char* from, const QByteArray& input, in
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, static_cast<qsizetype>(outPtr - buffer));
-    iconv_close(cd);
     return out;
 }
 
@@ -75,14 +100,16 @@ QByteArray toCp932(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    return convert("CP932", "UTF-8", text.toUtf8(), utf8UnitLength);
+    thread_local Converter converter("CP932", "UTF-8");
+    return convert(converter, text.toUtf8(), utf8UnitLength);
 }
 
 QString fromCp932(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {};
-    return QString::fromUtf8(convert("UTF-8", "CP932", bytes, cp932UnitLength));
+    thread_local Converter converter("UTF-8", "CP932");
+    return QString::fromUtf8(convert(converter, bytes, cp932UnitLength));
 }
 
 QByteArray cutCp932(const QByteArray& bytes, int maxBytes)
