@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WaitFor.h"
 #include "app/Form1.h"
 #include "app/LoginFrm.h"
 #include "support/ManualClock.h"
@@ -60,18 +61,5 @@ struct Form1World
         return all;
     }
 };
-
-// Lets real events (posted window messages) arrive until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 } // namespace TesselaTest

@@ -4,6 +4,7 @@
 // screen-sharing server shows); each window's client rectangle there must hold the window's own image.
 
 #include "FerroxSimFixture.h"
+#include "WaitFor.h"
 #include "foundation/XmlCls.h"
 #include "foundation/XmlPaths.h"
 #include "support/KestrelSim.h"
@@ -39,14 +40,7 @@ constexpr int kScreenHeight = 1024;
 
 bool eventually(const std::function<bool()>& condition, int milliseconds = 15000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
+    return TesselaTest::waitFor(condition, milliseconds, 100);
 }
 
 // Runs a tool of the X server to its end; its output, or empty when it failed.
@@ -262,13 +256,14 @@ Window findWindow(qint64 pid, const QString& title)
     const QStringList search{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                              QStringLiteral("--pid"), QString::number(pid)};
     if (title.isEmpty()) {
-        const QByteArray ids = run(QStringLiteral("xdotool"), search + QStringList{QStringLiteral("--classname"),
-                                                                                  QStringLiteral("^tessela$")});
+        const QByteArray ids = run(QStringLiteral("xdotool"),
+                                   search + QStringList{QStringLiteral("--classname"), QStringLiteral("^tessela$")});
         for (const QByteArray& line : ids.trimmed().split('\n')) {
             const QString id = QString::fromLatin1(line.trimmed());
             if (id.isEmpty())
                 continue;
-            const QByteArray name = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NAME")});
+            const QByteArray name =
+                run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_NAME")});
             // xprop writes an empty name as "WM_NAME(STRING) = " with nothing after it.
             const QByteArray value = name.mid(name.indexOf('=') + 1).trimmed();
             if (name.contains('=') && (value.isEmpty() || value == "\"\""))
@@ -396,8 +391,9 @@ protected:
         if (folder.isEmpty() || screen.isNull())
             return;
         QDir().mkpath(folder);
-        screen.save(QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromStdString(sessionName(GetParam())),
-                                                              title.isEmpty() ? QStringLiteral("untitled") : title));
+        screen.save(QStringLiteral("%1/%2-%3.png")
+                        .arg(folder, QString::fromStdString(sessionName(GetParam())),
+                             title.isEmpty() ? QStringLiteral("untitled") : title));
     }
 
     void key(const Window& window, const QStringList& keys)

@@ -1,5 +1,6 @@
 // Two real program processes in one private session: the second start hands over to the first.
 
+#include "WaitFor.h"
 #include "foundation/RegCls.h"
 #include "platform/SingleInstance.h"
 #include "support/TestEnv.h"
@@ -57,14 +58,7 @@ struct ProgramSession
 
 bool eventually(const std::function<bool()>& condition, int milliseconds = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return TesselaTest::waitFor(condition, milliseconds, 50);
 }
 
 int count(const QString& text, const QString& part)

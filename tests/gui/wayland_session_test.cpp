@@ -41,14 +41,7 @@ const QString kNoticeTitle = QStringLiteral("Tessela");
 
 bool eventually(const std::function<bool()>& condition, int milliseconds = 15000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return TesselaTest::waitFor(condition, milliseconds, 50);
 }
 
 void stopProcess(QProcess& process)
