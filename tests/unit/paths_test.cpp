@@ -23,6 +23,18 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
+// Gives the test a temporary folder of its own and no session runtime folder; answers the name the first
+// fallback of the runtime folder takes there (empty when the temporary folder cannot be made).
+QString withoutSessionRuntimeFolder(ScopedTestEnv& env)
+{
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    if (!QDir().mkpath(tmp))
+        return {};
+    env.set("TMPDIR", tmp);
+    env.set("XDG_RUNTIME_DIR", QString());
+    return tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+}
+
 } // namespace
 
 TEST(Paths, ProgramFolderAndJoining)
@@ -66,11 +78,8 @@ TEST(Paths, AFolderOfAnotherUserIsNeverUsed)
     if (::geteuid() != 0)
         GTEST_SKIP() << "handing a folder to another user needs root";
     ScopedTestEnv env;
-    const QString tmp = env.root() + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    env.set("TMPDIR", tmp);
-    env.set("XDG_RUNTIME_DIR", QString());
-    const QString taken = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    const QString taken = withoutSessionRuntimeFolder(env);
+    ASSERT_FALSE(taken.isEmpty());
     ASSERT_TRUE(QDir().mkpath(taken));
     ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
 
@@ -139,11 +148,8 @@ TEST(Paths, WithoutAnyPrivateRuntimeFolderNoneIsUsed)
     if (::geteuid() != 0)
         GTEST_SKIP() << "handing a folder to another user needs root";
     ScopedTestEnv env;
-    const QString tmp = env.root() + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    env.set("TMPDIR", tmp);
-    env.set("XDG_RUNTIME_DIR", QString());
-    const QString taken = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    const QString taken = withoutSessionRuntimeFolder(env);
+    ASSERT_FALSE(taken.isEmpty());
     const QString cache = env.root() + QStringLiteral("/cache/tessela-runtime");
     for (const QString& dir : {taken, cache}) {
         ASSERT_TRUE(QDir().mkpath(dir));
