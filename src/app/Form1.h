@@ -540,6 +540,9 @@ public Q_SLOTS:
     // The end of the desktop session (SIGTERM, the session's end): the exit sequence without questions and
     // whatever runs or is open, keeping the waiting faxes. The caller then ends the process.
     void EndForSession();
+    // What every way out leaves behind: no published window, no work folder or launcher page, the adapter told
+    // to end.
+    void ReleaseForExit();
 
     // Tool bar.
     void toolBarMenu_ButtonClick(QAction* button);

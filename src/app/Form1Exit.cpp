@@ -37,11 +37,7 @@ void Form1::AppEndMnuItm_Click()
         }
         g_bUnLoad = true;
         QApplication::clipboard()->setText(QString());
-        regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
-        DeleteTempFolder();
-        RemoveWebLauncher();
-        if (bFax_adapter && hAdapterWnd != 0)
-            CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
+        ReleaseForExit();
         CloseStatusFrm();
         if (blnIsLogIn && blnIsOnline)
             mnuF_Logout_Click();
@@ -55,6 +51,15 @@ void Form1::AppEndMnuItm_Click()
     QCoreApplication::exit(0);
 }
 
+void Form1::ReleaseForExit()
+{
+    regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
+    DeleteTempFolder();
+    RemoveWebLauncher();
+    if (bFax_adapter && hAdapterWnd != 0)
+        CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
+}
+
 void Form1::EndForSession()
 {
     Form1Log::Start("EndForSession");
@@ -66,12 +71,8 @@ void Form1::EndForSession()
         if (blnIsLogIn && !xmlData.Kestrel_XmlWrite())
             Form1Log::Error(pstrMsgTelNo, Form1Log::Name("EndForSession"),
                             QStringLiteral("the settings could not be saved"));
-        regData->WriteValue(QLatin1String(RegValue::WndHWND), 0);
-        DeleteTempFolder();
-        RemoveWebLauncher();
+        ReleaseForExit();
         CloseRecvNotificationFrm();
-        if (bFax_adapter && hAdapterWnd != 0)
-            CommonFuncCls().MsSendMessage(hAdapterWnd, lWM_APP_EXIT, 0, 0);
         // Idle and logged in: the service's session ends with ours (the hard stop bounds a service that does not
         // answer). With an operation under way its transfer was cut short and the transport is still in its
         // hands, so the session is left to expire at the service.
