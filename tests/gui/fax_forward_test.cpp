@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace KestrelApp;
@@ -109,10 +110,21 @@ TEST_F(FaxForwardTest, AForwardCutShortLeavesTheFaxUnreadForTheNextPass)
     std::atomic<bool> sawRead{false};
     std::atomic<bool> done{false};
     std::thread watcher([&] {
+        // Only while the service still holds the upload: once it answered, the client renames the fax, and the
+        // request stays in the simulator's log after that. The hold lasts 1.5 s from the request's arrival, so
+        // the first second after it is first seen lies safely inside it.
+        std::optional<std::chrono::steady_clock::time_point> held;
         while (!done) {
             if (s.sim.received(QStringLiteral("/ts/receive")).size() == 1) {
-                sawUnread = sawUnread || QFileInfo::exists(unread);
-                sawRead = sawRead || QFileInfo::exists(read);
+                const auto now = std::chrono::steady_clock::now();
+                if (!held)
+                    held = now;
+                const bool unreadThere = QFileInfo::exists(unread);
+                const bool readThere = QFileInfo::exists(read);
+                if (std::chrono::steady_clock::now() - *held < std::chrono::milliseconds(1000)) {
+                    sawUnread = sawUnread || unreadThere;
+                    sawRead = sawRead || readThere;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
