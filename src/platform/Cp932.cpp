@@ -35,15 +35,15 @@ private:
 
 // One conversion with iconv; where the input holds something the target cannot take, "?" is written and
 // the offending input unit (one whole source character) is skipped.
-QByteArray convert(Converter& converter, const QByteArray& input, int (*unitLength)(const char*, size_t))
+QByteArray convert(Converter& converter, std::string_view input, int (*unitLength)(const char*, size_t))
 {
     if (!converter.valid())
         return {};
     iconv_t cd = converter.reset();
     QByteArray out;
-    out.reserve(input.size() * 2 + 4);
-    char* in = const_cast<char*>(input.constData());
-    size_t inLeft = static_cast<size_t>(input.size());
+    out.reserve(static_cast<qsizetype>(input.size()) * 2 + 4);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
     char buffer[512];
     while (inLeft > 0) {
         char* outPtr = buffer;
@@ -84,6 +84,56 @@ int utf8UnitLength(const char* p, size_t left)
     return static_cast<int>(i);
 }
 
+// Strictly valid UTF-8: no overlong form, no surrogate, nothing above U+10FFFF, no sequence cut short.
+bool isValidUtf8(const unsigned char* p, size_t size)
+{
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (size - i < length || p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool isAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 int cp932UnitLength(const char* p, size_t left)
 {
     return (isCp932LeadByte(static_cast<unsigned char>(p[0])) && left >= 2) ? 2 : 1;
@@ -101,7 +151,22 @@ QByteArray toCp932(const QString& text)
     if (text.isEmpty())
         return {};
     thread_local Converter converter("CP932", "UTF-8");
-    return convert(converter, text.toUtf8(), utf8UnitLength);
+    const QByteArray utf8 = text.toUtf8();
+    return convert(converter, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), utf8UnitLength);
+}
+
+QByteArray utf8ToCp932(std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    // The code page holds ASCII as it is.
+    if (isAscii(utf8))
+        return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // Valid UTF-8 goes through QString unchanged; anything else is first mended the way QString mends it.
+    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()))
+        return toCp932(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    thread_local Converter converter("CP932", "UTF-8");
+    return convert(converter, utf8, utf8UnitLength);
 }
 
 QString fromCp932(const QByteArray& bytes)
@@ -109,23 +174,30 @@ QString fromCp932(const QByteArray& bytes)
     if (bytes.isEmpty())
         return {};
     thread_local Converter converter("UTF-8", "CP932");
-    return QString::fromUtf8(convert(converter, bytes, cp932UnitLength));
+    return QString::fromUtf8(
+        convert(converter, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), cp932UnitLength));
 }
 
 QByteArray cutCp932(const QByteArray& bytes, int maxBytes)
 {
+    const qsizetype length = cp932CutLength(bytes.constData(), bytes.size(), maxBytes);
+    return length == bytes.size() ? bytes : bytes.left(length);
+}
+
+qsizetype cp932CutLength(const char* bytes, qsizetype size, int maxBytes)
+{
     if (maxBytes <= 0)
-        return {};
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int i = 0;
-    while (i < bytes.size()) {
+        return 0;
+    if (size <= maxBytes)
+        return size;
+    qsizetype i = 0;
+    while (i < size) {
         const int len = isCp932LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
         if (i + len > maxBytes)
             break;
         i += len;
     }
-    return bytes.left(i);
+    return i;
 }
 
 } // namespace KestrelApp::Platform

@@ -1,46 +1,155 @@
 #pragma once
 
 // Reading the service's JSON answers. A key counts only when it is present with the expected JSON type;
-// otherwise the caller's default applies.
+// otherwise the caller's default applies. Of two equal keys in one object the later one counts.
 
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <picojson.h>
-
+#include <memory>
 #include <optional>
-#include <string>
+#include <string_view>
+#include <vector>
 
 namespace KestrelApp::ServiceJson {
 
-// True when the whole text (surrounding white space aside) is one JSON value.
-bool parse(const QByteArray& text, picojson::value& out);
-// The object when the whole text is one JSON object.
-const picojson::object* asObject(const picojson::value& value);
-// The object when the whole text is one JSON object, parsed into `holder`, which must outlive the answer;
-// null for anything else.
-const picojson::object* parseObject(const QByteArray& text, picojson::value& holder);
+namespace detail {
+
+enum class Kind : quint8 { Null, Bool, Number, String, Array, Object };
+
+// One value of a parsed answer in document order; a container is followed by the values inside it.
+struct Node
+{
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    // This node and every node inside it.
+    quint32 span = 1;
+    // The key naming it when it belongs to an object.
+    const char* key = nullptr;
+    quint32 keyLength = 0;
+    quint32 textLength = 0;
+    union {
+        double number;
+        const char* text;
+    };
+    Node() : number(0) {}
+    std::string_view keyView() const { return {key, keyLength}; }
+};
+
+} // namespace detail
+
+class Object;
+class Array;
+
+// A value of an answer, or none (an absent key). It stays valid as long as its Document.
+class Value
+{
+public:
+    Value() = default;
+
+    bool exists() const { return m_node != nullptr; }
+    bool isObject() const { return m_node && m_node->kind == detail::Kind::Object; }
+    bool isArray() const { return m_node && m_node->kind == detail::Kind::Array; }
+    std::optional<bool> asBool() const;
+    // A JSON number truncated towards zero and held to the int32 range.
+    std::optional<qint32> asInt32() const;
+    std::optional<std::string_view> asString() const;
+    // Empty (absent) unless the value is of that type.
+    Object asObject() const;
+    Array asArray() const;
+
+private:
+    friend class Object;
+    friend class Array;
+    friend class Document;
+    explicit Value(const detail::Node* node) : m_node(node) {}
+
+    const detail::Node* m_node = nullptr;
+};
+
+class Object
+{
+public:
+    Object() = default;
+
+    bool exists() const { return m_begin != nullptr; }
+    // The value of the key's last occurrence; absent when the key is not there.
+    Value get(std::string_view key) const;
+    // Looks up several keys in one pass: found[i] is what get(keys[i]) gives.
+    void get(const std::string_view* keys, Value* found, size_t count) const;
+
+    std::optional<bool> boolOf(std::string_view key) const { return get(key).asBool(); }
+    std::optional<qint32> int32Of(std::string_view key) const { return get(key).asInt32(); }
+    std::optional<std::string_view> stringOf(std::string_view key) const { return get(key).asString(); }
+    bool boolOr(std::string_view key, bool fallback) const { return boolOf(key).value_or(fallback); }
+    qint32 int32Or(std::string_view key, qint32 fallback) const { return int32Of(key).value_or(fallback); }
+    // The text of a string key as bytes; the fallback when absent or of another type.
+    QByteArray bytesOr(std::string_view key, const QByteArray& fallback = {}) const;
+
+private:
+    friend class Value;
+    Object(const detail::Node* begin, const detail::Node* end) : m_begin(begin), m_end(end) {}
+
+    const detail::Node* m_begin = nullptr;
+    const detail::Node* m_end = nullptr;
+};
+
+class Array
+{
+public:
+    class Iterator
+    {
+    public:
+        Value operator*() const { return Value(m_node); }
+        Iterator& operator++()
+        {
+            m_node += m_node->span;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_node != other.m_node; }
+
+    private:
+        friend class Array;
+        explicit Iterator(const detail::Node* node) : m_node(node) {}
+        const detail::Node* m_node;
+    };
+
+    Array() = default;
+
+    bool exists() const { return m_begin != nullptr; }
+    Iterator begin() const { return Iterator(m_begin); }
+    Iterator end() const { return Iterator(m_end); }
+
+private:
+    friend class Value;
+    Array(const detail::Node* begin, const detail::Node* end) : m_begin(begin), m_end(end) {}
+
+    const detail::Node* m_begin = nullptr;
+    const detail::Node* m_end = nullptr;
+};
+
+// One answer, parsed. The whole text (surrounding white space aside) must be one JSON value; arrays nest at most
+// 100 deep, and nothing nests deeper than 1000. A number too large for a double throws std::overflow_error.
+class Document
+{
+public:
+    explicit Document(const QByteArray& text);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    bool isValid() const { return !m_nodes.empty(); }
+    Value root() const { return isValid() ? Value(m_nodes.data()) : Value(); }
+    // The root when it is an object; absent otherwise.
+    Object object() const { return root().asObject(); }
+
+private:
+    std::vector<detail::Node> m_nodes;
+    // The texts of strings and keys, unescaped.
+    std::unique_ptr<char[]> m_texts;
+};
+
 // True when the whole text is one JSON object.
 bool isObject(const QByteArray& text);
-
-std::optional<bool> boolOf(const picojson::object& object, const char* key);
-// A JSON number truncated towards zero and held to the int32 range (not-a-number gives 0).
-std::optional<qint32> int32Of(const picojson::object& object, const char* key);
-std::optional<std::string> stringOf(const picojson::object& object, const char* key);
-
-inline bool boolOr(const picojson::object& object, const char* key, bool fallback)
-{
-    return boolOf(object, key).value_or(fallback);
-}
-inline qint32 int32Or(const picojson::object& object, const char* key, qint32 fallback)
-{
-    return int32Of(object, key).value_or(fallback);
-}
-inline QByteArray bytesOr(const picojson::object& object, const char* key, const QByteArray& fallback = {})
-{
-    const auto text = stringOf(object, key);
-    return text ? QByteArray(text->data(), static_cast<qsizetype>(text->size())) : fallback;
-}
 
 qint32 toInt32(double number);
 

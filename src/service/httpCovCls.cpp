@@ -161,18 +161,18 @@ bool httpCovCls::LoginInfoAnalysis(const QByteArray& body)
         szLogin_id.clear();
         szSession_id.clear();
 
-        picojson::value value;
-        if (!ServiceJson::parse(body, value))
+        const ServiceJson::Document document(body);
+        if (!document.isValid())
             return true; // analysed: nothing usable, every flag stays false
-        const picojson::object* object = ServiceJson::asObject(value);
-        if (!object)
+        const ServiceJson::Object object = document.object();
+        if (!object.exists())
             return false;
-        bResultFlg = ServiceJson::boolOr(*object, "result", false);
-        bLoginResult = ServiceJson::boolOr(*object, "login_result", false);
-        bServiceEnable = ServiceJson::boolOr(*object, "service_enable_flag", false);
-        szMsg = cut(UTF8toSjis(ServiceJson::bytesOr(*object, "msg")));
-        szLogin_id = QByteArray::number(ServiceJson::int32Or(*object, "login_id", 0));
-        szSession_id = cut(ServiceJson::bytesOr(*object, "session_id"));
+        bResultFlg = object.boolOr("result", false);
+        bLoginResult = object.boolOr("login_result", false);
+        bServiceEnable = object.boolOr("service_enable_flag", false);
+        szMsg = cut(UTF8toSjis(object.bytesOr("msg")));
+        szLogin_id = QByteArray::number(object.int32Or("login_id", 0));
+        szSession_id = cut(object.bytesOr("session_id"));
         return true;
     } catch (const std::exception& e) {
         ServiceLog::line(QStringLiteral("httpCovCls::LoginInfoAnalysis"), errorMessage(e));
@@ -220,12 +220,12 @@ bool httpCovCls::LogoutInfoAnalysis(const QByteArray& body)
     try {
         bResultFlg = false;
         szMsg.clear();
-        picojson::value value;
-        const picojson::object* object = ServiceJson::parseObject(body, value);
-        if (!object)
+        const ServiceJson::Document document(body);
+        const ServiceJson::Object object = document.object();
+        if (!object.exists())
             return false;
-        bResultFlg = ServiceJson::boolOr(*object, "result", false);
-        szMsg = cut(UTF8toSjis(ServiceJson::bytesOr(*object, "msg")));
+        bResultFlg = object.boolOr("result", false);
+        szMsg = cut(UTF8toSjis(object.bytesOr("msg")));
         return true;
     } catch (const std::exception& e) {
         ServiceLog::line(QStringLiteral("httpCovCls::LogoutInfoAnalysis"), errorMessage(e));
@@ -300,18 +300,18 @@ bool httpCovCls::EnvironInfoAnalysis(const QByteArray& body)
         nLoginInterval = 0;
         nExpired = 60;
 
-        picojson::value value;
-        const picojson::object* object = ServiceJson::parseObject(body, value);
-        if (!object)
+        const ServiceJson::Document document(body);
+        const ServiceJson::Object object = document.object();
+        if (!object.exists())
             return false;
-        bResultFlg = ServiceJson::boolOr(*object, "result", false);
-        szUpdTime = cut(ServiceJson::bytesOr(*object, "UpdTime"));
-        nInterval = ServiceJson::int32Or(*object, "Interval", 0);
-        nInfoInterval = ServiceJson::int32Or(*object, "InfoInterval", 0);
-        nFaxInterval = ServiceJson::int32Or(*object, "FaxInterval", 0);
-        nLoginInterval = ServiceJson::int32Or(*object, "LoginInterval", 0);
+        bResultFlg = object.boolOr("result", false);
+        szUpdTime = cut(object.bytesOr("UpdTime"));
+        nInterval = object.int32Or("Interval", 0);
+        nInfoInterval = object.int32Or("InfoInterval", 0);
+        nFaxInterval = object.int32Or("FaxInterval", 0);
+        nLoginInterval = object.int32Or("LoginInterval", 0);
         nExpired = 60;
-        bSessionResult = ServiceJson::boolOr(*object, "session_result", true);
+        bSessionResult = object.boolOr("session_result", true);
         return true;
     } catch (const std::exception& e) {
         ServiceLog::line(QStringLiteral("httpCovCls::EnvironInfoAnalysis"), errorMessage(e));
@@ -335,15 +335,15 @@ bool httpCovCls::NewArriveInfoAnalysis(const QByteArray& body)
         bNotifyVoice = false;
         bNotifySendResult = false;
 
-        picojson::value value;
-        const picojson::object* object = ServiceJson::parseObject(body, value);
-        if (!object)
+        const ServiceJson::Document document(body);
+        const ServiceJson::Object object = document.object();
+        if (!object.exists())
             return false;
-        bResultFlg = ServiceJson::boolOr(*object, "result", true);
-        bNotifyFax = ServiceJson::boolOr(*object, "tsnotifyfaxdataflag", false);
-        bNotifyVoice = ServiceJson::boolOr(*object, "tsnotifyvoicedataflag", false);
-        bNotifySendResult = ServiceJson::boolOr(*object, "tsnotifysendresultflag", false);
-        bSessionResult = ServiceJson::boolOr(*object, "session_result", true);
+        bResultFlg = object.boolOr("result", true);
+        bNotifyFax = object.boolOr("tsnotifyfaxdataflag", false);
+        bNotifyVoice = object.boolOr("tsnotifyvoicedataflag", false);
+        bNotifySendResult = object.boolOr("tsnotifysendresultflag", false);
+        bSessionResult = object.boolOr("session_result", true);
         return true;
     } catch (const std::exception& e) {
         ServiceLog::line(QStringLiteral("httpCovCls::NewArriveInfoAnalysis"), errorMessage(e));
@@ -369,15 +369,15 @@ bool httpCovCls::UserInfoAnalysis(const QByteArray& body)
         szLimit.clear();
         bSessionResult = false;
 
-        picojson::value value;
-        const picojson::object* object = ServiceJson::parseObject(body, value);
-        if (!object)
+        const ServiceJson::Document document(body);
+        const ServiceJson::Object object = document.object();
+        if (!object.exists())
             return false;
-        bResultFlg = ServiceJson::boolOr(*object, "result", false);
-        szMsg = cut(UTF8toSjis(ServiceJson::bytesOr(*object, "msg")));
-        nServicePoint = ServiceJson::int32Or(*object, "service_point", 0);
-        szLimit = cut(ServiceJson::bytesOr(*object, "limit"));
-        bSessionResult = ServiceJson::boolOr(*object, "session_result", true);
+        bResultFlg = object.boolOr("result", false);
+        szMsg = cut(UTF8toSjis(object.bytesOr("msg")));
+        nServicePoint = object.int32Or("service_point", 0);
+        szLimit = cut(object.bytesOr("limit"));
+        bSessionResult = object.boolOr("session_result", true);
         return true;
     } catch (...) {
         // The user check's analysis reports nothing of its own.

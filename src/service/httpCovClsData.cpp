@@ -80,10 +80,10 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
         http().DoEvents();
 
         // The body went to the file; a JSON object instead of the file is the service refusing.
-        picojson::value value;
-        const picojson::object* answer = ServiceJson::parseObject(http().TransferData(), value);
-        if (answer && !ServiceJson::boolOr(*answer, "result", false)) {
-            const QByteArray msg = ServiceJson::bytesOr(*answer, "msg");
+        const ServiceJson::Document document(http().TransferData());
+        const ServiceJson::Object answer = document.object();
+        if (answer.exists() && !answer.boolOr("result", false)) {
+            const QByteArray msg = answer.bytesOr("msg");
             const QString text =
                 msg == "System Busy"
                     ? QStringLiteral("ただいまセンターが大変混みあっております。\nしばらくたってから確認したいFAXを"
@@ -150,14 +150,14 @@ bool httpCovCls::GetMessageTextHttp(const QByteArray& pszReceive_id, const QByte
             return false;
         }
 
-        picojson::value value;
-        const picojson::object* answer = ServiceJson::parseObject(http().TransferData(), value);
-        if (!answer) {
+        const ServiceJson::Document document(http().TransferData());
+        const ServiceJson::Object answer = document.object();
+        if (!answer.exists()) {
             ServiceLog::end(FnText);
             return true;
         }
-        const QByteArray text = UTF8toSjis(ServiceJson::bytesOr(*answer, "body"));
-        const auto session = ServiceJson::boolOf(*answer, "session_result");
+        const QByteArray text = UTF8toSjis(answer.bytesOr("body"));
+        const auto session = answer.boolOf("session_result");
         if (session && !*session) {
             bSessionResult = false;
             ServiceLog::end(FnText);
@@ -186,12 +186,12 @@ bool httpCovCls::OpenUnOpenedMsg(const QByteArray& nReceive_id, const QByteArray
         if (postForm("/read", body) != 0)
             return false;
 
-        picojson::value value;
-        const picojson::object* answer = ServiceJson::parseObject(http().TransferData(), value);
+        const ServiceJson::Document document(http().TransferData());
+        const ServiceJson::Object answer = document.object();
         bool ok = true;
-        if (answer) {
+        if (answer.exists()) {
             // "result" and "msg" carry nothing the caller needs; only an ended session fails the mark.
-            const auto session = ServiceJson::boolOf(*answer, "session_result");
+            const auto session = answer.boolOf("session_result");
             ok = !(session && !*session);
         }
         ServiceLog::end(FnMark);
@@ -216,17 +216,16 @@ bool httpCovCls::DeleteMessage(const QByteArray& nReceive_id, const QByteArray& 
             return false;
         }
 
-        picojson::value value;
-        if (!ServiceJson::parse(http().TransferData(), value)) {
+        const ServiceJson::Document document(http().TransferData());
+        if (!document.isValid()) {
             ServiceLog::end(FnDelete);
             return true;
         }
-        static const picojson::object noKeys;
-        const picojson::object* found = ServiceJson::asObject(value);
-        const picojson::object& answer = found ? *found : noKeys;
-        const bool result = ServiceJson::boolOr(answer, "result", false);
-        const QByteArray msg = UTF8toSjis(ServiceJson::bytesOr(answer, "msg"));
-        const bool session = ServiceJson::boolOr(answer, "session_result", true);
+        // Any other JSON value answers like an object without keys.
+        const ServiceJson::Object answer = document.object();
+        const bool result = answer.boolOr("result", false);
+        const QByteArray msg = UTF8toSjis(answer.bytesOr("msg"));
+        const bool session = answer.boolOr("session_result", true);
         ServiceLog::end(FnDelete);
         if (result && session)
             return true;

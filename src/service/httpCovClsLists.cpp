@@ -6,7 +6,10 @@
 #include "service/Transport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace KestrelApp {
 
@@ -19,17 +22,64 @@ void clearList(stDataList* list, int count = MaxDataListCount)
     std::fill_n(list, count, stDataList{});
 }
 
+// The keys a record may hold, looked up in one pass over it.
+enum RecordKey {
+    SendDetailId,
+    ReceiveId,
+    SendId,
+    IsRead,
+    Size,
+    PageCount,
+    SenderTelnumber,
+    DestinationNumber,
+    DisplayName,
+    ReceivedAt,
+    SendAt,
+    FilePath,
+    ErrorCode,
+    RecordKeyCount
+};
+constexpr std::string_view RecordKeys[RecordKeyCount] = {
+    "send_detail_id", "receive_id", "send_id",     "is_read", "size",     "page_count", "sender_telnumber",
+    "destination_number", "displayname", "received_at", "send_at", "filepath", "error_code"};
+
 // The key's text when it is a string; otherwise the fallback key's; otherwise nothing.
-std::optional<std::string> stringWithFallback(const picojson::object& record, const char* key, const char* fallback)
+std::optional<std::string_view> textWithFallback(const ServiceJson::Value* found, RecordKey key, RecordKey fallback)
 {
-    if (auto text = ServiceJson::stringOf(record, key))
+    if (auto text = found[key].asString())
         return text;
-    return ServiceJson::stringOf(record, fallback);
+    return found[fallback].asString();
 }
 
-QByteArray bytes(const std::string& text)
+const QByteArray& statusText(bool normal)
 {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    static const QByteArray normalText = Platform::toCp932(QStringLiteral("正常"));
+    static const QByteArray errorText = Platform::toCp932(QStringLiteral("エラー"));
+    return normal ? normalText : errorText;
+}
+
+// Room for a date-time field's text with the longest ending the normal form adds.
+constexpr size_t NormalFormRoom = sizeof(stDataList::szDateTime) + 16;
+
+// GetNewDateTime's normal form of a date-time of at most a field's width, built in the buffer when it differs.
+std::string_view normalForm(std::string_view value, int nSelFolder, char (&buffer)[NormalFormRoom])
+{
+    const auto extended = [&buffer](std::string_view head, std::string_view ending) {
+        if (head.size() + ending.size() > NormalFormRoom)
+            return std::string_view();
+        std::memcpy(buffer, head.data(), head.size());
+        std::memcpy(buffer + head.size(), ending.data(), ending.size());
+        return std::string_view(buffer, head.size() + ending.size());
+    };
+    if (nSelFolder == 1 || nSelFolder == 3) {
+        const std::string_view head = value.substr(0, value.find('+'));
+        if (!head.empty() && head.find('.') == std::string_view::npos)
+            return extended(head, ".000000+09");
+        return value;
+    }
+    if (nSelFolder == 2 && !value.empty() && value.find("+09") == std::string_view::npos)
+        return extended(value, "+09");
+    return value;
 }
 
 } // namespace
@@ -90,72 +140,75 @@ bool httpCovCls::MailListAnalysis(const QByteArray& body, stDataList* pstrList, 
     stDataList* list = pstrList ? pstrList : f.list;
     *f.count = 0;
 
-    picojson::value value;
-    if (!ServiceJson::parse(body, value))
+    const ServiceJson::Document document(body);
+    if (!document.isValid())
         return true; // not JSON: the folder is simply empty
-    static const picojson::object noKeys;
-    const picojson::object* found = ServiceJson::asObject(value);
-    const picojson::object& answer = found ? *found : noKeys;
+    // Any other JSON value answers like an object without keys.
+    const ServiceJson::Object answer = document.object();
 
-    const bool result = ServiceJson::boolOr(answer, "result", false);
-    const bool session = ServiceJson::boolOr(answer, "session_result", true);
+    const bool result = answer.boolOr("result", false);
+    const bool session = answer.boolOr("session_result", true);
     if (!result || !session) {
         bResultFlg = result;
-        szMsg = Platform::cutCp932(UTF8toSjis(ServiceJson::bytesOr(answer, "msg")), TextMaxBytes);
+        szMsg = Platform::cutCp932(UTF8toSjis(answer.bytesOr("msg")), TextMaxBytes);
         bSessionResult = session;
         return false;
     }
 
-    const auto array = answer.find(f.arrayKey);
-    if (array == answer.end() || !array->second.is<picojson::array>())
+    const ServiceJson::Array records = answer.get(f.arrayKey).asArray();
+    if (!records.exists())
         return false;
-    const picojson::array& records = array->second.get<picojson::array>();
-    for (const picojson::value& record : records) {
-        if (!record.is<picojson::object>())
+    for (const ServiceJson::Value record : records) {
+        if (!record.isObject())
             return false;
     }
 
     // A key a record leaves out keeps the value the record before it had.
     stDataList running{};
     bool read = false;
+    // The newest date-time so far, in its normal form.
     QByteArray newest;
     qint32 stored = 0;
-    for (const picojson::value& item : records) {
-        const picojson::object& record = item.get<picojson::object>();
-        if (auto id = ServiceJson::int32Of(record, "send_detail_id"))
+    ServiceJson::Value found[RecordKeyCount];
+    for (const ServiceJson::Value item : records) {
+        item.asObject().get(RecordKeys, found, RecordKeyCount);
+        if (auto id = found[SendDetailId].asInt32())
             running.nSend_detail_id = *id;
-        if (auto id = stringWithFallback(record, "receive_id", "send_id"))
-            setFieldText(running.szReceive_id, bytes(*id));
-        if (auto isRead = ServiceJson::boolOf(record, "is_read"))
+        if (auto id = textWithFallback(found, ReceiveId, SendId))
+            setFieldBytes(running.szReceive_id, *id);
+        if (auto isRead = found[IsRead].asBool())
             read = *isRead;
-        const auto size = ServiceJson::int32Of(record, "size");
-        const auto pageCount = ServiceJson::int32Of(record, "page_count");
+        const auto size = found[Size].asInt32();
+        const auto pageCount = found[PageCount].asInt32();
         if (!size && pageCount)
             read = false;
-        if (auto number = stringWithFallback(record, "sender_telnumber", "destination_number"))
-            setFieldText(running.szTelNumber, bytes(*number));
-        if (auto name = ServiceJson::stringOf(record, "displayname"))
-            setFieldText(running.szDisplayName, UTF8toSjis(*name));
-        if (auto when = stringWithFallback(record, "received_at", "send_at"))
-            setFieldText(running.szDateTime, bytes(*when));
-        if (auto path = ServiceJson::stringOf(record, "filepath"))
-            setFieldText(running.szFilePath, UTF8toSjis(*path));
+        if (auto number = textWithFallback(found, SenderTelnumber, DestinationNumber))
+            setFieldBytes(running.szTelNumber, *number);
+        if (auto name = found[DisplayName].asString())
+            setFieldText(running.szDisplayName, Platform::utf8ToCp932(*name));
+        if (auto when = textWithFallback(found, ReceivedAt, SendAt))
+            setFieldBytes(running.szDateTime, *when);
+        if (auto path = found[FilePath].asString())
+            setFieldText(running.szFilePath, Platform::utf8ToCp932(*path));
         if (size)
             running.nSize = *size;
         else if (pageCount)
             running.nSize = *pageCount;
-        const qint32 errorCode = ServiceJson::int32Or(record, "error_code", 0);
+        const qint32 errorCode = found[ErrorCode].asInt32().value_or(0);
 
-        const QByteArray when = fieldText(running.szDateTime);
-        if (!when.isEmpty())
-            newest = GetNewDateTime(when, newest, nSelFolder);
+        const std::string_view when(running.szDateTime, strnlen(running.szDateTime, sizeof running.szDateTime));
+        if (!when.empty()) {
+            char buffer[NormalFormRoom];
+            const std::string_view candidate = normalForm(when, nSelFolder, buffer);
+            if (candidate > std::string_view(newest.constData(), static_cast<size_t>(newest.size())))
+                newest = QByteArray(candidate.data(), static_cast<qsizetype>(candidate.size()));
+        }
 
         if (stored < MaxDataListCount) {
             stDataList& target = list[stored++];
             target = running;
             target.bUnread = nSelFolder == 2 ? false : !read;
-            setFieldText(target.szStatus,
-                         Platform::toCp932(errorCode == 0 ? QStringLiteral("正常") : QStringLiteral("エラー")));
+            setFieldText(target.szStatus, statusText(errorCode == 0));
         }
     }
 

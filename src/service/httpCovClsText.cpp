@@ -28,12 +28,12 @@ QByteArray httpCovCls::UrlEncode(const QByteArray& str)
 
 QByteArray httpCovCls::UTF8toSjis(const QByteArray& srcUTF8)
 {
-    return Platform::toCp932(QString::fromUtf8(srcUTF8));
+    return Platform::utf8ToCp932(std::string_view(srcUTF8.constData(), static_cast<size_t>(srcUTF8.size())));
 }
 
 QByteArray httpCovCls::UTF8toSjis(const std::string& srcUTF8)
 {
-    return UTF8toSjis(QByteArray(srcUTF8.data(), static_cast<qsizetype>(srcUTF8.size())));
+    return Platform::utf8ToCp932(srcUTF8);
 }
 
 QByteArray httpCovCls::VersionText(int major, int minor, int build, int revision)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace KestrelApp {
 
@@ -40,6 +41,14 @@ void setFieldText(char* field, size_t width, const QByteArray& text);
 template <size_t N> void setFieldText(char (&field)[N], const QByteArray& text)
 {
     setFieldText(field, N, text);
+}
+
+// The same for bytes that are not held in a QByteArray.
+void setFieldBytes(char* field, size_t width, std::string_view text);
+
+template <size_t N> void setFieldBytes(char (&field)[N], std::string_view text)
+{
+    setFieldBytes(field, N, text);
 }
 
 } // namespace KestrelApp

@@ -142,13 +142,13 @@ bool webuploadCovCls::ResultInfoAnalysis(const QByteArray& body)
         szMsg.clear();
         // Only the service's own answer can say the session ended; an answer that does not parse says nothing.
         bSessionResult = true;
-        picojson::value value;
-        const picojson::object* answer = ServiceJson::parseObject(body, value);
-        if (!answer)
+        const ServiceJson::Document document(body);
+        const ServiceJson::Object answer = document.object();
+        if (!answer.exists())
             return false;
-        bResultFlg = ServiceJson::boolOr(*answer, "result", false);
-        szMsg = Platform::cutCp932(httpCovCls::UTF8toSjis(ServiceJson::bytesOr(*answer, "msg")), TextMaxBytes);
-        bSessionResult = ServiceJson::boolOr(*answer, "session_result", true);
+        bResultFlg = answer.boolOr("result", false);
+        szMsg = Platform::cutCp932(httpCovCls::UTF8toSjis(answer.bytesOr("msg")), TextMaxBytes);
+        bSessionResult = answer.boolOr("session_result", true);
         return true;
     } catch (const std::exception& e) {
         ServiceLog::line(QStringLiteral("webuploadCovCls::ResultInfoAnalysis"), exceptionText(e));
