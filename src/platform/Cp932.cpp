@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <memory>
 
 namespace KestrelApp::Platform {
 
@@ -134,6 +135,38 @@ bool isAscii(std::string_view text)
     return true;
 }
 
+// The code page form of each character of the Basic Multilingual Plane, learnt from iconv the first time the
+// character is met. The code page keeps no state between characters, so a text converts as its characters do one by
+// one: this is iconv's result without its per-call cost.
+class CharacterTable
+{
+public:
+    // A double-byte form is its two bytes (lead byte first, 0x8100 and above); a single byte b is 0x100 | b.
+    static constexpr quint16 Unknown = 0;
+
+    quint16 entry(char32_t character, std::string_view utf8, Converter& converter)
+    {
+        if (!m_entries)
+            m_entries = std::make_unique<quint16[]>(0x10000);
+        quint16& entry = m_entries[character];
+        if (entry == Unknown)
+            entry = learn(convert(converter, utf8, utf8UnitLength));
+        return entry;
+    }
+
+private:
+    static quint16 learn(const QByteArray& bytes)
+    {
+        if (bytes.size() == 1)
+            return static_cast<quint16>(0x100 | static_cast<unsigned char>(bytes[0]));
+        if (bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) >= 0x81)
+            return static_cast<quint16>((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]));
+        return Unknown;
+    }
+
+    std::unique_ptr<quint16[]> m_entries;
+};
+
 int cp932UnitLength(const char* p, size_t left)
 {
     return (isCp932LeadByte(static_cast<unsigned char>(p[0])) && left >= 2) ? 2 : 1;
@@ -162,11 +195,41 @@ QByteArray utf8ToCp932(std::string_view utf8)
     // The code page holds ASCII as it is.
     if (isAscii(utf8))
         return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    // Valid UTF-8 goes through QString unchanged; anything else is first mended the way QString mends it.
-    if (!isValidUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()))
+    // Valid UTF-8 goes through QString unchanged but for a leading byte order mark, which QString drops; anything
+    // else is first mended the way QString mends it.
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF" ||
+        !isValidUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size()))
         return toCp932(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     thread_local Converter converter("CP932", "UTF-8");
-    return convert(converter, utf8, utf8UnitLength);
+    thread_local CharacterTable table;
+    // No character takes more bytes in the code page than in UTF-8.
+    QByteArray out(static_cast<qsizetype>(utf8.size()), Qt::Uninitialized);
+    char* to = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    for (size_t i = 0; i < size;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            *to++ = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // Beyond the Basic Multilingual Plane the code page holds nothing; such rare texts go to iconv whole.
+        if (lead >= 0xF0)
+            return convert(converter, utf8, utf8UnitLength);
+        const size_t length = lead >= 0xE0 ? 3 : 2;
+        const char32_t character = length == 2 ? ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)
+                                                : ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+        const quint16 entry = table.entry(character, utf8.substr(i, length), converter);
+        if (entry == CharacterTable::Unknown)
+            return convert(converter, utf8, utf8UnitLength);
+        if (entry >= 0x8000)
+            *to++ = static_cast<char>(entry >> 8);
+        *to++ = static_cast<char>(entry & 0xFF);
+        i += length;
+    }
+    out.truncate(to - out.constData());
+    return out;
 }
 
 QString fromCp932(const QByteArray& bytes)

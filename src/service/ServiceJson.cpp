@@ -25,7 +25,7 @@ constexpr size_t FastDepth = 100;
 // The older reader recurses once per level and only limits arrays; deeper nesting than this is refused before it
 // runs, where it would otherwise run out of stack.
 constexpr int MaxNesting = 1000;
-// Answers up to this size leave the parser's buffers for the next one; a larger one gets a parser of its own,
+// A parser that read answers up to this size is kept for the next one; one that read a larger answer is dropped,
 // so one huge answer does not hold its memory for the rest of the run.
 constexpr size_t KeptParserCapacity = 1024 * 1024;
 
@@ -34,10 +34,12 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Fills a document's nodes, with every text copied into its text store.
+// Fills a document's nodes. Texts are copied into the text store when there is one; otherwise they stay where
+// the parser put them.
 class Builder
 {
 public:
+    explicit Builder(std::vector<Node>& nodes) : m_nodes(nodes) {}
     Builder(std::vector<Node>& nodes, char* texts, size_t capacity) : m_nodes(nodes), m_texts(texts), m_room(capacity)
     {
     }
@@ -70,6 +72,8 @@ public:
 private:
     const char* keep(std::string_view text)
     {
+        if (!m_texts)
+            return text.data();
         if (text.size() > m_room) {
             m_overflowed = true;
             return m_texts;
@@ -83,9 +87,9 @@ private:
     }
 
     std::vector<Node>& m_nodes;
-    char* m_texts;
+    char* m_texts = nullptr;
     size_t m_used = 0;
-    size_t m_room;
+    size_t m_room = 0;
     bool m_overflowed = false;
 };
 
@@ -132,28 +136,29 @@ void addFast(Builder& builder, simdjson::dom::element element, std::string_view 
     }
 }
 
-simdjson::dom::parser& sharedParser()
+// The parser of a thread no document holds; a document takes it, or a new one when it is taken.
+std::unique_ptr<simdjson::dom::parser>& idleParser()
 {
-    thread_local simdjson::dom::parser parser;
+    thread_local std::unique_ptr<simdjson::dom::parser> parser;
     return parser;
 }
 
+simdjson::dom::parser* takeParser()
+{
+    std::unique_ptr<simdjson::dom::parser>& idle = idleParser();
+    return idle ? idle.release() : new simdjson::dom::parser();
+}
+
 // True when simdjson read the whole text as one value.
-bool readFast(const QByteArray& text, Builder& builder)
+bool readFast(const QByteArray& text, simdjson::dom::parser& parser, Builder& builder)
 {
     const auto length = static_cast<size_t>(text.size());
-    std::unique_ptr<simdjson::dom::parser> own;
-    simdjson::dom::parser* parser = &sharedParser();
-    if (length > KeptParserCapacity) {
-        own = std::make_unique<simdjson::dom::parser>();
-        parser = own.get();
-    }
-    if (parser->capacity() < length || parser->max_depth() != FastDepth) {
-        if (parser->allocate(std::max(length, parser->capacity()), FastDepth) != simdjson::SUCCESS)
+    if (parser.capacity() < length || parser.max_depth() != FastDepth) {
+        if (parser.allocate(std::max(length, parser.capacity()), FastDepth) != simdjson::SUCCESS)
             return false;
     }
     simdjson::dom::element root;
-    if (parser->parse(text.constData(), length, true).get(root) != simdjson::SUCCESS)
+    if (parser.parse(text.constData(), length, true).get(root) != simdjson::SUCCESS)
         return false;
     addFast(builder, root, {});
     return true;
@@ -235,19 +240,29 @@ bool readOlder(const QByteArray& text, Builder& builder)
 
 Document::Document(const QByteArray& text)
 {
-    // No text taken from the answer, keys and strings unescaped, is longer than the answer itself.
-    const auto capacity = static_cast<size_t>(text.size());
-    m_texts = std::make_unique<char[]>(capacity + 1);
-    m_nodes.reserve(capacity / 16 + 4);
+    m_nodes.reserve(static_cast<size_t>(text.size()) / 16 + 4);
+    m_parser.reset(takeParser());
     {
-        Builder builder(m_nodes, m_texts.get(), capacity);
-        if (readFast(text, builder) && !builder.overflowed())
+        Builder builder(m_nodes);
+        if (readFast(text, *m_parser, builder))
             return;
     }
+    m_parser.reset();
     m_nodes.clear();
+    // No text taken from the answer, keys and strings unescaped, is longer than the answer itself.
+    const auto capacity = static_cast<size_t>(text.size());
+    m_texts.reset(new char[capacity + 1]);
     Builder builder(m_nodes, m_texts.get(), capacity);
     if (!readOlder(text, builder) || builder.overflowed())
         m_nodes.clear();
+}
+
+void detail::ParserReturn::operator()(simdjson::dom::parser* parser) const
+{
+    std::unique_ptr<simdjson::dom::parser> returned(parser);
+    std::unique_ptr<simdjson::dom::parser>& idle = idleParser();
+    if (!idle && returned->capacity() <= KeptParserCapacity)
+        idle = std::move(returned);
 }
 
 // --- Views ------------------------------------------------------------------------------------------------------
@@ -303,8 +318,11 @@ void Object::get(const std::string_view* keys, Value* found, size_t count) const
         found[i] = Value();
     for (const Node* member = m_begin; member != m_end; member += member->span) {
         const std::string_view name = member->keyView();
+        if (name.empty())
+            continue;
         for (size_t i = 0; i < count; ++i) {
-            if (keys[i] == name)
+            const std::string_view key = keys[i];
+            if (key.size() == name.size() && key[0] == name[0] && std::memcmp(key.data(), name.data(), key.size()) == 0)
                 found[i] = Value(member);
         }
     }

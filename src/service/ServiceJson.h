@@ -11,9 +11,19 @@
 #include <string_view>
 #include <vector>
 
+namespace simdjson::dom {
+class parser;
+}
+
 namespace KestrelApp::ServiceJson {
 
 namespace detail {
+
+// Gives a parser back for the next document of its thread.
+struct ParserReturn
+{
+    void operator()(simdjson::dom::parser* parser) const;
+};
 
 enum class Kind : quint8 { Null, Bool, Number, String, Array, Object };
 
@@ -75,7 +85,7 @@ public:
     bool exists() const { return m_begin != nullptr; }
     // The value of the key's last occurrence; absent when the key is not there.
     Value get(std::string_view key) const;
-    // Looks up several keys in one pass: found[i] is what get(keys[i]) gives.
+    // Looks up several keys (none of them empty) in one pass: found[i] is what get(keys[i]) gives.
     void get(const std::string_view* keys, Value* found, size_t count) const;
 
     std::optional<bool> boolOf(std::string_view key) const { return get(key).asBool(); }
@@ -144,7 +154,9 @@ public:
 
 private:
     std::vector<detail::Node> m_nodes;
-    // The texts of strings and keys, unescaped.
+    // What the texts of strings and keys point into: the parser that read the answer, or, for the older reader,
+    // copies of them.
+    std::unique_ptr<simdjson::dom::parser, detail::ParserReturn> m_parser;
     std::unique_ptr<char[]> m_texts;
 };
 

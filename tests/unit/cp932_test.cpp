@@ -65,3 +65,24 @@ TEST(Cp932, CuttingNeverSplitsADoubleByteCharacter)
     const QByteArray twoKanji = toCp932(QStringLiteral("亜亜")); // 88 9F 88 9F
     EXPECT_EQ(cutCp932(twoKanji, 3), twoKanji.left(2));
 }
+
+TEST(Cp932, UtfEightBytesConvertAsTheirQStringWould)
+{
+    // Each text twice: the second conversion of a character is taken from what the first one learnt.
+    const QByteArray texts[] = {
+        "plain ASCII \\ ~",
+        "山田商店 ｱｲｳ ①Ⅱ ～－",
+        "\xEF\xBB\xBF" "a byte order mark first",
+        "a\xEF\xBB\xBF" "b",
+        "emoji \xF0\x9F\x98\x80 and \xE2\x82\xAC",
+        "broken \xE3\x81 sequence \xFF \xC0\x80 \xED\xA0\x80",
+        QByteArray("zero \0 inside", 13),
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray& text : texts) {
+            EXPECT_EQ(utf8ToCp932(std::string_view(text.constData(), static_cast<size_t>(text.size()))),
+                      toCp932(QString::fromUtf8(text)))
+                << text.toHex().constData();
+        }
+    }
+}

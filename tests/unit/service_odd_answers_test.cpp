@@ -64,6 +64,8 @@ TEST(ServiceOddAnswers, UserAnalysisReadsEveryOddFormAsBefore)
         {"an object inside 99 arrays", "{\"service_point\":4,\"x\":" + nested("[", "{}", "]", 99) + "}", true, 4, {}, {}},
         {"an object inside 100 arrays", "{\"x\":" + nested("[", "{}", "]", 100) + "}", false, 0, {}, {}},
         {"500 nested objects", "{\"service_point\":6,\"x\":" + nested("{\"a\":", "1", "}", 500) + "}", true, 6, {}, {}},
+        // Deeper nesting than any answer needs is refused rather than read until the stack runs out.
+        {"200000 nested objects", "{\"x\":" + nested("{\"a\":", "1", "}", 200000) + "}", false, 0, {}, {}},
     };
     for (const Case& c : cases) {
         auto client = std::make_unique<httpCovCls>();
