@@ -1,7 +1,10 @@
 // One full refresh of the three server folders (100 records each) through the service client, measured beside
 // three plain libcurl posts of the same bodies to the same simulator: the ratio of the two is the client's own
-// cost on top of the transfer. A third figure is the in-process cost of analysing and merging 100 records.
+// cost on top of the transfer. A third figure is the in-process cost of analysing and merging 100 records, beside
+// merely reading the same answer with the client's JSON reader (what no analysis can do without).
 
+#include "RatioReporter.h"
+#include "service/ServiceJson.h"
 #include "service/httpCovCls.h"
 #include "support/KestrelSim.h"
 #include "support/ManualClock.h"
@@ -152,11 +155,21 @@ void BM_AnalyseAndMergeOneHundredRecords(benchmark::State& state)
         state.SkipWithError("unexpected record count");
 }
 
+void BM_ReadTheSameAnswerOnly(benchmark::State& state)
+{
+    const QByteArray body = hundredRecords();
+    for (auto _ : state) {
+        const ServiceJson::Document document(body);
+        benchmark::DoNotOptimize(document.isValid());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ClientFullRefreshOfThreeFolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCurlThreePostsOfTheSameBodies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalyseAndMergeOneHundredRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadTheSameAnswerOnly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -164,7 +177,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    TesselaBench::RatioReporter reporter({
+        {"full refresh through the client / plain libcurl posts", "BM_ClientFullRefreshOfThreeFolders",
+         "BM_PlainCurlThreePostsOfTheSameBodies"},
+        {"analysing and merging 100 records / reading the answer only", "BM_AnalyseAndMergeOneHundredRecords",
+         "BM_ReadTheSameAnswerOnly"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     g_fixture.reset();
     return 0;
