@@ -3,9 +3,11 @@
 #include <picojson.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace KestrelApp::ServiceJson {
@@ -27,7 +29,7 @@ constexpr size_t FastDepth = 100;
 constexpr int MaxNesting = 1000;
 // A parser that read answers up to this size is kept for the next one; one that read a larger answer is dropped,
 // so one huge answer does not hold its memory for the rest of the run.
-constexpr size_t KeptParserCapacity = 1024 * 1024;
+constexpr size_t KeptParserCapacity = 256 * 1024;
 
 bool isBlank(char c)
 {
