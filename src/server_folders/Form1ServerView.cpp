@@ -11,11 +11,11 @@
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
+#include "service/ServiceJson.h"
 #include "service/Transport.h"
 
 #include <QAction>
 #include <QHeaderView>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
@@ -175,9 +175,9 @@ bool Form1::SetSVFolderInfo(stDataList* pstrList, int nGetMethod, int nSelFolder
     }
     ReportServerSuccess(QStringLiteral("SetSVFolderInfo"));
     // The service client takes an answer that is no JSON for an empty folder; for the mirror of the automatic
-    // download only a real list counts, so such an answer never empties it.
-    const QJsonDocument answer = QJsonDocument::fromJson(http().TransferData());
-    return answer.isObject();
+    // download only a real list counts, so such an answer never empties it. The answer is read by the client's own
+    // reader, so what counts as a list here is what the client read as one.
+    return ServiceJson::isObject(http().TransferData());
 }
 
 void Form1::ReportServerSuccess(const QString& pstrFuncName)
