@@ -138,7 +138,7 @@ void BM_CurlProgramDownloadsTheSameBody(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ClientDownloadsTwentyMegabytes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ClientDownloadsTwentyMegabytes)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_CurlProgramDownloadsTheSameBody)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 int main(int argc, char** argv)
