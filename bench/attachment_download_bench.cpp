@@ -102,9 +102,9 @@ void BM_CurlProgramDownloadsTheSameBody(benchmark::State& state)
         state.SkipWithError(f.problem.toStdString().c_str());
         return;
     }
-    const QByteArray body = "login_id=" + f.client->szLogin_id + "&session_id=" +
-                            httpCovCls::UrlEncode(f.client->szSession_id) + "&ks_telnumber=" + Tel.toLatin1() +
-                            "&expired=60&receive_id=" + f.id.toLatin1() +
+    const QByteArray body = "login_id=" + f.client->szLogin_id +
+                            "&session_id=" + httpCovCls::UrlEncode(f.client->szSession_id) +
+                            "&ks_telnumber=" + Tel.toLatin1() + "&expired=60&receive_id=" + f.id.toLatin1() +
                             "&file_path=&data_type=wav&data_section=recv&Send_detail_id=0";
     const QString target = f.work.filePath(QStringLiteral("curl.wav"));
     const QStringList arguments = {QStringLiteral("--silent"),

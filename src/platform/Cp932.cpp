@@ -160,7 +160,8 @@ private:
         if (bytes.size() == 1)
             return static_cast<quint16>(0x100 | static_cast<unsigned char>(bytes[0]));
         if (bytes.size() == 2 && static_cast<unsigned char>(bytes[0]) >= 0x81)
-            return static_cast<quint16>((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]));
+            return static_cast<quint16>((static_cast<unsigned char>(bytes[0]) << 8) |
+                                        static_cast<unsigned char>(bytes[1]));
         return Unknown;
     }
 
@@ -218,8 +219,9 @@ QByteArray utf8ToCp932(std::string_view utf8)
         if (lead >= 0xF0)
             return convert(converter, utf8, utf8UnitLength);
         const size_t length = lead >= 0xE0 ? 3 : 2;
-        const char32_t character = length == 2 ? ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)
-                                                : ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+        const char32_t character = length == 2
+                                       ? ((lead & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)
+                                       : ((lead & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
         const quint16 entry = table.entry(character, utf8.substr(i, length), converter);
         if (entry == CharacterTable::Unknown)
             return convert(converter, utf8, utf8UnitLength);

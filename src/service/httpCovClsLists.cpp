@@ -40,7 +40,7 @@ enum RecordKey {
     RecordKeyCount
 };
 constexpr std::string_view RecordKeys[RecordKeyCount] = {
-    "send_detail_id", "receive_id", "send_id",     "is_read", "size",     "page_count", "sender_telnumber",
+    "send_detail_id",     "receive_id",  "send_id",     "is_read", "size",     "page_count", "sender_telnumber",
     "destination_number", "displayname", "received_at", "send_at", "filepath", "error_code"};
 
 // The key's text when it is a string; otherwise the fallback key's; otherwise nothing.

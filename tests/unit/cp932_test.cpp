@@ -72,8 +72,10 @@ TEST(Cp932, UtfEightBytesConvertAsTheirQStringWould)
     const QByteArray texts[] = {
         "plain ASCII \\ ~",
         "山田商店 ｱｲｳ ①Ⅱ ～－",
-        "\xEF\xBB\xBF" "a byte order mark first",
-        "a\xEF\xBB\xBF" "b",
+        "\xEF\xBB\xBF"
+        "a byte order mark first",
+        "a\xEF\xBB\xBF"
+        "b",
         "emoji \xF0\x9F\x98\x80 and \xE2\x82\xAC",
         "broken \xE3\x81 sequence \xFF \xC0\x80 \xED\xA0\x80",
         QByteArray("zero \0 inside", 13),

@@ -61,7 +61,12 @@ TEST(ServiceOddAnswers, UserAnalysisReadsEveryOddFormAsBefore)
         {"a zero byte after the object", QByteArray("{}\0", 3), false, 0, {}, {}},
         {"100 nested arrays", "{\"service_point\":4,\"x\":" + nested("[", "", "]", 100) + "}", true, 4, {}, {}},
         {"101 nested arrays", "{\"service_point\":4,\"x\":" + nested("[", "", "]", 101) + "}", false, 0, {}, {}},
-        {"an object inside 99 arrays", "{\"service_point\":4,\"x\":" + nested("[", "{}", "]", 99) + "}", true, 4, {}, {}},
+        {"an object inside 99 arrays",
+         "{\"service_point\":4,\"x\":" + nested("[", "{}", "]", 99) + "}",
+         true,
+         4,
+         {},
+         {}},
         {"an object inside 100 arrays", "{\"x\":" + nested("[", "{}", "]", 100) + "}", false, 0, {}, {}},
         {"500 nested objects", "{\"service_point\":6,\"x\":" + nested("{\"a\":", "1", "}", 500) + "}", true, 6, {}, {}},
         // Deeper nesting than any answer needs is refused rather than read until the stack runs out.
@@ -80,7 +85,9 @@ TEST(ServiceOddAnswers, ListRecordsReadEveryOddFormAsBefore)
 {
     auto client = std::make_unique<httpCovCls>();
     const QByteArray body = "{\"result\":true,\"result\":true,\"faxes\":["
-                            R"({"receive_id":"A","displayname":"a)" "\xff" R"(b","size":02,"size":3.9},)"
+                            R"({"receive_id":"A","displayname":"a)"
+                            "\xff"
+                            R"(b","size":02,"size":3.9},)"
                             "{\"receive_id\":7,\"send_id\":\"\x82\xa0\",\"displayname\":5},"
                             R"({"receive_id":"C","receive_id":8,"size":-1e20,"is_read":true,"is_read":null}])"
                             "}";
