@@ -103,14 +103,16 @@ void addFast(Builder& builder, simdjson::dom::element element, std::string_view 
     switch (element.type()) {
     case element_type::ARRAY: {
         const size_t index = builder.add(Kind::Array, key);
-        for (simdjson::dom::element item : simdjson::dom::array(element))
+        const simdjson::dom::array items(element.get_array().value_unsafe());
+        for (simdjson::dom::element item : items)
             addFast(builder, item, {});
         builder.close(index);
         break;
     }
     case element_type::OBJECT: {
         const size_t index = builder.add(Kind::Object, key);
-        for (simdjson::dom::key_value_pair member : simdjson::dom::object(element))
+        const simdjson::dom::object members(element.get_object().value_unsafe());
+        for (simdjson::dom::key_value_pair member : members)
             addFast(builder, member.value, member.key);
         builder.close(index);
         break;
