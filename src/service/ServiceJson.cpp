@@ -4,9 +4,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -271,27 +269,6 @@ void detail::ParserReturn::operator()(simdjson::dom::parser* parser) const
 
 // --- Views ------------------------------------------------------------------------------------------------------
 
-std::optional<bool> Value::asBool() const
-{
-    if (!m_node || m_node->kind != Kind::Bool)
-        return std::nullopt;
-    return m_node->boolean;
-}
-
-std::optional<qint32> Value::asInt32() const
-{
-    if (!m_node || m_node->kind != Kind::Number)
-        return std::nullopt;
-    return toInt32(m_node->number);
-}
-
-std::optional<std::string_view> Value::asString() const
-{
-    if (!m_node || m_node->kind != Kind::String)
-        return std::nullopt;
-    return std::string_view(m_node->text, m_node->textLength);
-}
-
 Object Value::asObject() const
 {
     if (!isObject())
@@ -341,18 +318,6 @@ QByteArray Object::bytesOr(std::string_view key, const QByteArray& fallback) con
 bool isObject(const QByteArray& text)
 {
     return Document(text).object().exists();
-}
-
-qint32 toInt32(double number)
-{
-    if (std::isnan(number))
-        return 0;
-    const double truncated = std::trunc(number);
-    if (truncated >= static_cast<double>(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (truncated <= static_cast<double>(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(truncated);
 }
 
 } // namespace KestrelApp::ServiceJson

@@ -60,10 +60,20 @@ public:
     bool exists() const { return m_node != nullptr; }
     bool isObject() const { return m_node && m_node->kind == detail::Kind::Object; }
     bool isArray() const { return m_node && m_node->kind == detail::Kind::Array; }
-    std::optional<bool> asBool() const;
+    std::optional<bool> asBool() const
+    {
+        if (!m_node || m_node->kind != detail::Kind::Bool)
+            return std::nullopt;
+        return m_node->boolean;
+    }
     // A JSON number truncated towards zero and held to the int32 range.
     std::optional<qint32> asInt32() const;
-    std::optional<std::string_view> asString() const;
+    std::optional<std::string_view> asString() const
+    {
+        if (!m_node || m_node->kind != detail::Kind::String)
+            return std::nullopt;
+        return std::string_view(m_node->text, m_node->textLength);
+    }
     // Empty (absent) unless the value is of that type.
     Object asObject() const;
     Array asArray() const;
@@ -163,6 +173,24 @@ private:
 // True when the whole text is one JSON object.
 bool isObject(const QByteArray& text);
 
-qint32 toInt32(double number);
+// A number truncated towards zero and held to the int32 range (not-a-number gives 0).
+inline qint32 toInt32(double number)
+{
+    if (number != number)
+        return 0;
+    if (number >= 2147483647.0)
+        return 2147483647;
+    if (number <= -2147483648.0)
+        return -2147483647 - 1;
+    // In range: the conversion truncates towards zero.
+    return static_cast<qint32>(number);
+}
+
+inline std::optional<qint32> Value::asInt32() const
+{
+    if (!m_node || m_node->kind != detail::Kind::Number)
+        return std::nullopt;
+    return toInt32(m_node->number);
+}
 
 } // namespace KestrelApp::ServiceJson

@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace KestrelApp {
 
@@ -17,9 +18,12 @@ namespace {
 
 const QString FnGetMailList = QStringLiteral("httpCovCls::GetMailList");
 
+// An empty record is all zero bytes.
+static_assert(std::is_trivially_copyable_v<stDataList>);
+
 void clearList(stDataList* list, int count = MaxDataListCount)
 {
-    std::fill_n(list, count, stDataList{});
+    std::memset(static_cast<void*>(list), 0, sizeof(stDataList) * static_cast<size_t>(count));
 }
 
 // The keys a record may hold, looked up in one pass over it.
