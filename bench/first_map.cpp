@@ -4,11 +4,14 @@
 //
 //   bench_first_map <result file> <program> [arguments...]
 //
-// Writes "<pid> <milliseconds>" to the result file and ends, leaving the program running (its caller ends it).
-// Ends with 1 when the program ends or maps nothing within 60 s.
+// Writes "<pid> <milliseconds> <cpu milliseconds>" to the result file and ends, leaving the program running (its
+// caller ends it). The CPU time is what the program's threads then alive had run, a figure that other work on a
+// busy machine disturbs far less than the time on the clock. Ends with 1 when the program ends or maps nothing
+// within 60 s.
 
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -28,6 +32,28 @@ struct FreeDeleter
 {
     void operator()(void* p) const { std::free(p); }
 };
+
+// The CPU time the process's threads have run, in milliseconds, from the scheduler's own account.
+double cpuMilliseconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    unsigned long long nanoseconds = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (FILE* stat = std::fopen((tasks + '/' + entry->d_name + "/schedstat").c_str(), "r")) {
+            unsigned long long run = 0;
+            if (std::fscanf(stat, "%llu", &run) == 1)
+                nanoseconds += run;
+            std::fclose(stat);
+        }
+    }
+    closedir(dir);
+    return static_cast<double>(nanoseconds) / 1e6;
+}
 
 } // namespace
 
@@ -75,12 +101,13 @@ int main(int argc, char** argv)
             if (map->override_redirect)
                 continue;
             const auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double cpu = cpuMilliseconds(child);
             FILE* result = std::fopen(argv[1], "w");
             if (!result) {
                 std::perror(argv[1]);
                 return 2;
             }
-            std::fprintf(result, "%d %.1f\n", static_cast<int>(child), elapsed);
+            std::fprintf(result, "%d %.1f %.1f\n", static_cast<int>(child), elapsed, cpu);
             std::fclose(result);
             return 0;
         }

@@ -2,7 +2,8 @@
 # The whole program as a user starts it, beside a bare Qt Widgets main window of the same size (bench_bare_window)
 # in the same run, on an X server of its own:
 #   - the time from starting the program to its first window mapped on the X server, timed from outside by
-#     bench_first_map for both programs alike;
+#     bench_first_map for both programs alike, and the CPU time the program had used by then (steadier than the
+#     clock on a machine busy with other work);
 #   - the resident memory (RSS, and PSS) 10 s after the client's start-up login against kestrel-sim with a saved
 #     login, and 10 s after the bare window is shown.
 # The two programs take turns, the order swapped every round, and each figure is the median of the rounds, so
@@ -10,7 +11,7 @@
 #
 #   startup_memory.sh <build folder> [rounds]
 #
-# Needs Xvfb, curl and secret-tool; runs itself inside scripts/with-test-services for the secret store. Set
+# Needs Xvfb, xdpyinfo and secret-tool; runs itself inside scripts/with-test-services for the secret store. Set
 # BENCH_DISPLAY to a display number to use instead of the first free one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -98,20 +99,20 @@ stop() {
     kill -KILL "$pid" 2>/dev/null || true
 }
 
-# Prints "<ms to the first window> <rss kB> <pss kB>".
+# Prints "<ms to the first window> <rss kB> <pss kB> <cpu ms to the first window>".
 run_bare() {
-    local run=$work/bare.$1 pid ms
+    local run=$work/bare.$1 pid ms cpu
     mkdir -p "$run"
     "$first_map" "$run/map" "$bare" >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the bare window"; }
-    read -r pid ms <"$run/map"
+    read -r pid ms cpu <"$run/map"
     sleep "$settle"
     kill -0 "$pid" 2>/dev/null || fail "the bare window ended"
-    echo "$ms $(memory_of "$pid")"
+    echo "$ms $(memory_of "$pid") $cpu"
     stop "$pid"
 }
 
 run_tessela() {
-    local run=$work/tessela.$1 pid ms log
+    local run=$work/tessela.$1 pid ms cpu log
     fresh_user "$run"
     (
         export HOME="$run/home" XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
@@ -119,7 +120,7 @@ run_tessela() {
         export TESSELA_PROGRAM_DIR="$run/program" TMPDIR="$run/tmp" TESSELA_MESSAGEBOX_LOG="$run/boxes.txt"
         exec "$first_map" "$run/map" "$program"
     ) >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the client"; }
-    read -r pid ms <"$run/map"
+    read -r pid ms cpu <"$run/map"
     log=
     for _ in $(seq 300); do
         log=$(ls "$run"/program/TsLog/TsLog_*.txt 2>/dev/null | head -1 || true)
@@ -132,7 +133,7 @@ run_tessela() {
     sleep "$settle"
     kill -0 "$pid" 2>/dev/null || fail "the client ended"
     [ ! -s "$run/boxes.txt" ] || { cat "$run/boxes.txt" >&2; fail "the client asked something at start"; }
-    echo "$ms $(memory_of "$pid")"
+    echo "$ms $(memory_of "$pid") $cpu"
     stop "$pid"
 }
 
@@ -149,7 +150,7 @@ for round in $(seq "$rounds"); do
         run_tessela "$round" >>"$work/tessela.txt"
         run_bare "$round" >>"$work/bare.txt"
     fi
-    printf 'round %d: bare %s | client %s  (ms rss-kB pss-kB)\n' "$round" "$(tail -1 "$work/bare.txt")" \
+    printf 'round %d: bare %s | client %s  (ms rss-kB pss-kB cpu-ms)\n' "$round" "$(tail -1 "$work/bare.txt")" \
         "$(tail -1 "$work/tessela.txt")"
 done
 
@@ -166,5 +167,6 @@ report() {
 }
 echo "medians of $rounds rounds, memory ${settle} s after the login (client) or the window (bare):"
 report "time to the first window" 1 ms 1 1.3
+report "CPU time to the first window" 4 ms 1 ""
 report "resident memory (RSS)" 2 MB 1024 1.4
 report "proportional memory (PSS)" 3 MB 1024 ""
