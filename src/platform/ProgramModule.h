@@ -13,7 +13,7 @@ namespace KestrelApp::Platform::ProgramModule {
 // The folder of the program's own libraries (where this one was loaded from).
 QString folder();
 
-// Calls the factory `symbol` (extern "C", returning a new T) of lib<name>.so in that folder. Null with the
+// Calls the factory `symbol` (extern "C", returning a new T as void*) of lib<name>.so in that folder. Null with the
 // reason in `error` when the library cannot be loaded or has no such factory. The library stays loaded.
 void* create(const QString& name, const char* symbol, QString& error);
 
