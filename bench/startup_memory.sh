@@ -33,8 +33,11 @@ done
 
 work=$(mktemp -d)
 pids=()
+current=
 cleanup() {
     local pid
+    # The program being measured when a round failed (started by bench_first_map, so not a child of ours).
+    [ -n "$current" ] && kill "$current" 2>/dev/null
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
@@ -94,6 +97,7 @@ memory_of() {
 
 stop() {
     local pid=$1
+    current=
     kill -TERM "$pid" 2>/dev/null || return 0
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
@@ -105,6 +109,7 @@ run_bare() {
     mkdir -p "$run"
     "$first_map" "$run/map" "$bare" >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the bare window"; }
     read -r pid ms cpu <"$run/map"
+    current=$pid
     sleep "$settle"
     kill -0 "$pid" 2>/dev/null || fail "the bare window ended"
     echo "$ms $(memory_of "$pid") $cpu"
@@ -121,6 +126,7 @@ run_tessela() {
         exec "$first_map" "$run/map" "$program"
     ) >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the client"; }
     read -r pid ms cpu <"$run/map"
+    current=$pid
     log=
     for _ in $(seq 300); do
         log=$(ls "$run"/program/TsLog/TsLog_*.txt 2>/dev/null | head -1 || true)
