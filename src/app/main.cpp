@@ -4,12 +4,12 @@
 #include "foundation/RegCls.h"
 #include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
+#include "platform/OnDemandFaxPrinter.h"
 #include "platform/ShiftedClock.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowMessages.h"
-#include "platform/print/CupsFaxPrinter.h"
+#include "platform/gui/OnDemandSoundPlayer.h"
 #include "platform/gui/QtMessageBox.h"
-#include "platform/gui/QtSoundPlayer.h"
 #include "platform/gui/RecordingMessageBox.h"
 #include "platform/gui/SessionEvents.h"
 #include "service/Transport.h"
@@ -127,9 +127,10 @@ int main(int argc, char** argv)
         shiftedClock = std::make_unique<Platform::ShiftedClock>(clockShift);
         Platform::Clock::install(shiftedClock.get());
     }
-    Platform::QtSoundPlayer sound;
+    // Sound and printing are loaded when first used: most starts need neither before the window and the login.
+    Platform::OnDemandSoundPlayer sound;
     Platform::SoundPlayer::install(&sound);
-    Platform::CupsFaxPrinter printer;
+    Platform::OnDemandFaxPrinter printer;
     Platform::FaxPrintCom::install(&printer);
 
     // The process-wide transport objects serve every request from here to the end.

@@ -3,6 +3,7 @@
 #include "platform/gui/DrawnPixmap.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,12 +37,57 @@ QPixmap badge(int size, const QColor& fill, const QString& letter, bool dot = fa
     });
 }
 
+constexpr int kBadgeSizes[] = {16, 22, 32, 48};
+
+// A badge icon that draws its sizes the first time it is shown or asked for a picture: a run shows one or two of
+// the four states' icons, so at start only the window's own icon is drawn. Once drawn it answers as the icon of
+// those pixmaps does.
+class BadgeEngine final : public QIconEngine
+{
+public:
+    BadgeEngine(const QColor& fill, const QString& letter, bool dot) : m_fill(fill), m_letter(letter), m_dot(dot) {}
+
+    QIconEngine* clone() const override { return new BadgeEngine(*this); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int size : kBadgeSizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    // The size asked for is in device pixels already.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+private:
+    const QIcon& drawn()
+    {
+        if (m_icon.isNull()) {
+            for (int size : kBadgeSizes)
+                m_icon.addPixmap(badge(size, m_fill, m_letter, m_dot));
+        }
+        return m_icon;
+    }
+
+    QColor m_fill;
+    QString m_letter;
+    bool m_dot;
+    QIcon m_icon;
+};
+
 QIcon badgeIcon(const QColor& fill, const QString& letter, bool dot = false)
 {
-    QIcon icon;
-    for (int size : {16, 22, 32, 48})
-        icon.addPixmap(badge(size, fill, letter, dot));
-    return icon;
+    return QIcon(new BadgeEngine(fill, letter, dot));
 }
 
 // A tool bar picture: a simple drawing on a 24-pixel square.

@@ -23,6 +23,11 @@ FaxPrintCom& FaxPrintCom::current()
     return g_installed ? *g_installed : noPrinter();
 }
 
+FaxPrintCom& FaxPrintCom::none()
+{
+    return noPrinter();
+}
+
 void FaxPrintCom::install(FaxPrintCom* component)
 {
     g_installed = component;

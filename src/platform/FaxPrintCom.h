@@ -20,6 +20,8 @@ public:
     virtual QString lastError() const = 0;
 
     static FaxPrintCom& current();
+    // The component of a desktop without a printer, which is the one in use until another is installed.
+    static FaxPrintCom& none();
     // Not owned; nullptr goes back to the fallback, which has no printer.
     static void install(FaxPrintCom* component);
 };

@@ -1,9 +1,10 @@
 #include "platform/Processes.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,12 +15,18 @@ namespace {
 // The kernel keeps 15 bytes of a program's name.
 constexpr int kCommLength = 15;
 
+// Read with plain system calls: the list is read for every process of the machine, at every start among others.
 QByteArray commOf(const QString& procEntry)
 {
-    QFile file(procEntry + QStringLiteral("/comm"));
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(procEntry + QStringLiteral("/comm")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    QByteArray comm = file.readAll();
+    char buffer[64];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (size <= 0)
+        return {};
+    QByteArray comm(buffer, size);
     if (comm.endsWith('\n'))
         comm.chop(1);
     return comm;
@@ -43,6 +50,22 @@ bool ownedByUs(const QString& procEntry)
     return ::stat(QFile::encodeName(procEntry).constData(), &info) == 0 && info.st_uid == ::getuid();
 }
 
+// The names in /proc, unsorted and without a stat of each as a directory listing would make: only the numeric
+// ones (processes) are looked at.
+QStringList processEntries()
+{
+    QStringList entries;
+    DIR* dir = ::opendir("/proc");
+    if (!dir)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9')
+            entries.append(QString::fromLatin1(entry->d_name));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
 } // namespace
 
 QList<qint64> findProcesses(const QString& name, const ProcessQuery& query)
@@ -52,8 +75,7 @@ QList<qint64> findProcesses(const QString& name, const ProcessQuery& query)
     if (wanted.isEmpty())
         return pids;
     const qint64 self = static_cast<qint64>(::getpid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
+    for (const QString& entry : processEntries()) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
         if (!numeric || (query.excludeSelf && pid == self))

@@ -4,6 +4,7 @@
 #include "PrintTestSupport.h"
 #include "server_window_fixture.h"
 
+#include "platform/OnDemandFaxPrinter.h"
 #include "server_folders/ServerListCells.h"
 #include "support/FaxTiffFiles.h"
 
@@ -99,7 +100,8 @@ protected:
         ASSERT_TRUE(form->httpCov.OpenUnOpenedMsg(ServerList::IdListText(ids, "id_list[]"), "fax", true));
     }
 
-    Platform::CupsFaxPrinter printer;
+    // The program's own component: the print library loaded on the first print.
+    Platform::OnDemandFaxPrinter printer;
     std::unique_ptr<TestQueue> queue;
     std::unique_ptr<ScopedDefaultPrinter> defaultPrinter;
 };

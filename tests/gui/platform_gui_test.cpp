@@ -1,7 +1,8 @@
+#include "platform/gui/OnDemandSoundPlayer.h"
 #include "platform/gui/QtMessageBox.h"
-#include "platform/gui/QtSoundPlayer.h"
 #include "platform/gui/RecordingMessageBox.h"
 #include "platform/gui/SessionEvents.h"
+#include "platform/sound/QtSoundPlayer.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -158,18 +159,28 @@ TEST(RecordingMessageBoxService, AppendsEveryBoxAndAnswersItsDefault)
               QStringLiteral("Tessela\twarning\tok\ta\\nb\n確認\tquestion\tyesnocancel\tq\n"));
 }
 
-TEST(QtSoundPlayerService, PlayingReturnsAtOnceWithTheFileAsSource)
+namespace {
+
+// A valid, silent 8 kHz mono WAV of 100 ms.
+QString silentWave(const TesselaTest::ScopedTestEnv& env)
 {
-    TesselaTest::ScopedTestEnv env;
     const QString wave = env.root() + QStringLiteral("/ring.wav");
-    // A valid, silent 8 kHz mono WAV of 100 ms.
     QByteArray data(800, '\x80');
     QByteArray header("RIFF");
     const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     header += le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) +
               le32(8000) + le16(1) + le16(8) + "data" + le32(static_cast<quint32>(data.size()));
-    ASSERT_TRUE(TesselaTest::writeFile(wave, header + data));
+    EXPECT_TRUE(TesselaTest::writeFile(wave, header + data));
+    return wave;
+}
+
+} // namespace
+
+TEST(QtSoundPlayerService, PlayingReturnsAtOnceWithTheFileAsSource)
+{
+    TesselaTest::ScopedTestEnv env;
+    const QString wave = silentWave(env);
 
     QtSoundPlayer player;
     QElapsedTimer timer;
@@ -179,6 +190,22 @@ TEST(QtSoundPlayerService, PlayingReturnsAtOnceWithTheFileAsSource)
     player.beep();
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(player.effect().source(), QUrl::fromLocalFile(wave));
+}
+
+// The program's player: the beep needs no sound library; the first tone loads it from beside the program's own
+// libraries.
+TEST(OnDemandSoundPlayerService, TheFirstToneLoadsThePlayerFromItsLibrary)
+{
+    TesselaTest::ScopedTestEnv env;
+    const QString wave = silentWave(env);
+
+    OnDemandSoundPlayer player;
+    player.beep();
+    EXPECT_FALSE(player.loaded());
+    player.playWave(wave);
+    EXPECT_TRUE(player.loaded());
+    player.playWave(wave);
+    EXPECT_TRUE(player.loaded());
 }
 
 TEST(SessionEventsService, SleepNoticesArriveAsPowerBroadcasts)

@@ -35,6 +35,8 @@ dpkg-deb -x "$deb" "$root"
 program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"
+# Loaded at run time, not linked: nothing but their presence in the program folder makes them found.
+for lib in libtessela_print.so libtessela_sound.so; do [ -f "$program/$lib" ] || fail "no $lib"; done
 tone="$program/sound/着信音_ピンポン1.WAV"
 [ "$(head -c 4 "$tone")" = RIFF ] || fail "no ring tone"
 for state in tessela tessela-logged-out tessela-online tessela-online-new tessela-offline; do

@@ -1,4 +1,4 @@
-#include "platform/gui/QtSoundPlayer.h"
+#include "platform/sound/QtSoundPlayer.h"
 
 #include <QApplication>
 #include <QSoundEffect>

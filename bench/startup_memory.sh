@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The whole program as a user starts it, beside a bare Qt Widgets main window of the same size (bench_bare_window)
+# in the same run, on an X server of its own:
+#   - the time from starting the program to its first window mapped on the X server, timed from outside by
+#     bench_first_map for both programs alike, and the CPU time the program had used by then (steadier than the
+#     clock on a machine busy with other work);
+#   - the resident memory (RSS, and PSS) 10 s after the client's start-up login against kestrel-sim with a saved
+#     login, and 10 s after the bare window is shown.
+# The two programs take turns, the order swapped every round, and each figure is the median of the rounds, so
+# a machine busy with other work weighs on both alike. Prints every figure and the ratio client / bare window.
+#
+#   startup_memory.sh <build folder> [rounds]
+#
+# Needs Xvfb, xdpyinfo and secret-tool; runs itself inside scripts/with-test-services for the secret store. Set
+# BENCH_DISPLAY to a display number to use instead of the first free one.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${TESSELA_SERVICES_STARTED:-}" ]; then
+    exec "$here/../scripts/with-test-services" "$0" "$@"
+fi
+[ $# -ge 1 ] || { echo "usage: $0 <build folder> [rounds]" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+rounds=${2:-5}
+settle=10
+tel=0312345678
+program=$build/src/tessela
+bare=$build/bench/bench_bare_window
+first_map=$build/bench/bench_first_map
+for file in "$program" "$bare" "$first_map" "$build/tools/kestrel-sim/kestrel-sim"; do
+    [ -x "$file" ] || { echo "missing $file: build tessela, kestrel-sim, bench_bare_window and bench_first_map" >&2; exit 2; }
+done
+[ -n "${TESSELA_SECRET_STORE:-}" ] || { echo "no secret store (gnome-keyring, dbus) for the saved login" >&2; exit 2; }
+
+work=$(mktemp -d)
+pids=()
+current=
+cleanup() {
+    local pid
+    # The program being measured when a round failed (started by bench_first_map, so not a child of ours).
+    [ -n "$current" ] && kill "$current" 2>/dev/null
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# ---- The X server and the service ----------------------------------------------------------------------------
+if [ -n "${BENCH_DISPLAY:-}" ]; then
+    Xvfb ":$BENCH_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+    pids+=($!)
+    display=$BENCH_DISPLAY
+else
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    display=$(cat "$work/display")
+fi
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+export QT_QPA_PLATFORM=xcb
+
+mkdir "$work/sim"
+"$build/tools/kestrel-sim/kestrel-sim" --demo --demo-tel "$tel" --demo-password demo --demo-interval 3600 \
+    --state-dir "$work/sim" >"$work/sim.env" 2>"$work/sim.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    grep -q '^KESTREL_SIM_READY$' "$work/sim.env" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q '^KESTREL_SIM_READY$' "$work/sim.env" || fail "kestrel-sim did not start"
+while IFS='=' read -r key value; do
+    case "$key" in KESTREL_SIM_PORT | KESTREL_SIM_CA_FILE) export "$key=$value" ;; esac
+done <"$work/sim.env"
+export TESSELA_SERVICE_HOST="127.0.0.1:$KESTREL_SIM_PORT" TESSELA_CA_FILE="$KESTREL_SIM_CA_FILE"
+printf demo | secret-tool store --label=Tessela server "Tessela for Kestrel" user "$tel" type plaintext ||
+    fail "the saved password could not be stored"
+
+# ---- One start of each program -------------------------------------------------------------------------------
+# Every start of the client is a user's first: fresh folders with only the saved login in them.
+fresh_user() {
+    local run=$1
+    mkdir -p "$run"/{home,config/NORVALE,data,state,cache,machine,program,tmp}
+    mkdir -m 0700 "$run/runtime"
+    cp -r "$build/src/sound" "$run/program/"
+    printf '[General]\nKsalikFlg=1\nBody=%s\n' '1010000000000~vnxceM7eg6' >"$run/config/NORVALE/KESTREL.ini"
+}
+
+# "<rss kB> <pss kB>" of a process.
+memory_of() {
+    local pid=$1 rss pss
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup")
+    echo "$rss $pss"
+}
+
+stop() {
+    local pid=$1
+    current=
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
+# Prints "<ms to the first window> <rss kB> <pss kB> <cpu ms to the first window>".
+run_bare() {
+    local run=$work/bare.$1 pid ms cpu
+    mkdir -p "$run"
+    "$first_map" "$run/map" "$bare" >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the bare window"; }
+    read -r pid ms cpu <"$run/map"
+    current=$pid
+    sleep "$settle"
+    kill -0 "$pid" 2>/dev/null || fail "the bare window ended"
+    echo "$ms $(memory_of "$pid") $cpu"
+    stop "$pid"
+}
+
+run_tessela() {
+    local run=$work/tessela.$1 pid ms cpu log
+    fresh_user "$run"
+    (
+        export HOME="$run/home" XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
+        export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$run/runtime" TESSELA_MACHINE_CONFIG_DIR="$run/machine"
+        export TESSELA_PROGRAM_DIR="$run/program" TMPDIR="$run/tmp" TESSELA_MESSAGEBOX_LOG="$run/boxes.txt"
+        exec "$first_map" "$run/map" "$program"
+    ) >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the client"; }
+    read -r pid ms cpu <"$run/map"
+    current=$pid
+    log=
+    for _ in $(seq 300); do
+        log=$(ls "$run"/program/TsLog/TsLog_*.txt 2>/dev/null | head -1 || true)
+        [ -n "$log" ] && grep -q '▲End(KestrelApp::Form1::LoginRepeat)' "$log" && break
+        kill -0 "$pid" 2>/dev/null || { cat "$run/out" >&2; fail "the client ended"; }
+        sleep 0.1
+    done
+    [ -n "$log" ] && grep -q '▲End(KestrelApp::Form1::LoginRepeat)' "$log" ||
+        { cat "$run/out" "$run/boxes.txt" 2>/dev/null >&2; fail "the client did not log in"; }
+    sleep "$settle"
+    kill -0 "$pid" 2>/dev/null || fail "the client ended"
+    [ ! -s "$run/boxes.txt" ] || { cat "$run/boxes.txt" >&2; fail "the client asked something at start"; }
+    echo "$ms $(memory_of "$pid") $cpu"
+    stop "$pid"
+}
+
+# ---- Rounds --------------------------------------------------------------------------------------------------
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+: >"$work/bare.txt"
+: >"$work/tessela.txt"
+for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then
+        run_bare "$round" >>"$work/bare.txt"
+        run_tessela "$round" >>"$work/tessela.txt"
+    else
+        run_tessela "$round" >>"$work/tessela.txt"
+        run_bare "$round" >>"$work/bare.txt"
+    fi
+    printf 'round %d: bare %s | client %s  (ms rss-kB pss-kB cpu-ms)\n' "$round" "$(tail -1 "$work/bare.txt")" \
+        "$(tail -1 "$work/tessela.txt")"
+done
+
+figure() { awk -v c="$2" '{print $c}' "$work/$1.txt" | median; }
+report() {
+    local label=$1 column=$2 unit=$3 scale=$4 goal=$5 b t
+    b=$(figure bare "$column")
+    t=$(figure tessela "$column")
+    awk -v l="$label" -v b="$b" -v t="$t" -v u="$unit" -v s="$scale" -v g="$goal" 'BEGIN {
+        printf "%-28s client %8.1f %s  bare window %8.1f %s  ratio %.2fx", l, t / s, u, b / s, u, t / b
+        if (g != "") printf " (goal <= %sx)", g
+        printf "\n"
+    }'
+}
+echo "medians of $rounds rounds, memory ${settle} s after the login (client) or the window (bare):"
+report "time to the first window" 1 ms 1 1.3
+report "CPU time to the first window" 4 ms 1 ""
+report "resident memory (RSS)" 2 MB 1024 1.4
+report "proportional memory (PSS)" 3 MB 1024 ""

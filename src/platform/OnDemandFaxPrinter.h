@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/FaxPrintCom.h"
+
+#include <memory>
+
+namespace KestrelApp::Platform {
+
+// The program's print component, loaded from its library (Qt's printing and the CUPS client) the first time a
+// printer is asked for. Without the library there is no printer, and the reason is logged once.
+class OnDemandFaxPrinter final : public FaxPrintCom
+{
+public:
+    OnDemandFaxPrinter();
+    ~OnDemandFaxPrinter() override;
+
+    QString defaultPrinterName() override;
+    bool FaxPrintRun(const QString& folder, const QString& paperSize) override;
+    QString lastError() const override;
+
+    // The library's name and its factory.
+    static constexpr const char* Library = "tessela_print";
+    static constexpr const char* Factory = "tessela_new_fax_printer";
+
+private:
+    // The loaded component, or the one without a printer when it cannot be loaded.
+    FaxPrintCom& component();
+
+    std::unique_ptr<FaxPrintCom> m_component;
+    bool m_tried = false;
+};
+
+} // namespace KestrelApp::Platform
