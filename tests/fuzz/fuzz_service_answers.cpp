@@ -16,7 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TesselaFuzz::scratchDir();
     const QByteArray body = TesselaFuzz::bytes(data, size);
-    const auto client = std::make_unique<httpCovCls>();
+    // One client and one list for the process, as in the program (and a fresh 600 KB client per input would cost
+    // more than the analyses); what an earlier input left is reset as a new session would find it.
+    static const auto client = std::make_unique<httpCovCls>();
+    static stDataListArray list;
+    client->szFaxDateTime.clear();
+    client->szSendDateTime.clear();
+    client->szMsgDateTime.clear();
 
     client->LoginInfoAnalysis(body);
     check(client->szMsg.size() <= httpCovCls::TextMaxBytes && client->szSession_id.size() <= httpCovCls::TextMaxBytes,
@@ -29,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int folder = 1; folder <= 3; ++folder) {
         for (int pass = 0; pass < 2; ++pass) {
-            stDataListArray list{};
+            list.fill(stDataList{});
             client->MailListAnalysis(body, list.data(), folder);
             const qint32 count = folder == 1 ? client->nFaxListCnt
                                  : folder == 2 ? client->nSendListCnt
