@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int pass = 0; pass < 2; ++pass) {
             list.fill(stDataList{});
             client->MailListAnalysis(body, list.data(), folder);
-            const qint32 count = folder == 1 ? client->nFaxListCnt
+            const qint32 count = folder == 1   ? client->nFaxListCnt
                                  : folder == 2 ? client->nSendListCnt
                                                : client->nMsgListCnt;
             check(count >= 0 && count <= MaxDataListCount, "list count within the folder's room");
