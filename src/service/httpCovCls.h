@@ -138,6 +138,9 @@ public:
     // The report text of a fax-send result, cut to 2047 bytes.
     bool GetMessageTextHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath, qint32 pszSend_detail_id,
                             QByteArray& pszMessageText);
+    // The analysis of a report text answer (what GetMessageTextHttp does once the body arrived): the "body" cut to
+    // 2047 bytes, or empty when the answer is no JSON object or says the session ended (bSessionResult false).
+    void MessageTextAnalysis(const QByteArray& body, QByteArray& pszMessageText);
     // nReceive_id: the id list ("&id_list[]=" + encoded id, per message); nSelFolder: "fax" or "msg";
     // bFlg true marks as not opened.
     bool OpenUnOpenedMsg(const QByteArray& nReceive_id, const QByteArray& nSelFolder, bool bFlg);

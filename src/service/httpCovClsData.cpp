@@ -150,20 +150,7 @@ bool httpCovCls::GetMessageTextHttp(const QByteArray& pszReceive_id, const QByte
             return false;
         }
 
-        const ServiceJson::Document document(http().TransferData());
-        const ServiceJson::Object answer = document.object();
-        if (!answer.exists()) {
-            ServiceLog::end(FnText);
-            return true;
-        }
-        const QByteArray text = UTF8toSjis(answer.bytesOr("body"));
-        const auto session = answer.boolOf("session_result");
-        if (session && !*session) {
-            bSessionResult = false;
-            ServiceLog::end(FnText);
-            return true;
-        }
-        pszMessageText = Platform::cutCp932(text, TextMaxBytes);
+        MessageTextAnalysis(http().TransferData(), pszMessageText);
         ServiceLog::end(FnText);
         return true;
     } catch (const std::exception& e) {
@@ -171,6 +158,22 @@ bool httpCovCls::GetMessageTextHttp(const QByteArray& pszReceive_id, const QByte
         pszMessageText.clear();
         return true;
     }
+}
+
+void httpCovCls::MessageTextAnalysis(const QByteArray& body, QByteArray& pszMessageText)
+{
+    pszMessageText.clear();
+    const ServiceJson::Document document(body);
+    const ServiceJson::Object answer = document.object();
+    if (!answer.exists())
+        return;
+    const QByteArray text = UTF8toSjis(answer.bytesOr("body"));
+    const auto session = answer.boolOf("session_result");
+    if (session && !*session) {
+        bSessionResult = false;
+        return;
+    }
+    pszMessageText = Platform::cutCp932(text, TextMaxBytes);
 }
 
 bool httpCovCls::OpenUnOpenedMsg(const QByteArray& nReceive_id, const QByteArray& nSelFolder, bool bFlg)

@@ -1,0 +1,30 @@
+// The print component's reader of a fax image: the start test, the page count and the first pages read.
+
+#include "FuzzSupport.h"
+
+#include "platform/print/FaxTiffReader.h"
+
+#include <algorithm>
+
+using namespace KestrelApp::Platform;
+using TesselaFuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = TesselaFuzz::writeInput(QStringLiteral("print.tif"), data, size);
+    FaxTiffReader::looksLikeTiff(path);
+    FaxTiffReader reader(path);
+    if (!reader.isOpen())
+        return 0;
+    const int pages = std::min(reader.pageCount(), 4);
+    for (int index = 0; index < pages; ++index) {
+        FaxPage page;
+        if (reader.readPage(index, page)) {
+            check(!page.image.isNull(), "a page read has an image");
+            check(static_cast<quint32>(page.image.width()) <= FaxTiffReader::MaxSide &&
+                      static_cast<quint32>(page.image.height()) <= FaxTiffReader::MaxSide,
+                  "a page within the largest side");
+        }
+    }
+    return 0;
+}
