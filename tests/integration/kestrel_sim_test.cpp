@@ -520,6 +520,12 @@ TEST_F(KestrelSimTest, RandomFaultsFollowTheSeedAndAreCounted)
     const QJsonObject array = client.post(QStringLiteral("update"), session + "&data_type=fax").json();
     EXPECT_GT(array.value(QLatin1String("faxes")).toArray().size(), 100000);
     EXPECT_EQ(array.value(QLatin1String("faxes")).toArray().first().toObject(), QJsonObject());
+    EXPECT_TRUE(array.value(QLatin1String("result")).toBool());
+    // Anything but a list is refused, never taken: the service did nothing with it.
+    EXPECT_FALSE(client.post(QStringLiteral("read"), session + "&unread=0&type=fax&id_list[]=1")
+                     .json()
+                     .value(QLatin1String("result"))
+                     .toBool(true));
     ASSERT_TRUE(chaos({{QStringLiteral("html"), 1.0}}));
     EXPECT_TRUE(client.post(QStringLiteral("env"), session).contentType.startsWith("text/html"));
     ASSERT_TRUE(chaos({{QStringLiteral("malformed_json"), 1.0}}));
@@ -532,11 +538,11 @@ TEST_F(KestrelSimTest, RandomFaultsFollowTheSeedAndAreCounted)
 
     const QJsonObject counters = sim.control(QStringLiteral("counters"));
     const QJsonObject faults = counters.value(QLatin1String("faults")).toObject();
-    EXPECT_EQ(faults.value(QLatin1String("huge_array")).toInteger(), 1);
+    EXPECT_EQ(faults.value(QLatin1String("huge_array")).toInteger(), 2);
     EXPECT_EQ(faults.value(QLatin1String("session_end")).toInteger(), 1);
-    EXPECT_EQ(counters.value(QLatin1String("requests")).toInteger(), 1 + 40 + 5);
+    EXPECT_EQ(counters.value(QLatin1String("requests")).toInteger(), 1 + 40 + 6);
     EXPECT_EQ(counters.value(QLatin1String("faults_total")).toInteger(),
-              first.size() * 2 - first.count(QString()) * 2 + 4);
+              first.size() * 2 - first.count(QString()) * 2 + 5);
 
     // Settings it cannot follow are refused.
     EXPECT_FALSE(chaos({{QStringLiteral("lightning"), 0.1}}));

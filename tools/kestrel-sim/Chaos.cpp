@@ -20,10 +20,12 @@ const std::map<QString, double>& defaultRates()
 }
 
 // A JSON object the size of bytes whose lists hold nothing but empty records: every folder answer's list key is
-// there, so the list reader meets the whole array.
-QByteArray hugeArray(qint64 bytes)
+// there, so the list reader meets the whole array. Only a list says "result": true; to any other request that would
+// claim the service did what it never did (took an upload, marked or deleted a message).
+QByteArray hugeArray(qint64 bytes, bool list)
 {
-    static const QByteArray head = R"({"result":true,"msg":"","session_result":true,"messages":[],"faxes":[{})";
+    const QByteArray head = list ? R"({"result":true,"msg":"","session_result":true,"messages":[],"faxes":[{})"
+                                 : R"({"result":false,"msg":"","session_result":true,"messages":[],"faxes":[{})";
     static const QByteArray tail = "]}";
     QByteArray body = head;
     body.reserve(static_cast<qsizetype>(std::max<qint64>(bytes, head.size() + tail.size())));
@@ -131,12 +133,12 @@ std::optional<Faults::Fault> Chaos::draw(const Incoming& request)
         if (kind == QLatin1String("session_end") &&
             !(request.fields.has("login_id") && request.fields.has("ks_telnumber")))
             return std::nullopt;
-        return make(kind);
+        return make(kind, request.path);
     }
     return std::nullopt;
 }
 
-Faults::Fault Chaos::make(const QString& kind)
+Faults::Fault Chaos::make(const QString& kind, const QString& path)
 {
     Faults::Fault fault;
     fault.label = kind;
@@ -170,7 +172,8 @@ Faults::Fault Chaos::make(const QString& kind)
     } else if (kind == QLatin1String("huge_array")) {
         fault.kind = Faults::Kind::Respond;
         fault.contentType = "application/json";
-        fault.body = hugeArray(m_hugeArrayBytes);
+        fault.body = hugeArray(m_hugeArrayBytes,
+                               path == QLatin1String("/ts/update") || path == QLatin1String("/ts/diff"));
     } else {
         fault.kind = Faults::Kind::EndSession;
     }

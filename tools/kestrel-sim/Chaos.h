@@ -31,7 +31,7 @@ public:
     std::optional<Faults::Fault> draw(const Incoming& request);
 
 private:
-    Faults::Fault make(const QString& kind);
+    Faults::Fault make(const QString& kind, const QString& path);
 
     std::mutex m_mutex;
     bool m_on = false;
