@@ -161,7 +161,8 @@ TEST(RecordingMessageBoxService, AppendsEveryBoxAndAnswersItsDefault)
 TEST(RecordingMessageBoxService, APreferredButtonIsTakenWhereTheBoxOffersIt)
 {
     TesselaTest::ScopedTestEnv env;
-    RecordingMessageBox boxes(env.root() + QStringLiteral("/boxes.txt"), RecordingMessageBox::answerNamed(QStringLiteral("No")));
+    RecordingMessageBox boxes(env.root() + QStringLiteral("/boxes.txt"),
+                              RecordingMessageBox::answerNamed(QStringLiteral("No")));
     EXPECT_EQ(boxes.show({QStringLiteral("q"), QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNo}),
               MsgResult::No);
     EXPECT_EQ(boxes.show({QStringLiteral("q"), QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNoCancel,

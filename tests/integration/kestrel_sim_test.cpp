@@ -531,9 +531,11 @@ TEST_F(KestrelSimTest, RandomFaultsFollowTheSeedAndAreCounted)
     ASSERT_TRUE(chaos({{QStringLiteral("malformed_json"), 1.0}}));
     EXPECT_TRUE(QJsonDocument::fromJson(client.post(QStringLiteral("env"), session).body).isNull());
     ASSERT_TRUE(chaos({{QStringLiteral("session_end"), 1.0}}));
-    EXPECT_FALSE(client.post(QStringLiteral("env"), session).json().value(QLatin1String("session_result")).toBool(true));
+    EXPECT_FALSE(
+        client.post(QStringLiteral("env"), session).json().value(QLatin1String("session_result")).toBool(true));
     EXPECT_TRUE(sim.loginId(kTel).isEmpty()) << "the session is over for good";
-    ASSERT_TRUE(sim.control(QStringLiteral("chaos"), {{QStringLiteral("off"), true}}).value(QLatin1String("ok")).toBool());
+    ASSERT_TRUE(
+        sim.control(QStringLiteral("chaos"), {{QStringLiteral("off"), true}}).value(QLatin1String("ok")).toBool());
     EXPECT_EQ(client.login(kTel, kPassword).status, 200);
 
     const QJsonObject counters = sim.control(QStringLiteral("counters"));

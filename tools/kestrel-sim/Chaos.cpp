@@ -39,9 +39,9 @@ QByteArray hugeArray(qint64 bytes, bool list)
 const std::vector<QString>& Chaos::kinds()
 {
     static const std::vector<QString> all = {
-        QStringLiteral("close"),      QStringLiteral("http5xx"), QStringLiteral("stall"),
+        QStringLiteral("close"),          QStringLiteral("http5xx"),    QStringLiteral("stall"),
         QStringLiteral("malformed_json"), QStringLiteral("non_object"), QStringLiteral("html"),
-        QStringLiteral("huge"),       QStringLiteral("huge_array"), QStringLiteral("session_end"),
+        QStringLiteral("huge"),           QStringLiteral("huge_array"), QStringLiteral("session_end"),
     };
     return all;
 }
@@ -172,8 +172,8 @@ Faults::Fault Chaos::make(const QString& kind, const QString& path)
     } else if (kind == QLatin1String("huge_array")) {
         fault.kind = Faults::Kind::Respond;
         fault.contentType = "application/json";
-        fault.body = hugeArray(m_hugeArrayBytes,
-                               path == QLatin1String("/ts/update") || path == QLatin1String("/ts/diff"));
+        fault.body =
+            hugeArray(m_hugeArrayBytes, path == QLatin1String("/ts/update") || path == QLatin1String("/ts/diff"));
     } else {
         fault.kind = Faults::Kind::EndSession;
     }
