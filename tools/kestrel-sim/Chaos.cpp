@@ -36,6 +36,16 @@ QByteArray hugeArray(qint64 bytes, bool list)
 
 } // namespace
 
+QString sessionTel(const Incoming& request)
+{
+    if (request.multipart) {
+        const Part* login = request.part("login_id");
+        const Part* tel = request.part("ks_telnumber");
+        return login && tel ? QString::fromLatin1(percentDecode(tel->content)) : QString();
+    }
+    return request.fields.has("login_id") ? request.fields.text("ks_telnumber") : QString();
+}
+
 const std::vector<QString>& Chaos::kinds()
 {
     static const std::vector<QString> all = {
@@ -130,8 +140,7 @@ std::optional<Faults::Fault> Chaos::draw(const Incoming& request)
         if (u >= edge)
             continue;
         // Only a request naming its session and account can have that session ended under it.
-        if (kind == QLatin1String("session_end") &&
-            !(request.fields.has("login_id") && request.fields.has("ks_telnumber")))
+        if (kind == QLatin1String("session_end") && sessionTel(request).isEmpty())
             return std::nullopt;
         return make(kind, request.path);
     }

@@ -43,6 +43,10 @@ private:
     qint64 m_hugeArrayBytes = 2 * 1024 * 1024;
 };
 
+// The account number of a request that names a session ("login_id" and "ks_telnumber", as form fields or, in an
+// upload, as parts); empty for any other.
+QString sessionTel(const Incoming& request);
+
 // How many requests the service port received and how many met a fault, by the fault's name.
 class FaultCounters
 {

@@ -210,7 +210,7 @@ void serve(Simulator& sim, const httplib::Request& req, httplib::Response& res, 
             break;
         case Faults::Kind::EndSession:
             // The session ends just before the request is handled, as a login elsewhere would end it.
-            sim.service.endSession({{QStringLiteral("tel"), in.fields.text("ks_telnumber")}});
+            sim.service.endSession({{QStringLiteral("tel"), sessionTel(in)}});
             write(sim.service.handle(in), res);
             break;
         }
