@@ -119,7 +119,9 @@ int main(int argc, char** argv)
     if (boxLog.isEmpty())
         boxes = std::make_unique<Platform::QtMessageBox>();
     else
-        boxes = std::make_unique<Platform::RecordingMessageBox>(boxLog);
+        boxes = std::make_unique<Platform::RecordingMessageBox>(
+            boxLog, Platform::RecordingMessageBox::answerNamed(
+                        qEnvironmentVariable(Platform::RecordingMessageBox::PreferVariable)));
     Platform::MessageBox::install(boxes.get());
     std::unique_ptr<Platform::ShiftedClock> shiftedClock;
     const QString clockShift = qEnvironmentVariable(Platform::ShiftedClock::EnvironmentVariable);

@@ -159,6 +159,22 @@ TEST(RecordingMessageBoxService, AppendsEveryBoxAndAnswersItsDefault)
               QStringLiteral("Tessela\twarning\tok\ta\\nb\n確認\tquestion\tyesnocancel\tq\n"));
 }
 
+TEST(RecordingMessageBoxService, APreferredButtonIsTakenWhereTheBoxOffersIt)
+{
+    TesselaTest::ScopedTestEnv env;
+    RecordingMessageBox boxes(env.root() + QStringLiteral("/boxes.txt"),
+                              RecordingMessageBox::answerNamed(QStringLiteral("No")));
+    EXPECT_EQ(boxes.show({QStringLiteral("q"), QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNo}),
+              MsgResult::No);
+    EXPECT_EQ(boxes.show({QStringLiteral("q"), QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNoCancel,
+                          MsgResult::Cancel}),
+              MsgResult::No);
+    // Not offered: the default as before.
+    EXPECT_EQ(boxes.show({QStringLiteral("w"), QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::OkCancel}),
+              MsgResult::Ok);
+    EXPECT_EQ(RecordingMessageBox::answerNamed(QStringLiteral("maybe")), MsgResult::None);
+}
+
 namespace {
 
 // A valid, silent 8 kHz mono WAV of 100 ms.

@@ -491,6 +491,66 @@ TEST_F(KestrelSimTest, ArmedFaultsAnswerTheNextRequestsOnly)
     EXPECT_FALSE(sim.addAccount(kTel, QStringLiteral("again"))) << "the account exists";
 }
 
+TEST_F(KestrelSimTest, RandomFaultsFollowTheSeedAndAreCounted)
+{
+    const QByteArray session = client.session(kTel, kPassword);
+    const auto chaos = [&](const QJsonObject& rates) {
+        return sim.control(QStringLiteral("chaos"), {{QStringLiteral("seed"), 7}, {QStringLiteral("rates"), rates}})
+            .value(QLatin1String("ok"))
+            .toBool();
+    };
+    // The faults twenty requests meet, drawn from the same seed twice over.
+    const auto run = [&] {
+        sim.clearReceived();
+        EXPECT_TRUE(chaos({{QStringLiteral("http5xx"), 0.3}, {QStringLiteral("non_object"), 0.3}}));
+        for (int i = 0; i < 20; ++i)
+            client.post(QStringLiteral("env"), session);
+        QStringList faults;
+        for (const QJsonValue& r : sim.received())
+            faults.append(r.toObject().value(QLatin1String("fault")).toString());
+        return faults;
+    };
+    const QStringList first = run();
+    EXPECT_EQ(run(), first);
+    EXPECT_TRUE(first.contains(QStringLiteral("http5xx")) && first.contains(QStringLiteral("non_object")) &&
+                first.contains(QString()));
+
+    // Each kind at rate 1: what the request meets.
+    ASSERT_TRUE(chaos({{QStringLiteral("huge_array"), 1.0}}));
+    const QJsonObject array = client.post(QStringLiteral("update"), session + "&data_type=fax").json();
+    EXPECT_GT(array.value(QLatin1String("faxes")).toArray().size(), 100000);
+    EXPECT_EQ(array.value(QLatin1String("faxes")).toArray().first().toObject(), QJsonObject());
+    EXPECT_TRUE(array.value(QLatin1String("result")).toBool());
+    // Anything but a list is refused, never taken: the service did nothing with it.
+    EXPECT_FALSE(client.post(QStringLiteral("read"), session + "&unread=0&type=fax&id_list[]=1")
+                     .json()
+                     .value(QLatin1String("result"))
+                     .toBool(true));
+    ASSERT_TRUE(chaos({{QStringLiteral("html"), 1.0}}));
+    EXPECT_TRUE(client.post(QStringLiteral("env"), session).contentType.startsWith("text/html"));
+    ASSERT_TRUE(chaos({{QStringLiteral("malformed_json"), 1.0}}));
+    EXPECT_TRUE(QJsonDocument::fromJson(client.post(QStringLiteral("env"), session).body).isNull());
+    ASSERT_TRUE(chaos({{QStringLiteral("session_end"), 1.0}}));
+    EXPECT_FALSE(
+        client.post(QStringLiteral("env"), session).json().value(QLatin1String("session_result")).toBool(true));
+    EXPECT_TRUE(sim.loginId(kTel).isEmpty()) << "the session is over for good";
+    ASSERT_TRUE(
+        sim.control(QStringLiteral("chaos"), {{QStringLiteral("off"), true}}).value(QLatin1String("ok")).toBool());
+    EXPECT_EQ(client.login(kTel, kPassword).status, 200);
+
+    const QJsonObject counters = sim.control(QStringLiteral("counters"));
+    const QJsonObject faults = counters.value(QLatin1String("faults")).toObject();
+    EXPECT_EQ(faults.value(QLatin1String("huge_array")).toInteger(), 2);
+    EXPECT_EQ(faults.value(QLatin1String("session_end")).toInteger(), 1);
+    EXPECT_EQ(counters.value(QLatin1String("requests")).toInteger(), 1 + 40 + 6);
+    EXPECT_EQ(counters.value(QLatin1String("faults_total")).toInteger(),
+              first.size() * 2 - first.count(QString()) * 2 + 5);
+
+    // Settings it cannot follow are refused.
+    EXPECT_FALSE(chaos({{QStringLiteral("lightning"), 0.1}}));
+    EXPECT_FALSE(chaos({{QStringLiteral("close"), 0.6}, {QStringLiteral("html"), 0.6}}));
+}
+
 TEST_F(KestrelSimTest, ClientsThatDoNotTrustTheTestCaAreRefused)
 {
     const Answer untrusted = client.post(QStringLiteral("login"), "ks_telnumber=0312345678", false);

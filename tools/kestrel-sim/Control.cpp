@@ -130,6 +130,21 @@ QJsonObject runControl(Simulator& sim, const QString& command, const QJsonObject
         sim.faults.clear();
         return ok();
     }
+    if (command == QLatin1String("chaos")) {
+        if (args.value(QLatin1String("off")).toBool(false)) {
+            sim.chaos.stop();
+            return ok({{QStringLiteral("chaos"), sim.chaos.settings()}});
+        }
+        QString error;
+        if (!sim.chaos.configure(args, error))
+            return failed(error);
+        return ok({{QStringLiteral("chaos"), sim.chaos.settings()}});
+    }
+    if (command == QLatin1String("counters")) {
+        QJsonObject answer = sim.counters.json();
+        answer.insert(QStringLiteral("chaos"), sim.chaos.settings());
+        return ok(answer);
+    }
     if (command == QLatin1String("received"))
         return ok({{QStringLiteral("requests"), sim.log.list(pathArgument(args))}});
     if (command == QLatin1String("clear_received")) {
@@ -139,6 +154,8 @@ QJsonObject runControl(Simulator& sim, const QString& command, const QJsonObject
     if (command == QLatin1String("reset")) {
         service.reset();
         sim.faults.clear();
+        sim.chaos.stop();
+        sim.counters.clear();
         sim.log.clear();
         return ok();
     }

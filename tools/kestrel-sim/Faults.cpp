@@ -73,6 +73,10 @@ QString Faults::name(Kind kind)
         return QStringLiteral("huge");
     case Kind::Trickle:
         return QStringLiteral("trickle");
+    case Kind::Stall:
+        return QStringLiteral("stall");
+    case Kind::EndSession:
+        return QStringLiteral("session_end");
     }
     return {};
 }

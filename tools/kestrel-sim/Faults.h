@@ -13,7 +13,7 @@ namespace KestrelSim {
 class Faults
 {
 public:
-    enum class Kind { Busy, Http500, Close, Respond, Huge, Trickle };
+    enum class Kind { Busy, Http500, Close, Respond, Huge, Trickle, Stall, EndSession };
     struct Fault
     {
         Kind kind = Kind::Busy;
@@ -28,6 +28,10 @@ public:
         bool chunked = false;
         // Trickle: the pace of the answer.
         int bytesPerSecond = 0;
+        // Stall: how long the connection is held without a byte before it is shut down.
+        int stallMilliseconds = 0;
+        // The name the request log and the counters give it; empty: the kind's name.
+        QString label{};
     };
 
     void add(const Fault& fault);
@@ -40,6 +44,7 @@ public:
     std::optional<Fault> take(const QString& path);
 
     static QString name(Kind kind);
+    static QString name(const Fault& fault) { return fault.label.isEmpty() ? name(fault.kind) : fault.label; }
 
 private:
     struct Delay

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 
@@ -158,11 +159,18 @@ void serve(Simulator& sim, const httplib::Request& req, httplib::Response& res, 
 {
     const Incoming in = readRequest(req, reader);
     const qint64 seq = sim.log.add(in);
-    if (const int ms = sim.faults.takeDelay(in.path); ms > 0)
+    sim.counters.request();
+    if (const int ms = sim.faults.takeDelay(in.path); ms > 0) {
+        sim.counters.fault(QStringLiteral("delay"));
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     QString faultName;
-    if (const auto fault = sim.faults.take(in.path)) {
-        faultName = Faults::name(fault->kind);
+    std::optional<Faults::Fault> fault = sim.faults.take(in.path);
+    if (!fault)
+        fault = sim.chaos.draw(in);
+    if (fault) {
+        faultName = Faults::name(*fault);
+        sim.counters.fault(faultName);
         switch (fault->kind) {
         case Faults::Kind::Busy:
             write(jsonReply({{QStringLiteral("result"), false},
@@ -194,6 +202,16 @@ void serve(Simulator& sim, const httplib::Request& req, httplib::Response& res, 
             break;
         case Faults::Kind::Trickle:
             writeTrickle(*fault, res);
+            break;
+        case Faults::Kind::Stall:
+            // The service took the request and never got to it: not a byte, then the connection goes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->stallMilliseconds));
+            closeConnection(req, res);
+            break;
+        case Faults::Kind::EndSession:
+            // The session ends just before the request is handled, as a login elsewhere would end it.
+            sim.service.endSession({{QStringLiteral("tel"), sessionTel(in)}});
+            write(sim.service.handle(in), res);
             break;
         }
     } else {

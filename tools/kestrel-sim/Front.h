@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chaos.h"
 #include "Faults.h"
 #include "RequestLog.h"
 #include "Service.h"
@@ -17,6 +18,8 @@ struct Simulator
 {
     Service service;
     Faults faults;
+    Chaos chaos;
+    FaultCounters counters;
     RequestLog log;
     int port = 0;
     int controlPort = 0;
