@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/AlertMsgFrm.h"
 #include "app/Form1Log.h"
 #include "dialogs/ClickableLabel.h"
 #include "fax/AdapterProgram.h"
@@ -109,7 +110,12 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     mnuH_manual->setVisible(false);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The alerts are children (a closed one may still be waiting for its deletion): left to the base destructor,
+    // their end would reach this object's handler after this object has stopped being a Form1.
+    qDeleteAll(findChildren<AlertMsgFrm*>(Qt::FindDirectChildrenOnly));
+}
 
 Platform::WindowHandle Form1::Handle() const
 {

@@ -53,7 +53,7 @@ QString ExistingFile(const QString& dir, const QString& attachmentName)
     // Compared by hand rather than through a wildcard pattern: ids from the service may hold "*", "?" or "[".
     const QString wanted = withoutExtension(attachmentName) + QLatin1Char('.');
     for (const QString& name : filesOf(dir)) {
-        if (name.startsWith(wanted))
+        if (name.startsWith(wanted) && !QStringView(name).mid(wanted.size()).contains(QLatin1Char('.')))
             return Platform::joinPath(dir, name);
     }
     return {};

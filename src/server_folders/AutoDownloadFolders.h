@@ -14,7 +14,8 @@ QString UserDir(const QString& base, const QString& telNo);
 QString FileDir(const QString& userDir, SEL_FOLDER folder);
 
 // The file in dir that holds the message of this attachment name: a file named like the attachment name
-// without its extension, followed by "." and any ending. Empty when there is none (or no such folder).
+// without its extension, followed by "." and any ending without a further "." (so the "<name>.tif.XXXXXX" a
+// replacing write leaves when it is killed is no such file). Empty when there is none (or no such folder).
 QString ExistingFile(const QString& dir, const QString& attachmentName);
 
 // Outcome of cleaning one folder.

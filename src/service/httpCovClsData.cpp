@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace KestrelApp {
 
@@ -35,12 +37,20 @@ QString fileNamePart(const QString& name)
     return name.mid(slash + 1);
 }
 
-// Puts the finished download in the target's place in one step, with the mode a newly created file gets.
+// Puts the finished download in the target's place in one step, with the mode a newly created file gets. The file
+// is on the disk before it replaces the earlier copy, so not even a power cut leaves an empty fax in its place.
 bool replaceWith(const QString& partialPath, const QString& target)
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const QByteArray from = QFile::encodeName(partialPath);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced)
+        return false;
     ::chmod(from.constData(), 0666 & ~mask);
     return ::rename(from.constData(), QFile::encodeName(target).constData()) == 0;
 }

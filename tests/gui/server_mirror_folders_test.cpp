@@ -37,6 +37,10 @@ TEST(MirrorFolders, PresenceIgnoresTheExtension)
     EXPECT_EQ(AutoDownloadFolders::ExistingFile(dir, QStringLiteral("MCRF20120315123456_0312345678.4821.tif")),
               QString());
     EXPECT_EQ(AutoDownloadFolders::ExistingFile(dir + QStringLiteral("/none"), QStringLiteral("a.tif")), QString());
+    // What a replacing write killed midway leaves beside the file is not the message.
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/MCRS20120315123456_0312345678.7.txt.yUAMuV"), "half"));
+    EXPECT_EQ(AutoDownloadFolders::ExistingFile(dir, QStringLiteral("MCRS20120315123456_0312345678.7.txt")),
+              QString());
 }
 
 TEST(MirrorFolders, CleaningKeepsListedIdsAndDeletesTheRest)
