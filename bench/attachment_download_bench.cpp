@@ -3,14 +3,8 @@
 // large transfer (limits, the file beside the target, the check for a refusal, the replacement) costs.
 // The curl program's figure is the transfer time it reports itself, without its start-up.
 
-#include "RatioReporter.h"
-#include "service/httpCovCls.h"
-#include "support/KestrelSim.h"
-#include "support/ManualClock.h"
-#include "support/ScriptedMessageBox.h"
-#include "support/TestEnv.h"
+#include "SimulatorSession.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -24,8 +18,8 @@ using namespace TesselaTest;
 
 namespace {
 
-const QString Tel = QStringLiteral("0312345678");
-const QString Password = QStringLiteral("bench");
+using TesselaBench::SimulatorSession;
+
 constexpr qsizetype AttachmentBytes = 20 * 1024 * 1024;
 
 // A voice message whose attachment is 20 MB that do not compress: a WAV header, then noise.
@@ -38,51 +32,34 @@ QByteArray attachment()
     return bytes;
 }
 
-struct Fixture
+struct Fixture : SimulatorSession
 {
-    KestrelSim sim;
-    ScopedTestEnv env;
-    ManualClock clock;
-    ScriptedMessageBox boxes;
     QTemporaryDir work;
-    std::unique_ptr<httpCovCls> client = std::make_unique<httpCovCls>();
     QString id;
-    bool ready = false;
-    QString problem;
 
     Fixture()
     {
-        if (!sim.isRunning() || !work.isValid()) {
-            problem = sim.errorText();
+        if (!work.isValid()) {
+            problem = QStringLiteral("no scratch folder");
             return;
         }
-        sim.applyTo(env);
-        sim.addAccount(Tel, Password);
+        if (!start())
+            return;
         id = sim.addMessage(Tel, SimFolder::Msg,
                             {{"notify", false}, {"attachment", QString::fromLatin1(attachment().toBase64())}});
-        bool accepted = false;
-        ready = !id.isEmpty() && client->Login(Tel.toLatin1(), Password.toLatin1(), {}, nullptr, accepted) && accepted;
-        if (!ready)
-            problem = QStringLiteral("no message or login refused");
+        if (id.isEmpty()) {
+            problem = QStringLiteral("no message");
+            return;
+        }
+        logIn();
     }
 };
 
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture& fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
-}
-
 void BM_ClientDownloadsTwentyMegabytes(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError(f.problem.toStdString().c_str());
+    Fixture& f = TesselaBench::session<Fixture>();
+    if (!f.usableFor(state))
         return;
-    }
     QString name;
     for (auto _ : state) {
         name = QStringLiteral("MCRV_%1.wav").arg(f.id);
@@ -97,15 +74,13 @@ void BM_ClientDownloadsTwentyMegabytes(benchmark::State& state)
 
 void BM_CurlProgramDownloadsTheSameBody(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError(f.problem.toStdString().c_str());
+    Fixture& f = TesselaBench::session<Fixture>();
+    if (!f.usableFor(state))
         return;
-    }
-    const QByteArray body = "login_id=" + f.client->szLogin_id +
-                            "&session_id=" + httpCovCls::UrlEncode(f.client->szSession_id) +
-                            "&ks_telnumber=" + Tel.toLatin1() + "&expired=60&receive_id=" + f.id.toLatin1() +
-                            "&file_path=&data_type=wav&data_section=recv&Send_detail_id=0";
+    const QByteArray body =
+        "login_id=" + f.client->szLogin_id + "&session_id=" + httpCovCls::UrlEncode(f.client->szSession_id) +
+        "&ks_telnumber=" + SimulatorSession::Tel.toLatin1() + "&expired=60&receive_id=" + f.id.toLatin1() +
+        "&file_path=&data_type=wav&data_section=recv&Send_detail_id=0";
     const QString target = f.work.filePath(QStringLiteral("curl.wav"));
     const QStringList arguments = {QStringLiteral("--silent"),
                                    QStringLiteral("--show-error"),
@@ -143,17 +118,10 @@ BENCHMARK(BM_CurlProgramDownloadsTheSameBody)->Unit(benchmark::kMillisecond)->Mi
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TesselaBench::RatioReporter reporter({
-        {"throughput of a 20 MB download through the client / the curl program", "BM_ClientDownloadsTwentyMegabytes",
-         "BM_CurlProgramDownloadsTheSameBody", true},
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    g_fixture.reset();
-    return 0;
+    return TesselaBench::runPrintingRatios<Fixture>(
+        argc, argv,
+        {
+            {"throughput of a 20 MB download through the client / the curl program",
+             "BM_ClientDownloadsTwentyMegabytes", "BM_CurlProgramDownloadsTheSameBody", true},
+        });
 }

@@ -3,16 +3,8 @@
 // cost on top of the transfer. A third figure is the in-process cost of analysing and merging 100 records, beside
 // merely reading the same answer with the client's JSON reader (what no analysis can do without).
 
-#include "RatioReporter.h"
+#include "SimulatorSession.h"
 #include "service/ServiceJson.h"
-#include "service/httpCovCls.h"
-#include "support/KestrelSim.h"
-#include "support/ManualClock.h"
-#include "support/ScriptedMessageBox.h"
-#include "support/TestEnv.h"
-
-#include <QCoreApplication>
-#include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
 
@@ -24,8 +16,8 @@ using namespace TesselaTest;
 
 namespace {
 
-const QString Tel = QStringLiteral("0312345678");
-const QString Password = QStringLiteral("bench");
+using TesselaBench::SimulatorSession;
+
 constexpr int RecordsPerFolder = 100;
 
 size_t collect(char* data, size_t size, size_t count, void* target)
@@ -35,52 +27,25 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 }
 
 // One simulator with three full folders and a logged-in client, shared by the network benchmarks.
-struct Fixture
+struct Fixture : SimulatorSession
 {
-    KestrelSim sim;
-    ScopedTestEnv env;
-    ManualClock clock;
-    ScriptedMessageBox boxes;
-    std::unique_ptr<httpCovCls> client = std::make_unique<httpCovCls>();
-    bool ready = false;
-    QString problem;
-
     Fixture()
     {
-        if (!sim.isRunning()) {
-            problem = sim.errorText();
+        if (!start())
             return;
-        }
-        sim.applyTo(env);
-        sim.addAccount(Tel, Password);
         for (SimFolder folder : {SimFolder::Fax, SimFolder::Send, SimFolder::Msg}) {
             for (int i = 0; i < RecordsPerFolder; ++i)
                 sim.addMessage(Tel, folder, {{"notify", false}, {"displayname", "ベンチ商事"}});
         }
-        bool accepted = false;
-        ready = client->Login(Tel.toLatin1(), Password.toLatin1(), {}, nullptr, accepted) && accepted;
-        if (!ready)
-            problem = QStringLiteral("login refused");
+        logIn();
     }
 };
 
-// Created on first use and stopped before the application object goes away.
-std::unique_ptr<Fixture> g_fixture;
-
-Fixture& fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
-}
-
 void BM_ClientFullRefreshOfThreeFolders(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError(f.problem.toStdString().c_str());
+    Fixture& f = TesselaBench::session<Fixture>();
+    if (!f.usableFor(state))
         return;
-    }
     for (auto _ : state) {
         for (int folder = 1; folder <= 3; ++folder) {
             if (!f.client->GetMailList(nullptr, 1, folder))
@@ -94,13 +59,11 @@ void BM_ClientFullRefreshOfThreeFolders(benchmark::State& state)
 
 void BM_PlainCurlThreePostsOfTheSameBodies(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError(f.problem.toStdString().c_str());
+    Fixture& f = TesselaBench::session<Fixture>();
+    if (!f.usableFor(state))
         return;
-    }
     const QByteArray common = "login_id=" + f.client->szLogin_id + "&session_id=" + f.client->szSession_id +
-                              "&ks_telnumber=" + Tel.toLatin1() + "&expired=60&data_type=";
+                              "&ks_telnumber=" + SimulatorSession::Tel.toLatin1() + "&expired=60&data_type=";
     const QByteArray bodies[] = {common + "fax", common + "send", common + "msg"};
     const QByteArray url = "https://" + f.sim.host().toLatin1() + "/ts/update";
     const QByteArray ca = f.sim.caFile().toLocal8Bit();
@@ -173,19 +136,12 @@ BENCHMARK(BM_ReadTheSameAnswerOnly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TesselaBench::RatioReporter reporter({
-        {"full refresh through the client / plain libcurl posts", "BM_ClientFullRefreshOfThreeFolders",
-         "BM_PlainCurlThreePostsOfTheSameBodies"},
-        {"analysing and merging 100 records / reading the answer only", "BM_AnalyseAndMergeOneHundredRecords",
-         "BM_ReadTheSameAnswerOnly"},
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    g_fixture.reset();
-    return 0;
+    return TesselaBench::runPrintingRatios<Fixture>(
+        argc, argv,
+        {
+            {"full refresh through the client / plain libcurl posts", "BM_ClientFullRefreshOfThreeFolders",
+             "BM_PlainCurlThreePostsOfTheSameBodies"},
+            {"analysing and merging 100 records / reading the answer only", "BM_AnalyseAndMergeOneHundredRecords",
+             "BM_ReadTheSameAnswerOnly"},
+        });
 }

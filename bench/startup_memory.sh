@@ -15,6 +15,8 @@
 # BENCH_DISPLAY to a display number to use instead of the first free one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../scripts/lib/kestrel-sim.sh
+. "$here/../scripts/lib/kestrel-sim.sh"
 if [ -z "${TESSELA_SERVICES_STARTED:-}" ]; then
     exec "$here/../scripts/with-test-services" "$0" "$@"
 fi
@@ -65,15 +67,8 @@ mkdir "$work/sim"
 "$build/tools/kestrel-sim/kestrel-sim" --demo --demo-tel "$tel" --demo-password demo --demo-interval 3600 \
     --state-dir "$work/sim" >"$work/sim.env" 2>"$work/sim.log" &
 pids+=($!)
-for _ in $(seq 100); do
-    grep -q '^KESTREL_SIM_READY$' "$work/sim.env" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q '^KESTREL_SIM_READY$' "$work/sim.env" || fail "kestrel-sim did not start"
-while IFS='=' read -r key value; do
-    case "$key" in KESTREL_SIM_PORT | KESTREL_SIM_CA_FILE) export "$key=$value" ;; esac
-done <"$work/sim.env"
-export TESSELA_SERVICE_HOST="127.0.0.1:$KESTREL_SIM_PORT" TESSELA_CA_FILE="$KESTREL_SIM_CA_FILE"
+kestrel_sim_ready "$work/sim.env" || fail "kestrel-sim did not start"
+kestrel_sim_use "$work/sim.env"
 printf demo | secret-tool store --label=Tessela server "Tessela for Kestrel" user "$tel" type plaintext ||
     fail "the saved password could not be stored"
 

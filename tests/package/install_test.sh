@@ -5,6 +5,8 @@
 #
 #   install_test.sh <build folder>
 set -euo pipefail
+# shellcheck source=../../scripts/lib/kestrel-sim.sh
+. "$(cd "$(dirname "$0")/../../scripts/lib" && pwd)/kestrel-sim.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 pids=()
@@ -71,15 +73,8 @@ export TESSELA_MESSAGEBOX_LOG="$work/boxes.txt"
 "$build/tools/kestrel-sim/kestrel-sim" --demo --demo-tel "$tel" --demo-password demo --demo-interval 3600 \
     --state-dir "$work/sim" >"$work/sim.env" 2>"$work/sim.log" &
 pids+=($!)
-for _ in $(seq 100); do
-    grep -q '^KESTREL_SIM_READY$' "$work/sim.env" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q '^KESTREL_SIM_READY$' "$work/sim.env" || fail "kestrel-sim did not start"
-while IFS='=' read -r key value; do
-    case "$key" in KESTREL_SIM_PORT | KESTREL_SIM_CONTROL_PORT | KESTREL_SIM_CA_FILE) export "$key=$value" ;; esac
-done <"$work/sim.env"
-export TESSELA_SERVICE_HOST="127.0.0.1:$KESTREL_SIM_PORT" TESSELA_CA_FILE="$KESTREL_SIM_CA_FILE"
+kestrel_sim_ready "$work/sim.env" || fail "kestrel-sim did not start"
+kestrel_sim_use "$work/sim.env"
 
 # The saved login: the number scrambled in the registry store, the password in the secret store.
 printf '[General]\nKsalikFlg=1\nBody=%s\n' '1010000000000~vnxceM7eg6' >"$XDG_CONFIG_HOME/NORVALE/KESTREL.ini"
