@@ -7,10 +7,25 @@
 #include "service/httpCovCls.h"
 #include "service/webuploadCovCls.h"
 
+#include <exception>
 #include <memory>
 
 using namespace KestrelApp;
 using TesselaFuzz::check;
+
+namespace {
+
+// The list and report text analyses leave what the reader throws (a number beyond a double) to the requests that
+// run them, which catch it and count the request failed; here it is caught as they do.
+template <class Analysis> void asItsRequestDoes(Analysis analysis)
+{
+    try {
+        analysis();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int folder = 1; folder <= 3; ++folder) {
         for (int pass = 0; pass < 2; ++pass) {
             list.fill(stDataList{});
-            client->MailListAnalysis(body, list.data(), folder);
+            asItsRequestDoes([&] { client->MailListAnalysis(body, list.data(), folder); });
             const qint32 count = folder == 1   ? client->nFaxListCnt
                                  : folder == 2 ? client->nSendListCnt
                                                : client->nMsgListCnt;
@@ -45,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     QByteArray report = "earlier";
-    client->MessageTextAnalysis(body, report);
+    asItsRequestDoes([&] { client->MessageTextAnalysis(body, report); });
     check(report.size() <= httpCovCls::TextMaxBytes, "report text within its length");
 
     webuploadCovCls upload;
