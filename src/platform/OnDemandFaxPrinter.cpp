@@ -1,9 +1,5 @@
 #include "platform/OnDemandFaxPrinter.h"
 
-#include "platform/ProgramModule.h"
-
-#include <QtGlobal>
-
 namespace KestrelApp::Platform {
 
 OnDemandFaxPrinter::OnDemandFaxPrinter() = default;
@@ -12,14 +8,8 @@ OnDemandFaxPrinter::~OnDemandFaxPrinter() = default;
 
 FaxPrintCom& OnDemandFaxPrinter::component()
 {
-    if (!m_tried) {
-        m_tried = true;
-        QString error;
-        m_component = ProgramModule::create<FaxPrintCom>(QLatin1String(Library), Factory, error);
-        if (!m_component)
-            qWarning("the print component could not be loaded: %s", qPrintable(error));
-    }
-    return m_component ? *m_component : FaxPrintCom::none();
+    FaxPrintCom* loaded = m_component.get();
+    return loaded ? *loaded : FaxPrintCom::none();
 }
 
 QString OnDemandFaxPrinter::defaultPrinterName()
@@ -34,7 +24,8 @@ bool OnDemandFaxPrinter::FaxPrintRun(const QString& folder, const QString& paper
 
 QString OnDemandFaxPrinter::lastError() const
 {
-    return m_component ? m_component->lastError() : FaxPrintCom::none().lastError();
+    const FaxPrintCom* loaded = m_component.loaded();
+    return loaded ? loaded->lastError() : FaxPrintCom::none().lastError();
 }
 
 } // namespace KestrelApp::Platform

@@ -2,7 +2,7 @@
 
 #include "platform/FaxPrintCom.h"
 
-#include <memory>
+#include "platform/ProgramModule.h"
 
 namespace KestrelApp::Platform {
 
@@ -26,8 +26,7 @@ private:
     // The loaded component, or the one without a printer when it cannot be loaded.
     FaxPrintCom& component();
 
-    std::unique_ptr<FaxPrintCom> m_component;
-    bool m_tried = false;
+    ProgramModule::OnDemand<FaxPrintCom> m_component{Library, Factory, "the print component"};
 };
 
 } // namespace KestrelApp::Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -21,5 +22,38 @@ template <typename T> std::unique_ptr<T> create(const QString& name, const char*
 {
     return std::unique_ptr<T>(static_cast<T*>(create(name, symbol, error)));
 }
+
+// A T made by a library's factory the first time it is asked for. A library that cannot be loaded is tried once
+// and the reason logged, naming what it would have provided.
+template <typename T> class OnDemand
+{
+public:
+    OnDemand(const char* library, const char* symbol, const char* what)
+        : m_library(library), m_symbol(symbol), m_what(what)
+    {
+    }
+
+    T* get()
+    {
+        if (!m_tried) {
+            m_tried = true;
+            QString error;
+            m_object = create<T>(QLatin1String(m_library), m_symbol, error);
+            if (!m_object)
+                qWarning("%s could not be loaded: %s", m_what, qPrintable(error));
+        }
+        return m_object.get();
+    }
+
+    // Without loading: null until get() made one.
+    T* loaded() const { return m_object.get(); }
+
+private:
+    const char* m_library;
+    const char* m_symbol;
+    const char* m_what;
+    std::unique_ptr<T> m_object;
+    bool m_tried = false;
+};
 
 } // namespace KestrelApp::Platform::ProgramModule

@@ -1,7 +1,5 @@
 #include "platform/gui/OnDemandSoundPlayer.h"
 
-#include "platform/ProgramModule.h"
-
 #include <QApplication>
 
 namespace KestrelApp::Platform {
@@ -12,15 +10,8 @@ OnDemandSoundPlayer::~OnDemandSoundPlayer() = default;
 
 void OnDemandSoundPlayer::playWave(const QString& path)
 {
-    if (!m_tried) {
-        m_tried = true;
-        QString error;
-        m_player = ProgramModule::create<SoundPlayer>(QLatin1String(Library), Factory, error);
-        if (!m_player)
-            qWarning("the sound player could not be loaded: %s", qPrintable(error));
-    }
-    if (m_player)
-        m_player->playWave(path);
+    if (SoundPlayer* player = m_player.get())
+        player->playWave(path);
 }
 
 void OnDemandSoundPlayer::beep()

@@ -2,7 +2,7 @@
 
 #include "platform/Sound.h"
 
-#include <memory>
+#include "platform/ProgramModule.h"
 
 namespace KestrelApp::Platform {
 
@@ -19,15 +19,14 @@ public:
     void beep() override;
 
     // Whether the player has been loaded (by a first tone).
-    bool loaded() const { return m_player != nullptr; }
+    bool loaded() const { return m_player.loaded() != nullptr; }
 
     // The library's name and its factory.
     static constexpr const char* Library = "tessela_sound";
     static constexpr const char* Factory = "tessela_new_sound_player";
 
 private:
-    std::unique_ptr<SoundPlayer> m_player;
-    bool m_tried = false;
+    ProgramModule::OnDemand<SoundPlayer> m_player{Library, Factory, "the sound player"};
 };
 
 } // namespace KestrelApp::Platform
