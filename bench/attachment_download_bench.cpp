@@ -55,7 +55,9 @@ struct Fixture : SimulatorSession
     }
 };
 
-void BM_ClientDownloadsTwentyMegabytes(benchmark::State& state)
+// A scratch copy is what opening, printing or copying an attachment fetches into the work folder; a kept copy is
+// what an automatic download leaves in the user's folder, and waits for the disk as well.
+void clientDownloads(benchmark::State& state, httpCovCls::LocalCopy copy)
 {
     Fixture& f = TesselaBench::session<Fixture>();
     if (!f.usableFor(state))
@@ -64,12 +66,22 @@ void BM_ClientDownloadsTwentyMegabytes(benchmark::State& state)
     for (auto _ : state) {
         name = QStringLiteral("MCRV_%1.wav").arg(f.id);
         // Checked already: the download does not mark the message as heard, a request of its own.
-        if (!f.client->GetAttachedFileHttp(f.id.toLatin1(), "", "wav", "recv", f.work.path(), name, true))
+        if (!f.client->GetAttachedFileHttp(f.id.toLatin1(), "", "wav", "recv", f.work.path(), name, true, copy))
             state.SkipWithError("download failed");
     }
     if (QFileInfo(name).size() != AttachmentBytes)
         state.SkipWithError("the downloaded file is not the attachment");
     state.SetBytesProcessed(state.iterations() * AttachmentBytes);
+}
+
+void BM_ClientDownloadsTwentyMegabytes(benchmark::State& state)
+{
+    clientDownloads(state, httpCovCls::LocalCopy::Scratch);
+}
+
+void BM_ClientKeepsTwentyMegabytes(benchmark::State& state)
+{
+    clientDownloads(state, httpCovCls::LocalCopy::Kept);
 }
 
 void BM_CurlProgramDownloadsTheSameBody(benchmark::State& state)
@@ -114,6 +126,7 @@ void BM_CurlProgramDownloadsTheSameBody(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ClientDownloadsTwentyMegabytes)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_ClientKeepsTwentyMegabytes)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_CurlProgramDownloadsTheSameBody)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 int main(int argc, char** argv)
@@ -123,5 +136,7 @@ int main(int argc, char** argv)
         {
             {"throughput of a 20 MB download through the client / the curl program",
              "BM_ClientDownloadsTwentyMegabytes", "BM_CurlProgramDownloadsTheSameBody", true},
+            {"the same, kept on the disk by the client (the curl program does not wait for the disk)",
+             "BM_ClientKeepsTwentyMegabytes", "BM_CurlProgramDownloadsTheSameBody", true},
         });
 }

@@ -144,7 +144,7 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
                 continue;
             }
             if (!httpCov.GetAttachedFileHttp(fieldText(record.szReceive_id), fieldText(record.szFilePath), dataType,
-                                             dataSection, work, name, false)) {
+                                             dataSection, work, name, false, httpCovCls::LocalCopy::Scratch)) {
                 SetConnectionStatus(false, QStringLiteral("GetAttachedFile"),
                                     QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]"));
                 break;

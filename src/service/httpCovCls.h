@@ -131,10 +131,14 @@ public:
 
     // Downloads an attachment into szTempPath under the file-name part of szAttachedFileName (made safe to use
     // as a name in that folder); szAttachedFileName then holds the local path, or is empty when no file came.
-    // Unless CheckFlg, the message is then marked as opened.
+    // Unless CheckFlg, the message is then marked as opened. A kept copy is on the disk before it takes its
+    // place; a scratch copy (one opened, printed or copied from the work folder, which goes at exit) is not
+    // worth the wait for the disk.
+    enum class LocalCopy { Kept, Scratch };
     bool GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
                              const QByteArray& pszData_type, const QByteArray& pszData_section,
-                             const QString& szTempPath, QString& szAttachedFileName, bool CheckFlg);
+                             const QString& szTempPath, QString& szAttachedFileName, bool CheckFlg,
+                             LocalCopy copy = LocalCopy::Kept);
     // The report text of a fax-send result, cut to 2047 bytes.
     bool GetMessageTextHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath, qint32 pszSend_detail_id,
                             QByteArray& pszMessageText);

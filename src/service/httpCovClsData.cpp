@@ -37,20 +37,22 @@ QString fileNamePart(const QString& name)
     return name.mid(slash + 1);
 }
 
-// Puts the finished download in the target's place in one step, with the mode a newly created file gets. The file
-// is on the disk before it replaces the earlier copy, so not even a power cut leaves an empty fax in its place.
-bool replaceWith(const QString& partialPath, const QString& target)
+// Puts the finished download in the target's place in one step, with the mode a newly created file gets. A kept
+// copy is on the disk before it replaces the earlier one, so not even a power cut leaves an empty fax in its place.
+bool replaceWith(const QString& partialPath, const QString& target, httpCovCls::LocalCopy copy)
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const QByteArray from = QFile::encodeName(partialPath);
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced)
-        return false;
+    if (copy == httpCovCls::LocalCopy::Kept) {
+        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced)
+            return false;
+    }
     ::chmod(from.constData(), 0666 & ~mask);
     return ::rename(from.constData(), QFile::encodeName(target).constData()) == 0;
 }
@@ -59,7 +61,8 @@ bool replaceWith(const QString& partialPath, const QString& target)
 
 bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
                                      const QByteArray& pszData_type, const QByteArray& pszData_section,
-                                     const QString& szTempPath, QString& szAttachedFileName, bool CheckFlg)
+                                     const QString& szTempPath, QString& szAttachedFileName, bool CheckFlg,
+                                     LocalCopy copy)
 {
     try {
         ServiceLog::start(FnDownload);
@@ -113,7 +116,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
             ServiceLog::end(FnDownload);
             return true;
         }
-        if (!replaceWith(partialPath, localPath)) {
+        if (!replaceWith(partialPath, localPath, copy)) {
             ServiceLog::line(FnDownload, QStringLiteral("cannot replace the local file: ") + localPath);
             szAttachedFileName.clear();
             ServiceLog::end(FnDownload);
