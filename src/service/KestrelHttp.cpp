@@ -72,7 +72,7 @@ int KestrelHttp::Post(const QByteArray& url)
 {
     m_lastError.clear();
     m_abort.store(false);
-    CURL* curl = m_impl->curl;
+    CURL* curl = m_impl->curl();
     if (!curl) {
         m_lastError = QStringLiteral("HTTPS client could not be created");
         return CURLE_FAILED_INIT;

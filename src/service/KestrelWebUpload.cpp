@@ -68,7 +68,7 @@ int KestrelWebUpload::Upload()
 {
     m_lastError.clear();
     m_abort.store(false);
-    CURL* curl = m_impl->curl;
+    CURL* curl = m_impl->curl();
     if (!curl) {
         m_lastError = QStringLiteral("HTTPS client could not be created");
         return CURLE_FAILED_INIT;

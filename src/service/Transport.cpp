@@ -1,16 +1,16 @@
 #include "service/Transport.h"
 
-#include <curl/curl.h>
+#include "service/CurlLibrary.h"
 
 namespace KestrelApp {
 
 namespace {
 
-// libcurl's global state must outlive both objects, so it is the first member and the last destroyed.
+// libcurl's global state (set up when the first request loads it) must outlive both objects, so it is the first
+// member and the last destroyed.
 struct CurlGlobal
 {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
+    ~CurlGlobal() { CurlLibrary::cleanup(); }
 };
 
 struct ProcessTransport

@@ -114,15 +114,24 @@ QString extraTrustFile()
     return path;
 }
 
-Handle::Handle() : curl(curl_easy_init())
+Handle::Handle()
 {
     errorBuffer[0] = '\0';
 }
 
 Handle::~Handle()
 {
-    if (curl)
-        curl_easy_cleanup(curl);
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
+}
+
+CURL* Handle::curl()
+{
+    if (!m_made) {
+        m_made = true;
+        m_curl = curl_easy_init();
+    }
+    return m_curl;
 }
 
 void Guard::begin(const TransferLimits& limits)
@@ -209,7 +218,7 @@ void applyCommon(CURL* curl, char* errorBuffer, Guard* guard)
 
 int perform(Handle& handle, const Guard& guard, QString& lastError)
 {
-    int code = curl_easy_perform(handle.curl);
+    int code = curl_easy_perform(handle.curl());
     if (code == CURLE_FILESIZE_EXCEEDED) {
         // Announced beyond the cap: refused before any of it arrives.
         lastError = QStringLiteral("the answer is larger than %1 bytes").arg(guard.limits().maxBytes);
@@ -218,7 +227,7 @@ int perform(Handle& handle, const Guard& guard, QString& lastError)
         lastError = breach.isEmpty() ? errorText(code, handle.errorBuffer) : breach;
     } else {
         long status = 0;
-        curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(handle.curl(), CURLINFO_RESPONSE_CODE, &status);
         if (status >= 400) {
             code = static_cast<int>(status);
             lastError = QStringLiteral("HTTP %1").arg(status);

@@ -29,8 +29,8 @@ QString systemCaFile();
 // libcurl can keep the parsed store between connections; empty when there is no extra CA or it cannot be written.
 QString extraTrustFile();
 
-// One libcurl handle with its error buffer, for the lifetime of a client; curl is nullptr when libcurl could not
-// create it.
+// One libcurl handle with its error buffer, for the lifetime of a client. The handle is made with the client's
+// first request (which loads libcurl, so a start that makes none never does); nullptr when libcurl could not make it.
 struct Handle
 {
     Handle();
@@ -38,8 +38,12 @@ struct Handle
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
-    CURL* curl = nullptr;
+    CURL* curl();
     char errorBuffer[CURL_ERROR_SIZE];
+
+private:
+    CURL* m_curl = nullptr;
+    bool m_made = false;
 };
 
 // Holds one transfer to its limits: the progress hook ends it on the abort flag or when it moves too slowly, and
