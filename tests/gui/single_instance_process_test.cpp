@@ -102,6 +102,28 @@ TEST(SingleInstanceProcess, SecondStartHandsOverToTheRunningWindowAndEndsWithZer
     EXPECT_FALSE(QDir(session.env.root() + QStringLiteral("/cache/tessela/TesselaTemp")).exists());
 }
 
+TEST(SingleInstanceProcess, AWindowThatHasAskedNothingOfTheServiceHasNotLoadedItsHttpsOrTiffLibraries)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";
+    ProgramSession session; // no saved login: the window waits for the user
+    QProcess program;
+    session.start(program);
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(eventually([] {
+        const QString handle = ProgramSession::registryText(RegValue::WndHWND);
+        return !handle.isEmpty() && handle != QStringLiteral("0");
+    })) << "the window was never published";
+    const QString maps =
+        QString::fromUtf8(TesselaTest::readFile(QStringLiteral("/proc/%1/maps").arg(program.processId())));
+    EXPECT_TRUE(maps.contains(QStringLiteral("libtessela_gui.so")));
+    EXPECT_FALSE(maps.contains(QStringLiteral("libcurl")));
+    EXPECT_FALSE(maps.contains(QStringLiteral("libtiff")));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 TEST(SingleInstanceProcess, LockHeldWithoutAWindowShowsTheRemainingProcessMessage)
 {
     ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";
