@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,18 +29,25 @@ public:
 
     void ReportRuns(const std::vector<Run>& reports) override
     {
+        // Repetitions (--benchmark_repetitions) each count; their mean, median and spread are not runs of their own.
         for (const Run& run : reports) {
-            if (run.iterations > 0 && !run.error_occurred)
-                m_seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                m_seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                                static_cast<double>(run.iterations));
         }
         ConsoleReporter::ReportRuns(reports);
     }
 
-    // Seconds per iteration of a benchmark of this run; 0 when it did not run.
+    // Seconds per iteration of a benchmark of this run, the median of its repetitions; 0 when it did not run.
     double seconds(const std::string& name) const
     {
         const auto it = m_seconds.find(name);
-        return it == m_seconds.end() ? 0.0 : it->second;
+        if (it == m_seconds.end() || it->second.empty())
+            return 0.0;
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
     }
 
     void printRatios() const
@@ -59,7 +67,7 @@ public:
 
 private:
     std::vector<Ratio> m_ratios;
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, std::vector<double>> m_seconds;
 };
 
 } // namespace TesselaBench
