@@ -22,4 +22,18 @@ template <typename F> bool resolve(void* library, const char* name, F& target, Q
     return target != nullptr;
 }
 
+// Calls a function of a library's table of functions; a table that could not be loaded (null) answers `failed`,
+// or does nothing for a function without a result.
+template <typename R, typename Table, typename F, typename... A>
+R callOr(R failed, const Table* table, F Table::*function, A... arguments)
+{
+    return table ? (table->*function)(arguments...) : failed;
+}
+
+template <typename Table, typename F, typename... A> void call(const Table* table, F Table::*function, A... arguments)
+{
+    if (table)
+        (table->*function)(arguments...);
+}
+
 } // namespace KestrelApp::Platform::SystemLibrary

@@ -85,37 +85,36 @@ void cleanup()
 #define TESSELA_HIDDEN __attribute__((visibility("hidden")))
 
 using KestrelApp::CurlLibrary::api;
+using KestrelApp::CurlLibrary::Api;
+using KestrelApp::Platform::SystemLibrary::call;
+using KestrelApp::Platform::SystemLibrary::callOr;
 
 extern "C" {
 
 TESSELA_HIDDEN CURL* curl_easy_init()
 {
-    const auto* curl = api();
-    return curl ? curl->easy_init() : nullptr;
+    return callOr<CURL*>(nullptr, api(), &Api::easy_init);
 }
 
 TESSELA_HIDDEN void curl_easy_cleanup(CURL* handle)
 {
-    if (const auto* curl = api())
-        curl->easy_cleanup(handle);
+    call(api(), &Api::easy_cleanup, handle);
 }
 
 TESSELA_HIDDEN void curl_easy_reset(CURL* handle)
 {
-    if (const auto* curl = api())
-        curl->easy_reset(handle);
+    call(api(), &Api::easy_reset, handle);
 }
 
 TESSELA_HIDDEN CURLcode curl_easy_perform(CURL* handle)
 {
-    const auto* curl = api();
-    return curl ? curl->easy_perform(handle) : CURLE_FAILED_INIT;
+    return callOr(CURLE_FAILED_INIT, api(), &Api::easy_perform, handle);
 }
 
 // The option's number says the type of its one argument, as libcurl itself reads it.
 TESSELA_HIDDEN CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
 {
-    const auto* curl = api();
+    const Api* curl = api();
     if (!curl)
         return CURLE_FAILED_INIT;
     va_list arguments;
@@ -138,80 +137,66 @@ TESSELA_HIDDEN CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
 // Every piece of information is returned through a pointer.
 TESSELA_HIDDEN CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
 {
-    const auto* curl = api();
-    if (!curl)
-        return CURLE_FAILED_INIT;
     va_list arguments;
     va_start(arguments, info);
-    const CURLcode code = curl->easy_getinfo(handle, info, va_arg(arguments, void*));
+    void* target = va_arg(arguments, void*);
     va_end(arguments);
-    return code;
+    return callOr(CURLE_FAILED_INIT, api(), &Api::easy_getinfo, handle, info, target);
 }
 
 TESSELA_HIDDEN const char* curl_easy_strerror(CURLcode code)
 {
-    const auto* curl = api();
-    return curl ? curl->easy_strerror(code) : "the HTTPS client library could not be loaded";
+    return callOr("the HTTPS client library could not be loaded", api(), &Api::easy_strerror, code);
 }
 
 TESSELA_HIDDEN curl_slist* curl_slist_append(curl_slist* list, const char* text)
 {
-    const auto* curl = api();
-    return curl ? curl->slist_append(list, text) : nullptr;
+    return callOr<curl_slist*>(nullptr, api(), &Api::slist_append, list, text);
 }
 
 TESSELA_HIDDEN void curl_slist_free_all(curl_slist* list)
 {
-    if (const auto* curl = api())
-        curl->slist_free_all(list);
+    call(api(), &Api::slist_free_all, list);
 }
 
 TESSELA_HIDDEN curl_mime* curl_mime_init(CURL* handle)
 {
-    const auto* curl = api();
-    return curl ? curl->mime_init(handle) : nullptr;
+    return callOr<curl_mime*>(nullptr, api(), &Api::mime_init, handle);
 }
 
 TESSELA_HIDDEN void curl_mime_free(curl_mime* mime)
 {
-    if (const auto* curl = api())
-        curl->mime_free(mime);
+    call(api(), &Api::mime_free, mime);
 }
 
 TESSELA_HIDDEN curl_mimepart* curl_mime_addpart(curl_mime* mime)
 {
-    const auto* curl = api();
-    return curl ? curl->mime_addpart(mime) : nullptr;
+    return callOr<curl_mimepart*>(nullptr, api(), &Api::mime_addpart, mime);
 }
 
 TESSELA_HIDDEN CURLcode curl_mime_name(curl_mimepart* part, const char* name)
 {
-    const auto* curl = api();
-    return curl ? curl->mime_name(part, name) : CURLE_FAILED_INIT;
+    return callOr(CURLE_FAILED_INIT, api(), &Api::mime_name, part, name);
 }
 
 TESSELA_HIDDEN CURLcode curl_mime_data(curl_mimepart* part, const char* data, size_t size)
 {
-    const auto* curl = api();
-    return curl ? curl->mime_data(part, data, size) : CURLE_FAILED_INIT;
+    return callOr(CURLE_FAILED_INIT, api(), &Api::mime_data, part, data, size);
 }
 
 TESSELA_HIDDEN CURLcode curl_mime_filedata(curl_mimepart* part, const char* path)
 {
-    const auto* curl = api();
-    return curl ? curl->mime_filedata(part, path) : CURLE_FAILED_INIT;
+    return callOr(CURLE_FAILED_INIT, api(), &Api::mime_filedata, part, path);
 }
 
 TESSELA_HIDDEN CURLcode curl_mime_filename(curl_mimepart* part, const char* name)
 {
-    const auto* curl = api();
-    return curl ? curl->mime_filename(part, name) : CURLE_FAILED_INIT;
+    return callOr(CURLE_FAILED_INIT, api(), &Api::mime_filename, part, name);
 }
 
 TESSELA_HIDDEN CURLcode curl_mime_type(curl_mimepart* part, const char* type)
 {
-    const auto* curl = api();
-    return curl ? curl->mime_type(part, type) : CURLE_FAILED_INIT;
+    return callOr(CURLE_FAILED_INIT, api(), &Api::mime_type, part, type);
 }
 
 } // extern "C"

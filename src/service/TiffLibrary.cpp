@@ -54,50 +54,46 @@ const Api* api()
 // component links libtiff itself).
 #define TESSELA_HIDDEN __attribute__((visibility("hidden")))
 
+using KestrelApp::Platform::SystemLibrary::call;
+using KestrelApp::Platform::SystemLibrary::callOr;
+
 extern "C" {
 
 TESSELA_HIDDEN TIFF* TIFFOpenExt(const char* path, const char* mode, TIFFOpenOptions* options)
 {
-    const Api* tiff = api();
-    return tiff ? tiff->OpenExt(path, mode, options) : nullptr;
+    return callOr<TIFF*>(nullptr, api(), &Api::OpenExt, path, mode, options);
 }
 
 TESSELA_HIDDEN void TIFFClose(TIFF* document)
 {
-    if (const Api* tiff = api())
-        tiff->Close(document);
+    call(api(), &Api::Close, document);
 }
 
 TESSELA_HIDDEN tdir_t TIFFNumberOfDirectories(TIFF* document)
 {
-    const Api* tiff = api();
-    return tiff ? tiff->NumberOfDirectories(document) : 0;
+    return callOr<tdir_t>(0, api(), &Api::NumberOfDirectories, document);
 }
 
 TESSELA_HIDDEN TIFFOpenOptions* TIFFOpenOptionsAlloc()
 {
-    const Api* tiff = api();
-    return tiff ? tiff->OpenOptionsAlloc() : nullptr;
+    return callOr<TIFFOpenOptions*>(nullptr, api(), &Api::OpenOptionsAlloc);
 }
 
 TESSELA_HIDDEN void TIFFOpenOptionsFree(TIFFOpenOptions* options)
 {
-    if (const Api* tiff = api())
-        tiff->OpenOptionsFree(options);
+    call(api(), &Api::OpenOptionsFree, options);
 }
 
 TESSELA_HIDDEN void TIFFOpenOptionsSetErrorHandlerExtR(TIFFOpenOptions* options, TIFFErrorHandlerExtR handler,
                                                        void* data)
 {
-    if (const Api* tiff = api())
-        tiff->OpenOptionsSetErrorHandlerExtR(options, handler, data);
+    call(api(), &Api::OpenOptionsSetErrorHandlerExtR, options, handler, data);
 }
 
 TESSELA_HIDDEN void TIFFOpenOptionsSetWarningHandlerExtR(TIFFOpenOptions* options, TIFFErrorHandlerExtR handler,
                                                          void* data)
 {
-    if (const Api* tiff = api())
-        tiff->OpenOptionsSetWarningHandlerExtR(options, handler, data);
+    call(api(), &Api::OpenOptionsSetWarningHandlerExtR, options, handler, data);
 }
 
 } // extern "C"
