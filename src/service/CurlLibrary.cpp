@@ -89,6 +89,12 @@ using KestrelApp::CurlLibrary::Api;
 using KestrelApp::Platform::SystemLibrary::call;
 using KestrelApp::Platform::SystemLibrary::callOr;
 
+// libcurl declares its two functions with further arguments after an enum; the enum is as wide as an int, so
+// va_start reads them as libcurl's own definitions do.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 TESSELA_HIDDEN CURL* curl_easy_init()
