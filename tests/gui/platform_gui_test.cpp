@@ -191,6 +191,14 @@ QString silentWave(const TesselaTest::ScopedTestEnv& env)
     return wave;
 }
 
+// Qt's sample loader leaks what it holds when its effect goes in the middle of loading: a test that started a tone
+// lets it load before the player goes.
+void waitForTheTone(const QtSoundPlayer& player)
+{
+    for (int waited = 0; player.effect().status() == QSoundEffect::Loading && waited < 5000; waited += 20)
+        QTest::qWait(20);
+}
+
 } // namespace
 
 TEST(QtSoundPlayerService, PlayingReturnsAtOnceWithTheFileAsSource)
@@ -206,6 +214,7 @@ TEST(QtSoundPlayerService, PlayingReturnsAtOnceWithTheFileAsSource)
     player.beep();
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(player.effect().source(), QUrl::fromLocalFile(wave));
+    waitForTheTone(player);
 }
 
 // The program's player: the beep needs no sound library; the first tone loads it from beside the program's own
@@ -222,6 +231,8 @@ TEST(OnDemandSoundPlayerService, TheFirstToneLoadsThePlayerFromItsLibrary)
     EXPECT_TRUE(player.loaded());
     player.playWave(wave);
     EXPECT_TRUE(player.loaded());
+    if (const auto* loaded = dynamic_cast<const QtSoundPlayer*>(player.loaded()))
+        waitForTheTone(*loaded);
 }
 
 TEST(SessionEventsService, SleepNoticesArriveAsPowerBroadcasts)

@@ -18,8 +18,8 @@ public:
     void playWave(const QString& path) override;
     void beep() override;
 
-    // Whether the player has been loaded (by a first tone).
-    bool loaded() const { return m_player.loaded() != nullptr; }
+    // The player, once a first tone has loaded it; null before.
+    SoundPlayer* loaded() const { return m_player.loaded(); }
 
     // The library's name and its factory.
     static constexpr const char* Library = "tessela_sound";
