@@ -48,6 +48,12 @@ struct ProgramSession
         RegCls::ReadQueryValue(QLatin1String(name), text);
         return text;
     }
+    // Whether a program has published its window's handle (it does so on its first activation).
+    static bool windowPublished()
+    {
+        const QString handle = registryText(RegValue::WndHWND);
+        return !handle.isEmpty() && handle != QStringLiteral("0");
+    }
     void start(QProcess& process) const
     {
         process.setProgram(kProgram);
@@ -75,11 +81,7 @@ TEST(SingleInstanceProcess, SecondStartHandsOverToTheRunningWindowAndEndsWithZer
     QProcess first;
     session.start(first);
     ASSERT_TRUE(first.waitForStarted(10000));
-    const auto published = [&] {
-        const QString handle = ProgramSession::registryText(RegValue::WndHWND);
-        return !handle.isEmpty() && handle != QStringLiteral("0");
-    };
-    ASSERT_TRUE(eventually(published)) << "the first instance never published its window";
+    ASSERT_TRUE(eventually(ProgramSession::windowPublished)) << "the first instance never published its window";
     const QString showDone = QStringLiteral("○▲End(KestrelApp::Form1::TaskTrayShowMnuItm_Click)");
     const int shownBefore = count(session.log(), showDone);
 
@@ -109,10 +111,7 @@ TEST(SingleInstanceProcess, AWindowThatHasAskedNothingOfTheServiceHasNotLoadedIt
     QProcess program;
     session.start(program);
     ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(eventually([] {
-        const QString handle = ProgramSession::registryText(RegValue::WndHWND);
-        return !handle.isEmpty() && handle != QStringLiteral("0");
-    })) << "the window was never published";
+    ASSERT_TRUE(eventually(ProgramSession::windowPublished)) << "the window was never published";
     const QString maps =
         QString::fromUtf8(TesselaTest::readFile(QStringLiteral("/proc/%1/maps").arg(program.processId())));
     EXPECT_TRUE(maps.contains(QStringLiteral("libtessela_gui.so")));
@@ -172,10 +171,7 @@ TEST(SingleInstanceProcess, StartsUpOnADisplayWithoutAWindowManager)
     session.start(program);
     ASSERT_TRUE(program.waitForStarted(10000));
     // The first activation (start-up login, the published window) runs all the same.
-    const bool published = eventually([] {
-        const QString handle = ProgramSession::registryText(RegValue::WndHWND);
-        return !handle.isEmpty() && handle != QStringLiteral("0");
-    });
+    const bool published = eventually(ProgramSession::windowPublished);
     EXPECT_TRUE(published) << "the window was never activated";
     // The handle is published before the login starts: wait for the login's first line.
     EXPECT_TRUE(
