@@ -62,28 +62,37 @@ const QByteArray& statusText(bool normal)
     return normal ? normalText : errorText;
 }
 
-// Room for a date-time field's text with the longest ending the normal form adds.
-constexpr size_t NormalFormRoom = sizeof(stDataList::szDateTime) + 16;
-
-// GetNewDateTime's normal form of a date-time of at most a field's width, built in the buffer when it differs.
-std::string_view normalForm(std::string_view value, int nSelFolder, char (&buffer)[NormalFormRoom])
+// The form in which GetNewDateTime compares a folder's date-times: the value's head, then an ending the folder's
+// date-times may lack.
+struct DateTimeForm
 {
-    const auto extended = [&buffer](std::string_view head, std::string_view ending) {
-        if (head.size() + ending.size() > NormalFormRoom)
-            return std::string_view();
-        std::memcpy(buffer, head.data(), head.size());
-        std::memcpy(buffer + head.size(), ending.data(), ending.size());
-        return std::string_view(buffer, head.size() + ending.size());
-    };
+    std::string_view head;
+    std::string_view ending;
+};
+
+DateTimeForm normalForm(std::string_view value, int nSelFolder)
+{
     if (nSelFolder == 1 || nSelFolder == 3) {
         const std::string_view head = value.substr(0, value.find('+'));
         if (!head.empty() && head.find('.') == std::string_view::npos)
-            return extended(head, ".000000+09");
-        return value;
+            return {head, ".000000+09"};
+        return {value, {}};
     }
     if (nSelFolder == 2 && !value.empty() && value.find("+09") == std::string_view::npos)
-        return extended(value, "+09");
-    return value;
+        return {value, "+09"};
+    return {value, {}};
+}
+
+// Room for a date-time field's text with the longest ending the normal form adds.
+constexpr size_t NormalFormRoom = sizeof(stDataList::szDateTime) + 16;
+
+// The normal form of a date-time field's text, built in the buffer: a record's date-time costs no allocation.
+std::string_view normalFieldForm(std::string_view value, int nSelFolder, char (&buffer)[NormalFormRoom])
+{
+    const DateTimeForm form = normalForm(value.substr(0, sizeof(stDataList::szDateTime)), nSelFolder);
+    std::memcpy(buffer, form.head.data(), form.head.size());
+    std::memcpy(buffer + form.head.size(), form.ending.data(), form.ending.size());
+    return {buffer, form.head.size() + form.ending.size()};
 }
 
 } // namespace
@@ -203,7 +212,7 @@ bool httpCovCls::MailListAnalysis(const QByteArray& body, stDataList* pstrList, 
         const std::string_view when(running.szDateTime, strnlen(running.szDateTime, sizeof running.szDateTime));
         if (!when.empty()) {
             char buffer[NormalFormRoom];
-            const std::string_view candidate = normalForm(when, nSelFolder, buffer);
+            const std::string_view candidate = normalFieldForm(when, nSelFolder, buffer);
             if (candidate > std::string_view(newest.constData(), static_cast<size_t>(newest.size())))
                 newest = QByteArray(candidate.data(), static_cast<qsizetype>(candidate.size()));
         }
@@ -254,17 +263,12 @@ void httpCovCls::JointData(stDataList* pstBaseList, qint32& nBaseListCnt, const 
 
 QByteArray httpCovCls::GetNewDateTime(const QByteArray& chrDateNew, const QByteArray& chrDateOld, int nSelFolder) const
 {
-    const auto normalise = [nSelFolder](const QByteArray& value) -> QByteArray {
-        if (nSelFolder == 1 || nSelFolder == 3) {
-            const qsizetype plus = value.indexOf('+');
-            const QByteArray head = plus < 0 ? value : value.left(plus);
-            if (!head.isEmpty() && !head.contains('.'))
-                return head + ".000000+09";
-            return value;
-        }
-        if (nSelFolder == 2 && !value.isEmpty() && !value.contains("+09"))
-            return value + "+09";
-        return value;
+    const auto normalise = [nSelFolder](const QByteArray& value) {
+        const DateTimeForm form =
+            normalForm(std::string_view(value.constData(), static_cast<size_t>(value.size())), nSelFolder);
+        QByteArray text(form.head.data(), static_cast<qsizetype>(form.head.size()));
+        text.append(form.ending.data(), static_cast<qsizetype>(form.ending.size()));
+        return text;
     };
     const QByteArray newer = normalise(chrDateNew);
     const QByteArray older = normalise(chrDateOld);
