@@ -91,7 +91,8 @@ std::string_view normalFieldForm(std::string_view value, int nSelFolder, char (&
 {
     const DateTimeForm form = normalForm(value.substr(0, sizeof(stDataList::szDateTime)), nSelFolder);
     std::memcpy(buffer, form.head.data(), form.head.size());
-    std::memcpy(buffer + form.head.size(), form.ending.data(), form.ending.size());
+    if (!form.ending.empty())
+        std::memcpy(buffer + form.head.size(), form.ending.data(), form.ending.size());
     return {buffer, form.head.size() + form.ending.size()};
 }
 
