@@ -1,11 +1,11 @@
 #include "app/SecretStore.h"
 
 #include "foundation/CommonFuncCls.h"
+#include "platform/ProgramModule.h"
 
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
-
-#include <qt6keychain/keychain.h>
 
 namespace KestrelApp::SecretStore {
 
@@ -15,90 +15,89 @@ namespace {
 // the window for good.
 constexpr int kAnswerTimeoutMs = 60000;
 
-// Runs the job to its end. False when it gave no answer in time; the job then deletes itself once it ends.
-bool runToEnd(QKeychain::Job* job)
+void logFailure(const char* operation, const QString& reason)
 {
-    bool finished = false;
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("SecretStore::") + QLatin1String(operation), reason, false);
+}
+
+// The store's client is the program beside this library (tessela-secret-store), one process per operation: see
+// there why. The request goes on its standard input, never on its command line.
+Status run(const char* operation, const QString& key, const QString& secret, QString* answer)
+{
+    QProcess helper;
+    helper.setProgram(Platform::ProgramModule::folder() + QStringLiteral("/tessela-secret-store"));
+    helper.setArguments({ServiceName});
+    helper.setProcessChannelMode(QProcess::SeparateChannels);
+
     QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
-        finished = true;
+    bool ended = false;
+    QObject::connect(&helper, &QProcess::finished, &loop, [&ended, &loop] {
+        ended = true;
         loop.quit();
     });
+    QObject::connect(&helper, &QProcess::errorOccurred, &loop, [&ended, &loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            ended = true;
+            loop.quit();
+        }
+    });
     QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec();
-    if (!finished) {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        job->setAutoDelete(true);
+    helper.start();
+    if (helper.waitForStarted()) {
+        helper.write(QByteArray(operation) + '\n' + key.toUtf8() + '\n' + secret.toUtf8());
+        helper.closeWriteChannel();
+        if (!ended)
+            loop.exec();
     }
-    return finished;
-}
 
-Status statusOf(const QKeychain::Job& job, const char* operation)
-{
-    switch (job.error()) {
-    case QKeychain::NoError:
-        return Status::Ok;
-    case QKeychain::EntryNotFound:
-        return Status::NotFound;
-    default:
-        // The store's own text says why (never a secret); it helps when the desktop has no store.
-        CommonFuncCls().OutPutLog(QString(), QStringLiteral("SecretStore::") + QLatin1String(operation),
-                                  job.errorString(), false);
+    if (helper.error() == QProcess::FailedToStart) {
+        logFailure(operation, helper.program() + QStringLiteral(": ") + helper.errorString());
         return Status::Unavailable;
     }
-}
-
-template <typename Job> Job* newJob(const QString& key)
-{
-    auto* job = new Job(ServiceName);
-    job->setAutoDelete(false);
-    // Never fall back to a plain settings file.
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    return job;
-}
-
-template <typename Job, typename Prepare, typename Finish>
-Status run(const QString& key, const char* operation, Prepare prepare, Finish finish)
-{
-    auto* job = newJob<Job>(key);
-    prepare(*job);
-    if (!runToEnd(job)) {
-        CommonFuncCls().OutPutLog(QString(), QStringLiteral("SecretStore::") + QLatin1String(operation),
-                                  QStringLiteral("no answer from the secret store"), false);
+    if (!ended) {
+        helper.kill();
+        helper.waitForFinished(1000);
+        logFailure(operation, QStringLiteral("no answer from the secret store"));
         return Status::Unavailable;
     }
-    const Status status = statusOf(*job, operation);
-    finish(*job, status);
-    delete job;
-    return status;
+    const QByteArray output = helper.readAllStandardOutput();
+    const qsizetype end = output.indexOf('\n');
+    const QByteArray status = output.left(end);
+    const QString text = end < 0 ? QString() : QString::fromUtf8(output.mid(end + 1));
+    if (helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0 && end >= 0) {
+        if (status == "ok") {
+            if (answer)
+                *answer = text;
+            return Status::Ok;
+        }
+        if (status == "notfound")
+            return Status::NotFound;
+        if (status == "unavailable") {
+            logFailure(operation, text);
+            return Status::Unavailable;
+        }
+    }
+    logFailure(operation, QStringLiteral("the secret store's client ended without an answer (exit %1): %2")
+                              .arg(helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1)
+                              .arg(QString::fromLocal8Bit(helper.readAllStandardError()).trimmed()));
+    return Status::Unavailable;
 }
 
 } // namespace
 
 Status Read(const QString& key, QString& secret)
 {
-    return run<QKeychain::ReadPasswordJob>(
-        key, "Read", [](QKeychain::ReadPasswordJob&) {},
-        [&secret](QKeychain::ReadPasswordJob& job, Status status) {
-            if (status == Status::Ok)
-                secret = job.textData();
-        });
+    return run("read", key, QString(), &secret);
 }
 
 Status Write(const QString& key, const QString& secret)
 {
-    return run<QKeychain::WritePasswordJob>(
-        key, "Write", [&secret](QKeychain::WritePasswordJob& job) { job.setTextData(secret); },
-        [](QKeychain::WritePasswordJob&, Status) {});
+    return run("write", key, secret, nullptr);
 }
 
 Status Remove(const QString& key)
 {
-    const Status status = run<QKeychain::DeletePasswordJob>(
-        key, "Remove", [](QKeychain::DeletePasswordJob&) {}, [](QKeychain::DeletePasswordJob&, Status) {});
+    const Status status = run("remove", key, QString(), nullptr);
     return status == Status::NotFound ? Status::Ok : status;
 }
 

@@ -153,6 +153,13 @@ TEST(SessionEndProcess, SigtermDuringAnUploadEndsWithinSecondsAndTheFaxStaysWait
     ASSERT_TRUE(p.prepare()) << p.sim.errorText().toStdString();
     ASSERT_TRUE(p.start());
     ASSERT_TRUE(p.loggedIn());
+    // The password came from the store through its own short-lived client: none of the store's libraries stays
+    // in the program.
+    const QString maps =
+        QString::fromUtf8(readFile(QStringLiteral("/proc/%1/maps").arg(p.program.processId())));
+    EXPECT_TRUE(maps.contains(QStringLiteral("libtessela_gui.so")));
+    for (const char* library : {"libqt6keychain", "libsecret", "libgio"})
+        EXPECT_FALSE(maps.contains(QLatin1String(library))) << library;
     const QString waiting = storeText(RegValue::SendPath);
     ASSERT_TRUE(waitUntil([&] { return QDir(waiting).exists(); }));
     const QString fax = waiting + QStringLiteral("/MLSF20261201090000_0311110001.tif");

@@ -4,6 +4,8 @@
 #include "SessionTestSupport.h"
 #include "app/SecretStore.h"
 
+#include <QProcess>
+
 using namespace KestrelApp;
 using namespace TesselaTest;
 
@@ -192,4 +194,29 @@ TEST(SessionSecretStore, ReserveLoginKeepsOnlyTheNumberInTheRegistry)
     EXPECT_FALSE(registryFile().contains(kPassword.toLatin1().toBase64()));
     EXPECT_EQ(storedSecret(SecretStore::ReservePasswordKey), kPassword);
     EXPECT_EQ(storedSecret(SecretStore::ReserveMsgPasswordKey), QString());
+}
+
+TEST(SessionSecretStore, AnyTextIsKeptWholeAndASecondStoreUserSeesTheSameEntry)
+{
+    if (!secretStoreProvided())
+        GTEST_SKIP() << "needs the secret store of scripts/with-test-services";
+    const QString key = QStringLiteral("0399990000 Msg PWD");
+    // Line ends, spaces at either end, text beyond Latin-1 and an empty line: the request's own separators.
+    const QString secret = QStringLiteral(" pa\nss\n\nwörd ＃パス\t ");
+    ASSERT_EQ(SecretStore::Write(key, secret), SecretStore::Status::Ok);
+    QString read;
+    ASSERT_EQ(SecretStore::Read(key, read), SecretStore::Status::Ok);
+    EXPECT_EQ(read, secret);
+
+    // The entry is where the saved logins of earlier versions (and the desktop's own tools) find it.
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("server"), SecretStore::ServiceName, QStringLiteral("user"),
+                key});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), secret);
+
+    ASSERT_EQ(SecretStore::Remove(key), SecretStore::Status::Ok);
+    EXPECT_EQ(SecretStore::Read(key, read), SecretStore::Status::NotFound);
+    EXPECT_EQ(SecretStore::Remove(key), SecretStore::Status::Ok);
 }

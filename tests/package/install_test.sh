@@ -26,7 +26,8 @@ tel=0312345678
 deb=$(ls "$work"/pkg/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tessela ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6multimedia6 libqt6printsupport6 libcups2 libcurl4 libtiff6 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6multimedia6 libqt6printsupport6 libcups2 libcurl4 libtiff6 libqt6keychain1 \
+    qt6-qpa-plugins; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
@@ -39,6 +40,7 @@ program=$root/usr/libexec/tessela
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"
 # Loaded at run time, not linked: nothing but their presence in the program folder makes them found.
 for lib in libtessela_print.so libtessela_sound.so; do [ -f "$program/$lib" ] || fail "no $lib"; done
+[ -x "$program/tessela-secret-store" ] || fail "no secret store client beside the program"
 tone="$program/sound/着信音_ピンポン1.WAV"
 [ "$(head -c 4 "$tone")" = RIFF ] || fail "no ring tone"
 for state in tessela tessela-logged-out tessela-online tessela-online-new tessela-offline; do
