@@ -5,9 +5,13 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace KestrelApp::TransportOptions {
 
@@ -50,6 +54,34 @@ QString systemCaFile()
         if (found.isEmpty() || !QFileInfo::exists(found))
             found = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
         return found;
+    }();
+    return path;
+}
+
+QString systemCaFolder()
+{
+    static const QString path = [] {
+        QString found;
+        if (CURL* probe = curl_easy_init()) {
+            char* caPath = nullptr;
+            if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &caPath) == CURLE_OK && caPath && *caPath)
+                found = QFile::decodeName(caPath);
+            curl_easy_cleanup(probe);
+        }
+        if (found.isEmpty())
+            found = QStringLiteral("/etc/ssl/certs");
+        // A name OpenSSL looks a subject up by: <8 hex digits of its hash>.<n>.
+        QDirIterator entries(found, QDir::Files);
+        while (entries.hasNext()) {
+            const QString name = entries.next().section(QLatin1Char('/'), -1);
+            const auto hex = [](QChar c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+            };
+            if (name.size() >= 10 && name.at(8) == u'.' && name.at(9) >= u'0' && name.at(9) <= u'9' &&
+                std::all_of(name.begin(), name.begin() + 8, hex))
+                return found;
+        }
+        return QString();
     }();
     return path;
 }
@@ -180,17 +212,26 @@ QString Guard::breachText() const
     return {};
 }
 
-void applyCommon(CURL* curl, char* errorBuffer, Guard* guard)
+namespace {
+
+void applyTrust(CURL* curl)
 {
-    errorBuffer[0] = '\0';
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Trust comes from one bundle file holding the whole system store (plus the extra CA). Without a CA folder
+    // The system's trust comes from its CA folder where it has one: a connection reads only the certificates its
+    // chain names, found by subject hash, instead of the ~150 of the bundle file, which would otherwise stay
+    // parsed in memory (close to 1 MB) for the program's whole run. An extra CA, when configured, is a file of its
+    // own beside the folder.
+    const QString systemFolder = systemCaFolder();
+    if (!systemFolder.isEmpty()) {
+        // An extra file that cannot be read leaves the system's trust alone, as in the bundle below.
+        const QByteArray extraPath = qgetenv("TESSELA_CA_FILE");
+        const bool extra = !extraPath.isEmpty() && QFileInfo(QFile::decodeName(extraPath)).isReadable();
+        curl_easy_setopt(curl, CURLOPT_CAPATH, QFile::encodeName(systemFolder).constData());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, extra ? extraPath.constData() : nullptr);
+        return;
+    }
+    // Otherwise from one bundle file holding the whole system store (plus the extra CA). Without a CA folder
     // beside it, libcurl keeps the parsed store between connections instead of parsing ~150 certificates per
-    // connection. Where no system bundle file exists, libcurl's own defaults (its CA folder) stay in place.
+    // connection. Where no system bundle file exists either, libcurl's own defaults stay in place.
     const bool systemBundle = QFileInfo(systemCaFile()).isReadable();
     const QString trustFile = extraTrustFile();
     const QByteArray bundle = trustFile.isEmpty() ? extraTrustBundle() : QByteArray();
@@ -205,6 +246,19 @@ void applyCommon(CURL* curl, char* errorBuffer, Guard* guard)
         curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(systemCaFile()).constData());
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
+}
+
+} // namespace
+
+void applyCommon(CURL* curl, char* errorBuffer, Guard* guard)
+{
+    errorBuffer[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    applyTrust(curl);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, StallBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);

@@ -25,6 +25,9 @@ constexpr long StallSeconds = 60;
 QByteArray extraTrustBundle();
 // The system's CA bundle file as libcurl was built to use it.
 QString systemCaFile();
+// The system's CA folder as libcurl was built to use it, when it holds certificates under their subject hashes;
+// empty otherwise.
+QString systemCaFolder();
 // The same bundle written once to a file in the user's private runtime folder (named after its content), so
 // libcurl can keep the parsed store between connections; empty when there is no extra CA or it cannot be written.
 QString extraTrustFile();
