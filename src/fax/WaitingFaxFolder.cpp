@@ -14,9 +14,21 @@ QFileInfoList List(const QString& folder)
     const QDir dir(folder);
     if (!dir.exists())
         return {};
-    // Without QDir::CaseSensitive the name filter ignores letter case.
-    return dir.entryInfoList({QStringLiteral("MLSF*_*.tif")}, QDir::Files | QDir::Hidden | QDir::System,
-                             QDir::Name | QDir::IgnoreCase);
+    // "MLSF*_*.tif" in any letter case, matched here: QDir's name filters would compile a regular expression
+    // on every poll.
+    QFileInfoList waiting =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    waiting.removeIf([](const QFileInfo& file) { return !IsWaitingFaxName(file.fileName()); });
+    return waiting;
+}
+
+bool IsWaitingFaxName(const QString& name)
+{
+    constexpr qsizetype prefix = 4; // "MLSF"
+    constexpr qsizetype suffix = 4; // ".tif"
+    return name.size() >= prefix + 1 + suffix && name.startsWith(QLatin1String("MLSF"), Qt::CaseInsensitive) &&
+           name.endsWith(QLatin1String(".tif"), Qt::CaseInsensitive) &&
+           QStringView(name).mid(prefix, name.size() - prefix - suffix).contains(u'_');
 }
 
 int Count(const QString& folder)

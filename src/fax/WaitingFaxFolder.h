@@ -11,6 +11,8 @@ namespace KestrelApp::WaitingFaxFolder {
 // their names. Empty for a missing folder.
 QFileInfoList List(const QString& folder);
 int Count(const QString& folder);
+// Whether a file name has that form.
+bool IsWaitingFaxName(const QString& name);
 
 // When the adapter made the file: its birth time where the file system records one, else its last change.
 QDateTime CreationTime(const QFileInfo& file);

@@ -1,5 +1,7 @@
 #include "foundation/CommonFuncCls.h"
 
+#include "foundation/TextDigits.h"
+
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/OwnFiles.h"
@@ -11,12 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,33 +194,74 @@ bool CommonFuncCls::IsNumeric(const QString& text) const
     return ok && std::isfinite(value);
 }
 
+namespace {
+
+// PCRE's \s: the ASCII blanks.
+bool isBlank(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// Year, month and day with one separator used twice ("2026/12/01", "2026-12-1", "2026.12.01"), or the Japanese
+// form "2026年12月1日"; then an optional time of day ("9:05", "09:05:30", "09:05:30.250") after "T" or blanks.
+// Null when the text has another form; an invalid QDateTime when it has this form but no such day or time.
+std::optional<QDateTime> numericDateTime(QStringView text)
+{
+    using namespace TextDigits;
+    qsizetype pos = 0;
+    int year = 0, month = 0, day = 0;
+    if (!read(text, pos, 4, 4, year) || pos >= text.size())
+        return std::nullopt;
+    const QChar separator = text[pos];
+    if (separator == u'/' || separator == u'.' || separator == u'-') {
+        ++pos;
+        if (!(read(text, pos, 1, 2, month) && skip(text, pos, separator) && read(text, pos, 1, 2, day)))
+            return std::nullopt;
+    } else if (!(skip(text, pos, u'年') && read(text, pos, 1, 2, month) && skip(text, pos, u'月') &&
+                 read(text, pos, 1, 2, day) && skip(text, pos, u'日'))) {
+        return std::nullopt;
+    }
+    QTime time(0, 0, 0);
+    if (pos < text.size()) {
+        if (!skip(text, pos, u'T')) {
+            if (!isBlank(text[pos]))
+                return std::nullopt;
+            while (pos < text.size() && isBlank(text[pos]))
+                ++pos;
+        }
+        int hour = 0, minute = 0, second = 0;
+        if (!(read(text, pos, 1, 2, hour) && skip(text, pos, u':') && read(text, pos, 1, 2, minute)))
+            return std::nullopt;
+        QString fraction;
+        if (skip(text, pos, u':')) {
+            if (!read(text, pos, 1, 2, second))
+                return std::nullopt;
+            if (skip(text, pos, u'.')) {
+                const qsizetype start = pos;
+                int unused = 0;
+                if (!read(text, pos, 1, 3, unused))
+                    return std::nullopt;
+                fraction = text.mid(start, pos - start).toString();
+            }
+        }
+        if (pos != text.size())
+            return std::nullopt;
+        time = QTime(hour, minute, second,
+                     fraction.isEmpty() ? 0 : QString(fraction + QStringLiteral("00")).left(3).toInt());
+    }
+    const QDate date(year, month, day);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+} // namespace
+
 QDateTime CommonFuncCls::ParseDateTime(const QString& text)
 {
-    // Year, month and day with one separator used twice ("2026/12/01", "2026-12-1", "2026.12.01"), or the
-    // Japanese form "2026年12月1日"; then an optional time of day ("9:05", "09:05:30", "09:05:30.250").
-    static const QRegularExpression pattern(
-        QStringLiteral("^(?:([0-9]{4})([/.-])([0-9]{1,2})\\2([0-9]{1,2})|([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日)"
-                       "(?:(?:T|\\s+)([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2})(?:\\.([0-9]{1,3}))?)?)?$"));
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
-    const QRegularExpressionMatch m = pattern.match(trimmed);
-    if (m.hasMatch()) {
-        const bool western = m.capturedLength(1) > 0;
-        const QDate date(m.captured(western ? 1 : 5).toInt(), m.captured(western ? 3 : 6).toInt(),
-                         m.captured(western ? 4 : 7).toInt());
-        if (!date.isValid())
-            return {};
-        QTime time(0, 0, 0);
-        if (m.capturedLength(8) > 0) {
-            const QString ms = m.captured(11);
-            time = QTime(m.captured(8).toInt(), m.captured(9).toInt(), m.captured(10).toInt(),
-                         ms.isEmpty() ? 0 : QString(ms + QStringLiteral("00")).left(3).toInt());
-            if (!time.isValid())
-                return {};
-        }
-        return QDateTime(date, time);
-    }
+    if (const auto parsed = numericDateTime(trimmed))
+        return *parsed;
     // Last, whatever the user's own short formats say.
     const QLocale locale = QLocale::system();
     const QDateTime dateTime = locale.toDateTime(trimmed, QLocale::ShortFormat);

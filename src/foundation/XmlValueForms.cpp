@@ -1,5 +1,7 @@
 #include "foundation/XmlValueForms.h"
 
+#include "foundation/TextDigits.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -49,10 +51,15 @@ QString formatInt32(qint32 value)
 
 bool parseInt32(const QString& text, qint32* value)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    // [+-]?[0-9]+ and nothing else.
     const QString trimmed = collapsed(text);
-    if (!form.match(trimmed).hasMatch())
+    qsizetype pos = trimmed.startsWith(QLatin1Char('+')) || trimmed.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (pos == trimmed.size())
         return false;
+    for (; pos < trimmed.size(); ++pos) {
+        if (!TextDigits::isDigit(trimmed[pos]))
+            return false;
+    }
     bool ok = false;
     const int parsed = trimmed.toInt(&ok, 10);
     if (!ok)

@@ -1,6 +1,7 @@
 #include "server_folders/ServerListCells.h"
 
 #include "foundation/CommonFuncCls.h"
+#include "foundation/TextDigits.h"
 #include "platform/Cp932.h"
 #include "service/httpCovCls.h"
 
@@ -51,17 +52,37 @@ QDateTime parseOne(const QString& text)
     return {};
 }
 
-// The form the service writes, read directly: "yyyy-MM-dd HH:mm:ss", an optional fraction and offset.
-std::optional<QDateTime> serviceForm(const QString& text)
+// The form the service writes, read directly: "yyyy-MM-dd HH:mm:ss", an optional fraction and offset
+// ("Z", "+09", "+0900", "+09:00").
+std::optional<QDateTime> serviceForm(QStringView text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2}) "
-                       "([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.[0-9]+)?(?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    using namespace TextDigits;
+    qsizetype pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, unused = 0;
+    if (!(read(text, pos, 4, 4, year) && skip(text, pos, u'-') && read(text, pos, 2, 2, month) &&
+          skip(text, pos, u'-') && read(text, pos, 2, 2, day) && skip(text, pos, u' ') &&
+          read(text, pos, 2, 2, hour) && skip(text, pos, u':') && read(text, pos, 2, 2, minute) &&
+          skip(text, pos, u':') && read(text, pos, 2, 2, second)))
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (skip(text, pos, u'.')) {
+        if (!read(text, pos, 1, 1, unused))
+            return std::nullopt;
+        while (pos < text.size() && isDigit(text[pos]))
+            ++pos;
+    }
+    if (!skip(text, pos, u'Z') && (skip(text, pos, u'+') || skip(text, pos, u'-'))) {
+        if (!read(text, pos, 2, 2, unused))
+            return std::nullopt;
+        if (pos < text.size()) {
+            skip(text, pos, u':');
+            if (!read(text, pos, 2, 2, unused))
+                return std::nullopt;
+        }
+    }
+    if (pos != text.size())
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
     return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 

@@ -53,6 +53,12 @@ TEST_F(WaitingFaxFolderTest, ListsOnlyTheAdaptersFaxesInNameOrder)
                            QStringLiteral("MLSF20261201100000_0455556666.tif"),
                            QStringLiteral("mlsf20261201110000_0999.TIF")}));
     EXPECT_EQ(WaitingFaxFolder::Count(waiting()), 3);
+
+    // The name's form alone: "MLSF" + anything with a "_" in it + ".tif".
+    for (const char* name : {"MLSF_.tif", "MlSf_x_y.TiF", "MLSF__.tif"})
+        EXPECT_TRUE(WaitingFaxFolder::IsWaitingFaxName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"MLSF.tif", "MLSF_tif", "MLS_F.tif", "MLSF_.tiff", "MLSF.tif_", "_MLSF_.tif", ""})
+        EXPECT_FALSE(WaitingFaxFolder::IsWaitingFaxName(QString::fromUtf8(name))) << name;
 }
 
 TEST_F(WaitingFaxFolderTest, TellsWhetherAFaxWasMadeBeforeAMoment)

@@ -37,6 +37,14 @@ TEST(ServerCells, DateCellCutsTheFractionAndKeepsTextThatIsNoDate)
         {"yesterday", "yesterday"},
         {"2012-02-30 10:00:00.5", "2012-02-30 10:00:00.5"},
         {"12.5 o'clock", "12.5 o'clock"},
+        // Each offset form, and what is not quite one.
+        {"2012-03-15 12:34:56Z", "2012/03/15 12:34:56"},
+        {"2012-03-15 12:34:56-0530", "2012/03/15 12:34:56"},
+        {"2012-03-15 12:34:56.5+09:00", "2012/03/15 12:34:56"},
+        {"2012-03-15 12:34:56+09:", "2012-03-15 12:34:56+09:"},
+        {"2012-03-15 12:34:56+090", "2012-03-15 12:34:56+090"},
+        {"2012-03-15 12:34:56.", "2012/03/15 12:34:56"},
+        {"2012-3-15 12:34:56x", "2012-3-15 12:34:56x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ServerList::DateCell(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

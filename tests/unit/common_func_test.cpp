@@ -120,6 +120,16 @@ TEST(CommonFunc, IsNumericAndIsDateTables)
         {" 2026/12/01 ", true},
         {"12345", false},
         {"abc", false},
+        {"2026/12/01T9:05", true},
+        {"2026/12/01\t 09:05:30.25", true},
+        {"2026/12/01T", false},
+        {"2026/12/01 T9:05", false},
+        {"2026/12/01 09:05:", false},
+        {"2026/12/01 09:05:30.2500", false},
+        {"2026/123/4", false},
+        {"2026/12/011", false},
+        {"20261/2/3", false},
+        {"2026年12月1", false},
     };
     for (const auto& c : dates)
         EXPECT_EQ(f.IsDate(QString::fromUtf8(c.text)), c.date) << '"' << c.text << '"';
@@ -127,6 +137,8 @@ TEST(CommonFunc, IsNumericAndIsDateTables)
     EXPECT_EQ(CommonFuncCls::ParseDateTime(QStringLiteral("2026-12-01 13:45:10")),
               QDateTime(QDate(2026, 12, 1), QTime(13, 45, 10)));
     EXPECT_EQ(CommonFuncCls::ParseDateTime(QStringLiteral("2026/12/01")), QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    EXPECT_EQ(CommonFuncCls::ParseDateTime(QStringLiteral("2026.1.2 3:04:05.25")),
+              QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 250)));
 }
 
 TEST(CommonFunc, SleepSetWaitsPastTheWholeSecondsInStepsAndHandlesEventsEachStep)
