@@ -243,9 +243,9 @@ int Form1::LoginAccepted(bool bShowDialog)
         setUserInfomatinDisp();
     }
 
-    httpCov.stFaxList = {};
-    httpCov.stSendList = {};
-    httpCov.stMsgList = {};
+    httpCov.stFaxList.clear();
+    httpCov.stSendList.clear();
+    httpCov.stMsgList.clear();
     httpCov.nFaxListCnt = httpCov.nSendListCnt = httpCov.nMsgListCnt = 0;
     const int result = UpdateServerFolderInfo(1) ? 1 : -1;
 

@@ -154,9 +154,9 @@ public:
 private:
     struct Folder
     {
-        stDataList* list;
+        stDataListArray* list;
         qint32* count;
-        stDataList* backup;
+        stDataListArray* backup;
         qint32* backupCount;
         QByteArray* newest;
         const char* dataType;

@@ -102,14 +102,13 @@ bool httpCovCls::folder(int nSelFolder, Folder& out)
 {
     switch (nSelFolder) {
     case 1:
-        out = {stFaxList.data(), &nFaxListCnt, stFaxBackUp.data(), &nFaxBackUpCnt, &szFaxDateTime, "fax", "faxes"};
+        out = {&stFaxList, &nFaxListCnt, &stFaxBackUp, &nFaxBackUpCnt, &szFaxDateTime, "fax", "faxes"};
         return true;
     case 2:
-        out = {
-            stSendList.data(), &nSendListCnt, stSendBackUp.data(), &nSendBackUpCnt, &szSendDateTime, "send", "faxes"};
+        out = {&stSendList, &nSendListCnt, &stSendBackUp, &nSendBackUpCnt, &szSendDateTime, "send", "faxes"};
         return true;
     case 3:
-        out = {stMsgList.data(), &nMsgListCnt, stMsgBackUp.data(), &nMsgBackUpCnt, &szMsgDateTime, "msg", "messages"};
+        out = {&stMsgList, &nMsgListCnt, &stMsgBackUp, &nMsgBackUpCnt, &szMsgDateTime, "msg", "messages"};
         return true;
     default:
         return false;
@@ -125,9 +124,12 @@ bool httpCovCls::GetMailList(stDataList* pstrList, int nGetMethod, int nSelFolde
             ServiceLog::line(FnGetMailList, QStringLiteral("unknown folder %1").arg(nSelFolder));
             return false;
         }
-        stDataList* list = pstrList ? pstrList : f.list;
+        stDataList* list = pstrList ? pstrList : f.list->data();
         *f.count = 0;
-        clearList(list);
+        if (list == f.list->data())
+            f.list->clear();
+        else
+            clearList(list);
         const QByteArray oldNewest = *f.newest;
 
         QByteArray body = sessionFields() + "&data_type=" + UrlEncode(f.dataType);
@@ -151,7 +153,7 @@ bool httpCovCls::MailListAnalysis(const QByteArray& body, stDataList* pstrList, 
     Folder f{};
     if (!folder(nSelFolder, f))
         return false;
-    stDataList* list = pstrList ? pstrList : f.list;
+    stDataList* list = pstrList ? pstrList : f.list->data();
     *f.count = 0;
 
     const ServiceJson::Document document(body);
@@ -235,11 +237,12 @@ bool httpCovCls::MailListAnalysis(const QByteArray& body, stDataList* pstrList, 
 
 void httpCovCls::BackUpData()
 {
-    stFaxBackUp = stFaxList;
+    // A backup is read up to its count alone (JointData), so only the records the list holds are copied.
+    stFaxBackUp.assign(stFaxList, nFaxListCnt);
     nFaxBackUpCnt = nFaxListCnt;
-    stSendBackUp = stSendList;
+    stSendBackUp.assign(stSendList, nSendListCnt);
     nSendBackUpCnt = nSendListCnt;
-    stMsgBackUp = stMsgList;
+    stMsgBackUp.assign(stMsgList, nMsgListCnt);
     nMsgBackUpCnt = nMsgListCnt;
 }
 
@@ -248,8 +251,8 @@ void httpCovCls::JointData(int nSelFolder)
     Folder f{};
     if (!folder(nSelFolder, f))
         return;
-    JointData(f.list, *f.count, f.backup, *f.backupCount);
-    clearList(f.backup);
+    JointData(f.list->data(), *f.count, f.backup->data(), *f.backupCount);
+    f.backup->clear();
     *f.backupCount = 0;
 }
 

@@ -2,6 +2,13 @@
 
 #include "platform/Cp932.h"
 
+#include <algorithm>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include <sys/mman.h>
+
 namespace KestrelApp {
 
 void setFieldText(char* field, size_t width, const QByteArray& text)
@@ -20,6 +27,56 @@ void setFieldBytes(char* field, size_t width, std::string_view text)
     if (length)
         std::memcpy(field, text.data(), length);
     std::memset(field + length, 0, width - length);
+}
+
+namespace {
+
+// An empty record is all zero bytes, and records are copied as bytes.
+static_assert(std::is_trivially_copyable_v<stDataList>);
+
+constexpr size_t kArrayBytes = sizeof(stDataList) * MaxDataListCount;
+
+} // namespace
+
+stDataListArray::stDataListArray()
+{
+    // Anonymous pages come zero-filled, which is every record empty; none is touched until it holds something.
+    void* pages = mmap(nullptr, kArrayBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    m_records = static_cast<stDataList*>(pages);
+}
+
+stDataListArray::~stDataListArray()
+{
+    if (m_records)
+        munmap(m_records, kArrayBytes);
+}
+
+stDataListArray::stDataListArray(stDataListArray&& other) noexcept : m_records(std::exchange(other.m_records, nullptr))
+{
+}
+
+stDataListArray& stDataListArray::operator=(stDataListArray&& other) noexcept
+{
+    std::swap(m_records, other.m_records);
+    return *this;
+}
+
+void stDataListArray::clear()
+{
+    // Pages given back read as zeros again; should the system refuse, the records are zeroed in place.
+    if (madvise(m_records, kArrayBytes, MADV_DONTNEED) != 0)
+        std::memset(static_cast<void*>(m_records), 0, kArrayBytes);
+}
+
+void stDataListArray::assign(const stDataListArray& source, int count)
+{
+    if (&source == this)
+        return;
+    clear();
+    const auto n = static_cast<size_t>(std::clamp(count, 0, MaxDataListCount));
+    std::memcpy(static_cast<void*>(m_records), source.m_records, sizeof(stDataList) * n);
 }
 
 } // namespace KestrelApp

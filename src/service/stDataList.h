@@ -26,7 +26,40 @@ struct stDataList
 
 // A folder holds at most this many messages.
 constexpr int MaxDataListCount = 100;
-using stDataListArray = std::array<stDataList, MaxDataListCount>;
+
+// The MaxDataListCount records of a folder (or of its backup), in zero-filled pages of their own. Most of the time a
+// folder holds a few messages: clearing hands the pages back to the system and copying writes only the records
+// the source holds, so the pages of empty records are never touched and take no memory (six lists held in place
+// would keep over half a megabyte resident).
+class stDataListArray
+{
+public:
+    stDataListArray();
+    ~stDataListArray();
+    // Copied record by record only through assign(); a moved-from array holds no records.
+    stDataListArray(const stDataListArray&) = delete;
+    stDataListArray& operator=(const stDataListArray&) = delete;
+    stDataListArray(stDataListArray&& other) noexcept;
+    stDataListArray& operator=(stDataListArray&& other) noexcept;
+
+    stDataList* data() { return m_records; }
+    const stDataList* data() const { return m_records; }
+    stDataList& operator[](size_t i) { return m_records[i]; }
+    const stDataList& operator[](size_t i) const { return m_records[i]; }
+    static constexpr size_t size() { return MaxDataListCount; }
+    stDataList* begin() { return m_records; }
+    stDataList* end() { return m_records + MaxDataListCount; }
+    const stDataList* begin() const { return m_records; }
+    const stDataList* end() const { return m_records + MaxDataListCount; }
+
+    // Every record empty (all zero bytes).
+    void clear();
+    // The first `count` records of `source` (clamped to 0..MaxDataListCount), every other record empty.
+    void assign(const stDataListArray& source, int count);
+
+private:
+    stDataList* m_records;
+};
 
 // The text of a fixed field, up to its terminator.
 template <size_t N> QByteArray fieldText(const char (&field)[N])

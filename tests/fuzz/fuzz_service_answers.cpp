@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int folder = 1; folder <= 3; ++folder) {
         for (int pass = 0; pass < 2; ++pass) {
-            list.fill(stDataList{});
+            list.clear();
             asItsRequestDoes([&] { client->MailListAnalysis(body, list.data(), folder); });
             const qint32 count = folder == 1   ? client->nFaxListCnt
                                  : folder == 2 ? client->nSendListCnt

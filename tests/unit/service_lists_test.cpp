@@ -194,7 +194,7 @@ TEST(ServiceJointData, DifferenceGoesInFrontAndTheListIsCutAtOneHundred)
 
     client->BackUpData();
     EXPECT_EQ(client->nFaxBackUpCnt, 99);
-    client->stFaxList.fill(stDataList{});
+    client->stFaxList.clear();
     ASSERT_TRUE(client->MailListAnalysis(
         answer("faxes", {faxRecord(500, "2012-03-02 10:00:00"), faxRecord(501, "2012-03-02 11:00:00"),
                          faxRecord(502, "2012-03-02 12:00:00")}),
