@@ -243,9 +243,9 @@ int Form1::LoginAccepted(bool bShowDialog)
         setUserInfomatinDisp();
     }
 
-    httpCov.stFaxList.clear();
-    httpCov.stSendList.clear();
-    httpCov.stMsgList.clear();
+    httpCov.stFaxList.clear(httpCov.nFaxListCnt);
+    httpCov.stSendList.clear(httpCov.nSendListCnt);
+    httpCov.stMsgList.clear(httpCov.nMsgListCnt);
     httpCov.nFaxListCnt = httpCov.nSendListCnt = httpCov.nMsgListCnt = 0;
     const int result = UpdateServerFolderInfo(1) ? 1 : -1;
 

@@ -24,7 +24,8 @@ int RemoveRecords(stDataList* list, qint32& count, const QList<QByteArray>& ids)
             list[kept] = list[i];
         ++kept;
     }
-    std::fill(list + kept, list + MaxDataListCount, stDataList{});
+    // Past the count every record is empty already.
+    std::fill(list + kept, list + n, stDataList{});
     count = kept;
     return n - kept;
 }

@@ -5,6 +5,8 @@
 #include "service/ServiceLog.h"
 #include "service/Transport.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -125,11 +127,11 @@ bool httpCovCls::GetMailList(stDataList* pstrList, int nGetMethod, int nSelFolde
             return false;
         }
         stDataList* list = pstrList ? pstrList : f.list->data();
-        *f.count = 0;
         if (list == f.list->data())
-            f.list->clear();
+            f.list->clear(*f.count);
         else
             clearList(list);
+        *f.count = 0;
         const QByteArray oldNewest = *f.newest;
 
         QByteArray body = sessionFields() + "&data_type=" + UrlEncode(f.dataType);
@@ -154,7 +156,14 @@ bool httpCovCls::MailListAnalysis(const QByteArray& body, stDataList* pstrList, 
     if (!folder(nSelFolder, f))
         return false;
     stDataList* list = pstrList ? pstrList : f.list->data();
+    // Past the count every record of a folder's own list is empty: what an earlier answer left beyond the new
+    // records goes when this one is stored.
+    const qint32 held = list == f.list->data() ? std::clamp(*f.count, 0, MaxDataListCount) : 0;
     *f.count = 0;
+    const auto emptyTail = qScopeGuard([&] {
+        if (*f.count < held)
+            clearList(list + *f.count, held - *f.count);
+    });
 
     const ServiceJson::Document document(body);
     if (!document.isValid())
@@ -237,12 +246,11 @@ bool httpCovCls::MailListAnalysis(const QByteArray& body, stDataList* pstrList, 
 
 void httpCovCls::BackUpData()
 {
-    // A backup is read up to its count alone (JointData), so only the records the list holds are copied.
-    stFaxBackUp.assign(stFaxList, nFaxListCnt);
+    stFaxBackUp.assign(stFaxList, nFaxListCnt, nFaxBackUpCnt);
     nFaxBackUpCnt = nFaxListCnt;
-    stSendBackUp.assign(stSendList, nSendListCnt);
+    stSendBackUp.assign(stSendList, nSendListCnt, nSendBackUpCnt);
     nSendBackUpCnt = nSendListCnt;
-    stMsgBackUp.assign(stMsgList, nMsgListCnt);
+    stMsgBackUp.assign(stMsgList, nMsgListCnt, nMsgBackUpCnt);
     nMsgBackUpCnt = nMsgListCnt;
 }
 
@@ -252,7 +260,7 @@ void httpCovCls::JointData(int nSelFolder)
     if (!folder(nSelFolder, f))
         return;
     JointData(f.list->data(), *f.count, f.backup->data(), *f.backupCount);
-    f.backup->clear();
+    f.backup->clear(*f.backupCount);
     *f.backupCount = 0;
 }
 

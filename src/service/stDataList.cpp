@@ -63,20 +63,29 @@ stDataListArray& stDataListArray::operator=(stDataListArray&& other) noexcept
     return *this;
 }
 
-void stDataListArray::clear()
+namespace {
+
+size_t records(int count)
 {
-    // Pages given back read as zeros again; should the system refuse, the records are zeroed in place.
-    if (madvise(m_records, kArrayBytes, MADV_DONTNEED) != 0)
-        std::memset(static_cast<void*>(m_records), 0, kArrayBytes);
+    return static_cast<size_t>(std::clamp(count, 0, MaxDataListCount));
 }
 
-void stDataListArray::assign(const stDataListArray& source, int count)
+} // namespace
+
+void stDataListArray::clear(int used)
+{
+    std::memset(static_cast<void*>(m_records), 0, sizeof(stDataList) * records(used));
+}
+
+void stDataListArray::assign(const stDataListArray& source, int count, int used)
 {
     if (&source == this)
         return;
-    clear();
-    const auto n = static_cast<size_t>(std::clamp(count, 0, MaxDataListCount));
-    std::memcpy(static_cast<void*>(m_records), source.m_records, sizeof(stDataList) * n);
+    const size_t copied = records(count);
+    std::memcpy(static_cast<void*>(m_records), source.m_records, sizeof(stDataList) * copied);
+    const size_t held = records(used);
+    if (held > copied)
+        std::memset(static_cast<void*>(m_records + copied), 0, sizeof(stDataList) * (held - copied));
 }
 
 } // namespace KestrelApp

@@ -27,10 +27,10 @@ struct stDataList
 // A folder holds at most this many messages.
 constexpr int MaxDataListCount = 100;
 
-// The MaxDataListCount records of a folder (or of its backup), in zero-filled pages of their own. Most of the time a
-// folder holds a few messages: clearing hands the pages back to the system and copying writes only the records
-// the source holds, so the pages of empty records are never touched and take no memory (six lists held in place
-// would keep over half a megabyte resident).
+// The MaxDataListCount records of a folder (or of its backup), in zero-filled pages of their own. A list holds its
+// records first; every record past its count is empty. Most of the time a folder holds a few messages: as clearing
+// and copying write only the records in use, the pages of the others are never touched and take no memory (six
+// lists held in place would keep over half a megabyte resident).
 class stDataListArray
 {
 public:
@@ -52,10 +52,10 @@ public:
     const stDataList* begin() const { return m_records; }
     const stDataList* end() const { return m_records + MaxDataListCount; }
 
-    // Every record empty (all zero bytes).
-    void clear();
-    // The first `count` records of `source` (clamped to 0..MaxDataListCount), every other record empty.
-    void assign(const stDataListArray& source, int count);
+    // Every record empty, for a list whose count is `used` (the records past it are empty already).
+    void clear(int used = MaxDataListCount);
+    // The first `count` records of `source`, every other record empty, for a list whose count was `used`.
+    void assign(const stDataListArray& source, int count, int used);
 
 private:
     stDataList* m_records;

@@ -1,9 +1,11 @@
 #include "platform/Cp932.h"
 #include "service/httpCovCls.h"
 
+#include <QFile>
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using namespace KestrelApp;
@@ -31,6 +33,19 @@ QByteArray answer(const char* key, const QList<QByteArray>& records)
     for (qsizetype i = 0; i < records.size(); ++i)
         body += (i ? "," : "") + records[i];
     return body + "]}";
+}
+
+// Resident anonymous memory of this process, in kB.
+qint64 residentAnonKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 } // namespace
@@ -230,4 +245,46 @@ TEST(ServiceJointData, AppendStopsAtAFullBase)
     qint32 empty = 0;
     client->JointData(base->data(), empty, add->data(), 0);
     EXPECT_EQ(empty, 0);
+}
+
+TEST(ServiceJointData, ListsTakeMemoryOnlyForTheirRecordsAndKeepNothingPastTheirCount)
+{
+    // Six lists of about 90 kB each, refreshed a few times with a difference of two faxes.
+    const auto refresh = [](httpCovCls& client) {
+        for (int pass = 0; pass < 3; ++pass) {
+            client.BackUpData();
+            if (!client.MailListAnalysis(answer("faxes", {faxRecord(2 * pass, "2012-03-01 10:00:00"),
+                                                          faxRecord(2 * pass + 1, "2012-03-01 11:00:00")}),
+                                         nullptr, 1))
+                return false;
+            client.JointData(1);
+        }
+        return true;
+    };
+    // Once first, for what a first analysis sets up for the whole process (the reader, the code page table).
+    ASSERT_TRUE(refresh(*std::make_unique<httpCovCls>()));
+    const qint64 before = residentAnonKb();
+    ASSERT_GE(before, 0);
+    const auto client = std::make_unique<httpCovCls>();
+    ASSERT_TRUE(refresh(*client));
+    EXPECT_EQ(client->nFaxListCnt, 6);
+    EXPECT_EQ(fieldText(client->stFaxList[0].szReceive_id), QByteArray("R4"));
+    EXPECT_EQ(fieldText(client->stFaxList[5].szReceive_id), QByteArray("R1"));
+#ifndef __SANITIZE_ADDRESS__ // (whose shadow memory and quarantine the count would take in)
+    const qint64 after = residentAnonKb();
+    // A few pages of records, with room for the test's own allocations; the lists touched whole would be 540 kB.
+    EXPECT_LE(after - before, 96) << before << " kB before, " << after << " kB after";
+#endif
+
+    // A shorter answer leaves nothing of the longer one past its count.
+    ASSERT_TRUE(client->MailListAnalysis(answer("faxes", {faxRecord(9, "2012-03-02 10:00:00")}), nullptr, 1));
+    EXPECT_EQ(client->nFaxListCnt, 1);
+    const stDataList empty{};
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(std::memcmp(&client->stFaxList[i], &empty, sizeof empty), 0) << i;
+    client->BackUpData();
+    client->BackUpData();
+    EXPECT_EQ(client->nFaxBackUpCnt, 1);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(std::memcmp(&client->stFaxBackUp[i], &empty, sizeof empty), 0) << i;
 }
