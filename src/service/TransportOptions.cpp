@@ -41,19 +41,39 @@ int progressHook(void* clientp, curl_off_t, curl_off_t downloaded, curl_off_t, c
 
 } // namespace
 
+namespace {
+
+// A path libcurl was built to use, as it reports it; empty when it reports none.
+QString builtInPath(CURLINFO info)
+{
+    QString found;
+    if (CURL* probe = curl_easy_init()) {
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, info, &path) == CURLE_OK && path && *path)
+            found = QFile::decodeName(path);
+        curl_easy_cleanup(probe);
+    }
+    return found;
+}
+
+// A name OpenSSL looks a subject up by: <8 hex digits of its hash>.<n>.
+bool isHashedName(const QString& name)
+{
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    return name.size() >= 10 && name.at(8) == u'.' && name.at(9) >= u'0' && name.at(9) <= u'9' &&
+           std::all_of(name.begin(), name.begin() + 8, hex);
+}
+
+} // namespace
+
 QString systemCaFile()
 {
     static const QString path = [] {
-        QString found;
-        if (CURL* probe = curl_easy_init()) {
-            char* caInfo = nullptr;
-            if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &caInfo) == CURLE_OK && caInfo && *caInfo)
-                found = QFile::decodeName(caInfo);
-            curl_easy_cleanup(probe);
-        }
-        if (found.isEmpty() || !QFileInfo::exists(found))
-            found = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
-        return found;
+        const QString found = builtInPath(CURLINFO_CAINFO);
+        return found.isEmpty() || !QFileInfo::exists(found) ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt")
+                                                            : found;
     }();
     return path;
 }
@@ -61,24 +81,12 @@ QString systemCaFile()
 QString systemCaFolder()
 {
     static const QString path = [] {
-        QString found;
-        if (CURL* probe = curl_easy_init()) {
-            char* caPath = nullptr;
-            if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &caPath) == CURLE_OK && caPath && *caPath)
-                found = QFile::decodeName(caPath);
-            curl_easy_cleanup(probe);
-        }
+        QString found = builtInPath(CURLINFO_CAPATH);
         if (found.isEmpty())
             found = QStringLiteral("/etc/ssl/certs");
-        // A name OpenSSL looks a subject up by: <8 hex digits of its hash>.<n>.
         QDirIterator entries(found, QDir::Files);
         while (entries.hasNext()) {
-            const QString name = entries.next().section(QLatin1Char('/'), -1);
-            const auto hex = [](QChar c) {
-                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-            };
-            if (name.size() >= 10 && name.at(8) == u'.' && name.at(9) >= u'0' && name.at(9) <= u'9' &&
-                std::all_of(name.begin(), name.begin() + 8, hex))
+            if (isHashedName(entries.next().section(QLatin1Char('/'), -1)))
                 return found;
         }
         return QString();

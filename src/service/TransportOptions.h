@@ -20,8 +20,10 @@ constexpr long ConnectTimeoutSeconds = 15;
 constexpr long StallBytesPerSecond = 1;
 constexpr long StallSeconds = 60;
 
-// The certificates to trust when TESSELA_CA_FILE names an extra CA file: the system's bundle followed by that
-// file, so both stay trusted. Empty when no extra file is configured (libcurl's own system store applies then).
+// A system with a hashed CA folder (systemCaFolder) is trusted through it, with an extra CA file (TESSELA_CA_FILE)
+// beside it. Otherwise, the certificates to trust when TESSELA_CA_FILE names an extra CA file: the system's bundle
+// followed by that file, so both stay trusted. Empty when no extra file is configured (libcurl's own system store
+// applies then).
 QByteArray extraTrustBundle();
 // The system's CA bundle file as libcurl was built to use it.
 QString systemCaFile();

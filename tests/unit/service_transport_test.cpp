@@ -80,6 +80,17 @@ TEST(ServiceTrust, AnExtraCaIsAddedToTheSystemStoreNotInPlaceOfIt)
     EXPECT_TRUE(TesselaTest::readFile(TransportOptions::extraTrustFile()).endsWith(other));
 }
 
+TEST(ServiceTrust, OnDebianTheSystemsTrustIsItsHashedCaFolder)
+{
+    // ca-certificates keeps a link per certificate under its subject hash: a connection reads only what its chain
+    // names, and no parsed bundle stays in memory.
+    const QString folder = TransportOptions::systemCaFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QStringList hashed = QDir(folder).entryList({QStringLiteral("*.0")}, QDir::Files);
+    ASSERT_FALSE(hashed.isEmpty());
+    EXPECT_TRUE(TesselaTest::readFile(folder + QLatin1Char('/') + hashed.first()).startsWith("-----BEGIN CERTIFICATE"));
+}
+
 TEST(ServiceTrust, ABundlePlantedInTheFallbackFolderIsNeverTrusted)
 {
     ScopedTestEnv env;
