@@ -1,14 +1,16 @@
 // tessela-secret-store: one operation on the desktop's secret store, for the program beside it.
 //
-// The store's client side (QtKeychain, and through it libsecret with GIO, or KWallet's D-Bus
-// interface) is needed for a moment at login and when the saved login changes. Run here, in a process that ends
-// with the operation, it never stays resident in the program that sits in the tray all day.
+// The store's client side (QtKeychain, and through it libsecret with GIO, or KWallet's D-Bus interface) is needed
+// for a moment at login and when the saved login changes. Run here, in a process that ends with the operation, it
+// never stays resident in the program that sits in the tray all day.
 //
 // The request comes on standard input, so that neither the key nor a secret shows in the process list:
 //     <operation: read | write | remove> LF <key> LF <secret, write only: every byte up to the end>
 // The answer goes to standard output:
 //     <ok | notfound | unavailable> LF <read and ok: the secret; unavailable: the store's reason; else nothing>
-// The exit status is 0 when an answer was written, 2 for a request this program does not understand.
+// The exit status is 0 when an answer was written, 1 when it could not be, 2 for a request this program does not
+// understand. The program beside this one waits a minute for an answer (a store may be asking the user to unlock
+// it), then stops this process: it keeps no clock of its own.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,9 +22,6 @@
 #include <memory>
 
 namespace {
-
-// The program beside this one waits a minute for an answer (a store may be asking the user to unlock it), then
-// stops this process: it need not keep its own clock.
 
 struct Request
 {
@@ -84,8 +83,9 @@ QByteArray answerOf(const QKeychain::Job& job, const Request& request)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Named as the program so that a store asking the user to unlock it names the program the user knows.
-    QCoreApplication::setApplicationName(QStringLiteral("Tessela"));
+    // The name the program itself goes by (its executable's): a store that asks the user to let a program in, or
+    // remembers that it may (KWallet), knows it by that name.
+    QCoreApplication::setApplicationName(QStringLiteral("tessela"));
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {
         std::fprintf(stderr, "usage: %s <service name>, with the request on standard input\n", argv[0]);
