@@ -36,6 +36,11 @@ static_assert(std::is_trivially_copyable_v<stDataList>);
 
 constexpr size_t kArrayBytes = sizeof(stDataList) * MaxDataListCount;
 
+size_t records(int count)
+{
+    return static_cast<size_t>(std::clamp(count, 0, MaxDataListCount));
+}
+
 } // namespace
 
 stDataListArray::stDataListArray()
@@ -62,15 +67,6 @@ stDataListArray& stDataListArray::operator=(stDataListArray&& other) noexcept
     std::swap(m_records, other.m_records);
     return *this;
 }
-
-namespace {
-
-size_t records(int count)
-{
-    return static_cast<size_t>(std::clamp(count, 0, MaxDataListCount));
-}
-
-} // namespace
 
 void stDataListArray::clear(int used)
 {
