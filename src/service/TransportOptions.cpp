@@ -39,10 +39,6 @@ int progressHook(void* clientp, curl_off_t, curl_off_t downloaded, curl_off_t, c
     return guard->keepGoing(downloaded, uploaded) ? 0 : 1;
 }
 
-} // namespace
-
-namespace {
-
 // A path libcurl was built to use, as it reports it; empty when it reports none.
 QString builtInPath(CURLINFO info)
 {
