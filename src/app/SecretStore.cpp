@@ -35,19 +35,12 @@ Status run(const char* operation, const QString& key, const QString& secret, QSt
         ended = true;
         loop.quit();
     });
-    QObject::connect(&helper, &QProcess::errorOccurred, &loop, [&ended, &loop](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            ended = true;
-            loop.quit();
-        }
-    });
     QTimer::singleShot(kAnswerTimeoutMs, &loop, &QEventLoop::quit);
     helper.start();
     if (helper.waitForStarted()) {
         helper.write(QByteArray(operation) + '\n' + key.toUtf8() + '\n' + secret.toUtf8());
         helper.closeWriteChannel();
-        if (!ended)
-            loop.exec();
+        loop.exec();
     }
 
     if (helper.error() == QProcess::FailedToStart) {
