@@ -1,82 +1,26 @@
 #include "foundation/CommonFuncCls.h"
 
+#include "foundation/LogFile.h"
 #include "foundation/TextDigits.h"
 
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
-#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/Sound.h"
 #include "platform/WindowMessages.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTimeZone>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace KestrelApp {
 
 using Platform::Clock;
-
-namespace {
-
-int dateNumber(const QDate& date)
-{
-    return date.year() * 10000 + date.month() * 100 + date.day();
-}
-
-// Removes every log file of this user last written more than 30 days before now, then the legacy single log file.
-void cleanUpLogs(const QString& folder, const QDateTime& now)
-{
-    const int cutOff = dateNumber(now.addDays(-30).date());
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& file : files) {
-        if (file.ownerId() == ::getuid() && dateNumber(file.lastModified().date()) < cutOff)
-            QFile::remove(file.absoluteFilePath());
-    }
-    const QString legacy = Platform::joinPath(QFileInfo(folder).path(), QStringLiteral("TsLog.txt"));
-    if (QFile::exists(legacy))
-        QFile::remove(legacy);
-}
-
-// The log folder made when missing (private to this user); false unless it is then a real folder of this user
-// that nobody else may write, so no stranger can plant names in it.
-bool prepareLogFolder(const QString& folder)
-{
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info;
-    return ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && Platform::isOwnUnshared(info);
-}
-
-// Appends the bytes to the file at path, never through a link, creating it for this user alone.
-void appendLine(const QString& path, const QByteArray& bytes)
-{
-    const int fd = Platform::openOwnFileForAppend(path);
-    if (fd < 0)
-        return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    ::close(fd);
-}
-
-} // namespace
 
 QString CommonFuncCls::LogFolder()
 {
@@ -84,24 +28,37 @@ QString CommonFuncCls::LogFolder()
     return folder.isEmpty() ? QString() : Platform::joinPath(folder, QStringLiteral("TsLog"));
 }
 
+namespace {
+
+// Control characters and line separators, which could break a log line or forge one.
+bool needsEscape(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
 QString CommonFuncCls::LogSafe(const QString& text)
 {
+    // Most values need no escape: they are kept as they are, without a copy.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\r')
+        if (!needsEscape(u))
+            out += c;
+        else if (u == u'\r')
             out += QStringLiteral("\\r");
         else if (u == u'\n')
             out += QStringLiteral("\\n");
         else if (u == u'\t')
             out += QStringLiteral("\\t");
-        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            out += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
         else if (u == 0x2028 || u == 0x2029)
             out += QStringLiteral("\\u%1").arg(static_cast<int>(u), 4, 16, QLatin1Char('0'));
         else
-            out += c;
+            out += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
     }
     return out;
 }
@@ -115,23 +72,20 @@ void CommonFuncCls::OutPutLog(const QString& telNo, const QString& funcName, con
 {
     try {
         const QDateTime now = Clock::current().now();
-        const QString folder = LogFolder();
-        if (folder.isEmpty() || !prepareLogFolder(folder))
-            return;
-        const QString path = Platform::joinPath(
-            folder, QStringLiteral("TsLog_") + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
-        if (!QFile::exists(path))
-            cleanUpLogs(folder, now);
-
-        QString line = now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        const QString number = telNo.isEmpty() ? QString(11, QLatin1Char(' ')) : LogSafe(telNo);
+        const QString text = LogSafe(message);
+        const QString function = LogSafe(funcName);
+        QString line = LogFile::stamp(now);
+        line.reserve(line.size() + number.size() + text.size() + function.size() + 7);
         line += QLatin1Char(' ');
-        line += telNo.isEmpty() ? QString(11, QLatin1Char(' ')) : LogSafe(telNo);
+        line += number;
         line += QLatin1Char(' ');
-        line += mark ? QStringLiteral("○") : QStringLiteral("●");
-        line += LogSafe(message);
-        line += QLatin1Char('(') + LogSafe(funcName) + QLatin1Char(')');
-        line += QStringLiteral("\r\n");
-        appendLine(path, line.toUtf8());
+        line += mark ? u'○' : u'●';
+        line += text;
+        line += QLatin1Char('(');
+        line += function;
+        line += QLatin1String(")\r\n");
+        LogFile::append(now, line.toUtf8());
     } catch (...) {
         // The line is lost; logging never disturbs the caller.
     }

@@ -156,3 +156,59 @@ TEST(LogWriter, TheCleanUpLeavesOtherUsersFilesAlone)
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("TsLog_20260101.txt")));
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("TsLog_20260102.txt")));
 }
+
+TEST(LogWriter, TheFileHeldOpenIsLeftOnceItIsNoLongerTheOneAtItsPath)
+{
+    ScopedTestEnv env;
+    ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(23, 59, 58)));
+    const QString today = logPath(env, "20260305");
+    const auto log = [](const char* message) {
+        CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QString::fromLatin1(message), true);
+    };
+    const auto lines = [](const QString& path) { return TesselaTest::readFile(path).count("\r\n"); };
+
+    log("a");
+    const QString moved = env.root() + QStringLiteral("/moved.txt");
+    ASSERT_TRUE(QFile::rename(today, moved));
+    log("b");
+    EXPECT_EQ(lines(moved), 1);
+    EXPECT_EQ(lines(today), 1);
+    EXPECT_TRUE(TesselaTest::readFile(today).contains("○b(f)"));
+
+    // Replaced by a link: the next line neither follows it nor goes on into the file held open.
+    const QString victim = env.root() + QStringLiteral("/victim.txt");
+    ASSERT_TRUE(TesselaTest::writeFile(victim, "untouched\n"));
+    const QString held = env.root() + QStringLiteral("/held.txt");
+    ASSERT_TRUE(QFile::rename(today, held));
+    ASSERT_TRUE(QFile::link(victim, today));
+    log("c");
+    EXPECT_EQ(TesselaTest::readFile(victim), QByteArray("untouched\n"));
+    EXPECT_EQ(lines(held), 1);
+
+    ASSERT_TRUE(QFile::remove(today));
+    log("d");
+    EXPECT_TRUE(TesselaTest::readFile(today).contains("○d(f)"));
+
+    clock.advance(5000);
+    log("e");
+    EXPECT_EQ(lines(today), 1);
+    EXPECT_EQ(TesselaTest::readFile(logPath(env, "20260306")),
+              QStringLiteral("2026/03/06 00:00:03             ○e(f)\r\n").toUtf8());
+}
+
+TEST(LogWriter, AnotherProgramFolderGetsAFileOfItsOwn)
+{
+    ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)));
+    ScopedTestEnv first;
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("one"), true);
+    {
+        // The first file is still in its place, open; the line still belongs in the new folder.
+        ScopedTestEnv second;
+        CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("two"), true);
+        EXPECT_TRUE(TesselaTest::readFile(logPath(second, "20260305")).contains("○two(f)"));
+    }
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("f"), QStringLiteral("three"), true);
+    const QByteArray text = TesselaTest::readFile(logPath(first, "20260305"));
+    EXPECT_EQ(text.count("\r\n"), 2);
+    EXPECT_FALSE(text.contains("○two(f)"));
+}
