@@ -28,6 +28,19 @@ void clearList(stDataList* list, int count = MaxDataListCount)
     std::memset(static_cast<void*>(list), 0, sizeof(stDataList) * static_cast<size_t>(count));
 }
 
+// Past its count a folder's own list is empty. The count starts again from nothing; what the records held before
+// and the new count no longer covers is cleared when the guard ends, whichever way the call ends. Records written
+// again in between are not cleared first.
+auto emptyPastCount(stDataList* list, bool ownList, qint32& count)
+{
+    const qint32 held = ownList ? std::clamp(count, 0, MaxDataListCount) : 0;
+    count = 0;
+    return qScopeGuard([list, held, &count] {
+        if (count < held)
+            clearList(list + count, held - count);
+    });
+}
+
 // The keys a record may hold, looked up in one pass over it.
 enum RecordKey {
     SendDetailId,
@@ -127,11 +140,10 @@ bool httpCovCls::GetMailList(stDataList* pstrList, int nGetMethod, int nSelFolde
             return false;
         }
         stDataList* list = pstrList ? pstrList : f.list->data();
-        if (list == f.list->data())
-            f.list->clear(*f.count);
-        else
+        const bool ownList = list == f.list->data();
+        if (!ownList)
             clearList(list);
-        *f.count = 0;
+        const auto emptyTail = emptyPastCount(list, ownList, *f.count);
         const QByteArray oldNewest = *f.newest;
 
         QByteArray body = sessionFields() + "&data_type=" + UrlEncode(f.dataType);
@@ -156,14 +168,7 @@ bool httpCovCls::MailListAnalysis(const QByteArray& body, stDataList* pstrList, 
     if (!folder(nSelFolder, f))
         return false;
     stDataList* list = pstrList ? pstrList : f.list->data();
-    // Past the count every record of a folder's own list is empty: what an earlier answer left beyond the new
-    // records goes when this one is stored.
-    const qint32 held = list == f.list->data() ? std::clamp(*f.count, 0, MaxDataListCount) : 0;
-    *f.count = 0;
-    const auto emptyTail = qScopeGuard([&] {
-        if (*f.count < held)
-            clearList(list + *f.count, held - *f.count);
-    });
+    const auto emptyTail = emptyPastCount(list, list == f.list->data(), *f.count);
 
     const ServiceJson::Document document(body);
     if (!document.isValid())
