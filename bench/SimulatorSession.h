@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace TesselaBench {
@@ -77,11 +78,27 @@ template <class T> T& session()
 }
 
 // Runs the benchmarks named on the command line, prints the ratios, and drops the session of type T.
-template <class T> int runPrintingRatios(int argc, char** argv, std::vector<RatioReporter::Ratio> ratios)
+//
+// Unless the command line says otherwise, each benchmark runs in `repetitions` parts, the parts of all of them
+// shuffled together: a ratio then compares medians taken over the same stretch of time, instead of one benchmark's
+// minute with the next one's, when the machine may be busier or calmer.
+template <class T>
+int runPrintingRatios(int argc, char** argv, std::vector<RatioReporter::Ratio> ratios, int repetitions = 1)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Given first, so the same flags given on the command line come later and win.
+    std::string repeated = "--benchmark_repetitions=" + std::to_string(repetitions);
+    std::string shuffled = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments{argv[0]};
+    if (repetitions > 1) {
+        arguments.push_back(repeated.data());
+        arguments.push_back(shuffled.data());
+    }
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
     RatioReporter reporter(std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -143,5 +143,8 @@ int main(int argc, char** argv)
              "BM_PlainCurlThreePostsOfTheSameBodies"},
             {"analysing and merging 100 records / reading the answer only", "BM_AnalyseAndMergeOneHundredRecords",
              "BM_ReadTheSameAnswerOnly"},
-        });
+        },
+        // A refresh's time moves with where the scheduler puts the client and the simulator from one second to
+        // the next: many shuffled parts give a steady median.
+        16);
 }
