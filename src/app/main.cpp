@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "foundation/RegCls.h"
 #include "platform/FaxPrintCom.h"
+#include "platform/GnutlsInit.h"
 #include "platform/MessageBox.h"
 #include "platform/OnDemandFaxPrinter.h"
 #include "platform/ShiftedClock.h"
@@ -108,6 +109,7 @@ int WinMain()
 
 int main(int argc, char** argv)
 {
+    KestrelApp::Platform::GnutlsInit::prepare();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The desktop entry's name: Wayland compositors match the window to its entry (icon, name) by it.

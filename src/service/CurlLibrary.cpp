@@ -1,5 +1,6 @@
 #include "service/CurlLibrary.h"
 
+#include "platform/GnutlsInit.h"
 #include "platform/SystemLibrary.h"
 
 #include <curl/curl.h>
@@ -47,7 +48,11 @@ const Api* load()
 {
     static Api api;
     QString error;
-    void* library = Platform::SystemLibrary::load(TESSELA_CURL_SONAME, error);
+    void* library = nullptr;
+    {
+        const Platform::GnutlsInit::Skipped unusedTls;
+        library = Platform::SystemLibrary::load(TESSELA_CURL_SONAME, error);
+    }
 #define TESSELA_CURL_RESOLVE(name) &&Platform::SystemLibrary::resolve(library, "curl_" #name, api.name, error)
     bool ready = library TESSELA_CURL_FUNCTIONS(TESSELA_CURL_RESOLVE);
 #undef TESSELA_CURL_RESOLVE
