@@ -14,6 +14,26 @@ namespace KestrelApp::MainWindowImages {
 
 namespace {
 
+// The letters of the pictures all come from one bold font of this pixel size, scaled to the size each needs: every
+// other pixel size would be a font of its own, looked up and loaded at start-up (about a millisecond each, and the
+// window's icon alone is drawn in four sizes).
+constexpr int kLetterPixels = 32;
+
+void drawLetter(QPainter& p, const QRectF& frame, int pixelSize, const QString& letter)
+{
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(kLetterPixels);
+    const qreal scale = qreal(pixelSize) / kLetterPixels;
+    p.save();
+    p.translate(frame.center());
+    p.scale(scale, scale);
+    p.setFont(font);
+    const QSizeF unscaled = frame.size() / scale;
+    p.drawText(QRectF(QPointF(-unscaled.width() / 2, -unscaled.height() / 2), unscaled), Qt::AlignCenter, letter);
+    p.restore();
+}
+
 // A badge: a rounded square in the given colour with a white letter, optionally a red dot at the top right.
 QPixmap badge(int size, const QColor& fill, const QString& letter, bool dot = false)
 {
@@ -22,12 +42,8 @@ QPixmap badge(int size, const QColor& fill, const QString& letter, bool dot = fa
         p.setPen(QPen(fill.darker(150), 1));
         p.setBrush(fill);
         p.drawRoundedRect(frame, size / 5.0, size / 5.0);
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(size * 2 / 3);
-        p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(frame, Qt::AlignCenter, letter);
+        drawLetter(p, frame, size * 2 / 3, letter);
         if (dot) {
             const qreal r = size / 4.0;
             p.setPen(QPen(Qt::white, 1));
@@ -221,12 +237,8 @@ QIcon toolHelp()
         p.setPen(QPen(kBlue.darker(120), 1));
         p.setBrush(kBlue);
         p.drawEllipse(QRectF(2, 2, 20, 20));
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(15);
-        p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+        drawLetter(p, QRectF(2, 2, 20, 20), 15, QStringLiteral("?"));
     });
 }
 
