@@ -97,8 +97,6 @@ QByteArray folderInputs()
 class OpenFile
 {
 public:
-    ~OpenFile() { close(); }
-
     void append(const QDateTime& now, const QByteArray& line)
     {
         const QMutexLocker lock(&m_mutex);
@@ -126,7 +124,8 @@ private:
         const QString folder = CommonFuncCls::LogFolder();
         if (folder.isEmpty() || !prepareLogFolder(folder))
             return;
-        const QString path = Platform::joinPath(folder, QStringLiteral("TsLog_") + dayName(now.date()) + QStringLiteral(".txt"));
+        const QString path =
+            Platform::joinPath(folder, QStringLiteral("TsLog_") + dayName(now.date()) + QStringLiteral(".txt"));
         if (!QFile::exists(path))
             cleanUpLogs(folder, now);
         const int fd = Platform::openOwnFileForAppend(path);
@@ -164,8 +163,10 @@ private:
 
 void append(const QDateTime& now, const QByteArray& line)
 {
-    static OpenFile file;
-    file.append(now, line);
+    // Never destroyed: a line may still come from another object's end at the program's exit. The system closes
+    // the file with the process.
+    static OpenFile* const file = new OpenFile;
+    file->append(now, line);
 }
 
 QString stamp(const QDateTime& now)
