@@ -1,4 +1,5 @@
 #include "Form1TestSupport.h"
+#include "WaitFor.h"
 #include "dialogs/ClickableLabel.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 
 using namespace KestrelApp;
 using TesselaTest::Form1World;
+using TesselaTest::waitFor;
 
 namespace {
 
@@ -172,6 +174,24 @@ TEST(MainWindowLayout, FolderPanelsHeadingsAndLabels)
         }
         previousPanel = entry.panel;
         previousY = entry.label->y();
+    }
+}
+
+TEST(MainWindowLayout, TheCurrentFolderLabelTakesTheFocus)
+{
+    Form1World world;
+    Form1& form = *world.form;
+    world.showAndActivate();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return form.isActiveWindow(); }));
+    // As a login leaves the window: every region takes clicks.
+    form.SetLoginControl(true, true, 0);
+    for (const auto& [folder, label] :
+         {std::pair{SEL_FOLDER::SendFax, form.lblSendFax}, std::pair{SEL_FOLDER::MSMessage, form.lblMessage}}) {
+        form.nSelFolder = folder;
+        form.SetCursel();
+        EXPECT_EQ(QApplication::focusWidget(), label);
+        EXPECT_EQ(label->backgroundRole(), QPalette::Highlight);
     }
 }
 
