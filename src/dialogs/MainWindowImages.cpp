@@ -2,7 +2,6 @@
 
 #include "platform/gui/DrawnPixmap.h"
 
-#include <QFont>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,28 +13,67 @@ namespace KestrelApp::MainWindowImages {
 
 namespace {
 
-// The letters of the pictures all come from one bold font of this pixel size, scaled to the size each needs: every
-// other pixel size would be a font of its own, looked up and loaded at start-up (about a millisecond each, and the
-// window's icon alone is drawn in four sizes).
-constexpr int kLetterPixels = 32;
+// The marks on the pictures are strokes, not letters of a font: a bold font of its own for four marks would be
+// looked up and loaded before the window could show. Each is drawn in the painter's pen colour, centred on
+// `centre`, `h` pixels high (the height of a capital letter).
+enum class Mark { K, Question, Ring, Cross };
 
-void drawLetter(QPainter& p, const QRectF& frame, int pixelSize, const QString& letter)
+void drawMark(QPainter& p, const QPointF& centre, qreal h, Mark mark)
 {
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(kLetterPixels);
-    const qreal scale = qreal(pixelSize) / kLetterPixels;
+    const QColor colour = p.pen().color();
+    const qreal t = std::max(1.5, h * 0.2);
     p.save();
-    p.translate(frame.center());
-    p.scale(scale, scale);
-    p.setFont(font);
-    const QSizeF unscaled = frame.size() / scale;
-    p.drawText(QRectF(QPointF(-unscaled.width() / 2, -unscaled.height() / 2), unscaled), Qt::AlignCenter, letter);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, t, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    const qreal top = centre.y() - h / 2;
+    const qreal bottom = centre.y() + h / 2;
+    switch (mark) {
+    case Mark::K: {
+        const qreal w = h * 0.74;
+        const qreal left = centre.x() - w / 2 + t / 2;
+        const qreal right = centre.x() + w / 2;
+        // The arms end flush with the top and the bottom, as a letter's do.
+        p.setClipRect(QRectF(left - t, top, w + 2 * t, h));
+        p.drawLine(QPointF(left, top), QPointF(left, bottom));
+        QPainterPath arms;
+        arms.moveTo(right, top - t / 2);
+        arms.lineTo(left, top + h * 0.62);
+        arms.moveTo(left + w * 0.28, top + h * 0.42);
+        arms.lineTo(right, bottom + t / 2);
+        p.drawPath(arms);
+        break;
+    }
+    case Mark::Question: {
+        const qreal r = h * 0.27;
+        const QRectF hook(centre.x() - r, top + t / 2, 2 * r, 2 * r);
+        QPainterPath path;
+        path.arcMoveTo(hook, 160);
+        path.arcTo(hook, 160, -250);
+        path.lineTo(centre.x(), top + h * 0.72);
+        p.drawPath(path);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(centre.x(), bottom - t * 0.55), t * 0.62, t * 0.62);
+        break;
+    }
+    // The state marks are lighter than the letters.
+    case Mark::Ring:
+        p.setPen(QPen(colour, std::max(1.2, h * 0.14)));
+        p.drawEllipse(centre, h * 0.55, h * 0.55);
+        break;
+    case Mark::Cross: {
+        p.setPen(QPen(colour, std::max(1.2, h * 0.16), Qt::SolidLine, Qt::FlatCap));
+        const qreal d = h * 0.42;
+        p.drawLine(centre + QPointF(-d, -d), centre + QPointF(d, d));
+        p.drawLine(centre + QPointF(-d, d), centre + QPointF(d, -d));
+        break;
+    }
+    }
     p.restore();
 }
 
-// A badge: a rounded square in the given colour with a white letter, optionally a red dot at the top right.
-QPixmap badge(int size, const QColor& fill, const QString& letter, bool dot = false)
+// A badge: a rounded square in the given colour with a white mark, optionally a red dot at the top right.
+QPixmap badge(int size, const QColor& fill, Mark mark, bool dot = false)
 {
     return Platform::drawnPixmap(size, size, [&](QPainter& p) {
         const QRectF frame(1, 1, size - 2, size - 2);
@@ -43,7 +81,7 @@ QPixmap badge(int size, const QColor& fill, const QString& letter, bool dot = fa
         p.setBrush(fill);
         p.drawRoundedRect(frame, size / 5.0, size / 5.0);
         p.setPen(Qt::white);
-        drawLetter(p, frame, size * 2 / 3, letter);
+        drawMark(p, frame.center(), size * 0.48, mark);
         if (dot) {
             const qreal r = size / 4.0;
             p.setPen(QPen(Qt::white, 1));
@@ -61,7 +99,7 @@ constexpr int kBadgeSizes[] = {16, 22, 32, 48};
 class BadgeEngine final : public QIconEngine
 {
 public:
-    BadgeEngine(const QColor& fill, const QString& letter, bool dot) : m_fill(fill), m_letter(letter), m_dot(dot) {}
+    BadgeEngine(const QColor& fill, Mark mark, bool dot) : m_fill(fill), m_mark(mark), m_dot(dot) {}
 
     QIconEngine* clone() const override { return new BadgeEngine(*this); }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
@@ -90,20 +128,20 @@ private:
     {
         if (m_icon.isNull()) {
             for (int size : kBadgeSizes)
-                m_icon.addPixmap(badge(size, m_fill, m_letter, m_dot));
+                m_icon.addPixmap(badge(size, m_fill, m_mark, m_dot));
         }
         return m_icon;
     }
 
     QColor m_fill;
-    QString m_letter;
+    Mark m_mark;
     bool m_dot;
     QIcon m_icon;
 };
 
-QIcon badgeIcon(const QColor& fill, const QString& letter, bool dot = false)
+QIcon badgeIcon(const QColor& fill, bool dot = false)
 {
-    return QIcon(new BadgeEngine(fill, letter, dot));
+    return QIcon(new BadgeEngine(fill, Mark::K, dot));
 }
 
 // A tool bar picture: a simple drawing on a 24-pixel square.
@@ -147,19 +185,19 @@ const QColor kGreen(40, 150, 60);
 
 QIcon trayLoggedOut()
 {
-    return badgeIcon(QColor(128, 128, 128), QStringLiteral("K"));
+    return badgeIcon(QColor(128, 128, 128));
 }
 QIcon trayOnline()
 {
-    return badgeIcon(kBlue, QStringLiteral("K"));
+    return badgeIcon(kBlue);
 }
 QIcon trayOnlineNew()
 {
-    return badgeIcon(kBlue, QStringLiteral("K"), true);
+    return badgeIcon(kBlue, true);
 }
 QIcon trayOffline()
 {
-    return badgeIcon(QColor(215, 150, 20), QStringLiteral("K"));
+    return badgeIcon(QColor(215, 150, 20));
 }
 
 QIcon toolLogin()
@@ -238,18 +276,18 @@ QIcon toolHelp()
         p.setBrush(kBlue);
         p.drawEllipse(QRectF(2, 2, 20, 20));
         p.setPen(Qt::white);
-        drawLetter(p, QRectF(2, 2, 20, 20), 15, QStringLiteral("?"));
+        drawMark(p, QPointF(12, 12), 11, Mark::Question);
     });
 }
 
 QPixmap statusOnline()
 {
-    return badge(18, kGreen, QStringLiteral("○"));
+    return badge(18, kGreen, Mark::Ring);
 }
 
 QPixmap statusOffline()
 {
-    return badge(18, QColor(215, 150, 20), QStringLiteral("×"));
+    return badge(18, QColor(215, 150, 20), Mark::Cross);
 }
 
 } // namespace KestrelApp::MainWindowImages
