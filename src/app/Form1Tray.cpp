@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <exception>
 
@@ -47,7 +48,13 @@ void Form1::BuildTrayIcon()
         if (reason == QSystemTrayIcon::DoubleClick)
             notifyIcon_DoubleClick();
     });
-    notifyIcon->show();
+    // Showing the icon registers it with the desktop's tray over D-Bus, which the window need not wait for: the
+    // icon appears as soon as the program's events run, just after the window. An exit begun before then keeps
+    // it hidden.
+    QTimer::singleShot(0, this, [this] {
+        if (!g_bUnLoad)
+            notifyIcon->show();
+    });
 }
 
 void Form1::UpdateTaskTrayIcon(int lTurn)

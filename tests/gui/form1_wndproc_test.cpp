@@ -88,6 +88,8 @@ TEST_F(WndProcTest, PowerAndSessionQueriesAreGranted)
 
 TEST_F(WndProcTest, EndOfSessionRunsTheExitSequence)
 {
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.notifyIcon->isVisible());
     form.WndProc(Platform::SessionCode::EndSession, 1, 0);
     EXPECT_TRUE(g_bUnLoad);
     EXPECT_FALSE(form.notifyIcon->isVisible());

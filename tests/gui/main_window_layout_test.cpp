@@ -226,6 +226,9 @@ TEST(MainWindowLayout, TrayTooltipsAndImages)
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
             EXPECT_NE(images[a], images[b]) << a << " " << b;
+    // The state icon shows once the program's events run.
+    EXPECT_FALSE(form.notifyIcon->isVisible());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(form.notifyIcon->isVisible());
     EXPECT_FALSE(form.notifyIcon1->isVisible());
     EXPECT_FALSE(form.notifyIcon4->isVisible());
