@@ -34,6 +34,12 @@ done
 [ -n "${TESSELA_SECRET_STORE:-}" ] || { echo "no secret store (gnome-keyring, dbus) for the saved login" >&2; exit 2; }
 
 work=$(mktemp -d)
+# A desktop session's runtime folder (/run/user/<uid>) lives in memory, where the single-instance lock's flush to
+# disk costs nothing; a runtime folder on this disk would charge the client for one that no user pays.
+runtime=$work
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    runtime=$(mktemp -d -p /dev/shm)
+fi
 pids=()
 current=
 cleanup() {
@@ -42,7 +48,7 @@ cleanup() {
     [ -n "$current" ] && kill "$current" 2>/dev/null
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
+    rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -77,7 +83,7 @@ printf demo | secret-tool store --label=Tessela server "Tessela for Kestrel" use
 fresh_user() {
     local run=$1
     mkdir -p "$run"/{home,config/NORVALE,data,state,cache,machine,program,tmp}
-    mkdir -m 0700 "$run/runtime"
+    mkdir -m 0700 "$runtime/runtime.$(basename "$run")"
     cp -r "$build/src/sound" "$run/program/"
     printf '[General]\nKsalikFlg=1\nBody=%s\n' '1010000000000~vnxceM7eg6' >"$run/config/NORVALE/KESTREL.ini"
 }
@@ -116,7 +122,8 @@ run_tessela() {
     fresh_user "$run"
     (
         export HOME="$run/home" XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
-        export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$run/runtime" TESSELA_MACHINE_CONFIG_DIR="$run/machine"
+        export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$runtime/runtime.$(basename "$run")"
+        export TESSELA_MACHINE_CONFIG_DIR="$run/machine"
         export TESSELA_PROGRAM_DIR="$run/program" TMPDIR="$run/tmp" TESSELA_MESSAGEBOX_LOG="$run/boxes.txt"
         exec "$first_map" "$run/map" "$program"
     ) >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the client"; }
