@@ -55,7 +55,6 @@ ClickableLabel* pictureButton(QWidget* parent, const char* objectName, const QPi
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::Disabled, QPalette::Window, QColor(240, 240, 240));
     button->setPalette(palette);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(geometry);
     button->setEnabled(false);
     return button;
@@ -107,7 +106,6 @@ void RecvNotificationFrm::InitializeComponent()
     lblClose = new ClickableLabel(QString(), this);
     lblClose->setObjectName(QStringLiteral("lblClose"));
     lblClose->setPixmap(NoticeImages::close());
-    lblClose->setFocusPolicy(Qt::NoFocus);
     lblClose->setGeometry(ClientWidth - 20, 6, 14, 14);
     connect(lblClose, &ClickableLabel::clicked, this, &RecvNotificationFrm::lblClose_Click);
 
