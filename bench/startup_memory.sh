@@ -79,11 +79,14 @@ printf demo | secret-tool store --label=Tessela server "Tessela for Kestrel" use
     fail "the saved password could not be stored"
 
 # ---- One start of each program -------------------------------------------------------------------------------
+# The runtime folder of a start of the client.
+runtime_of() { echo "$runtime/runtime.$(basename "$1")"; }
+
 # Every start of the client is a user's first: fresh folders with only the saved login in them.
 fresh_user() {
     local run=$1
     mkdir -p "$run"/{home,config/NORVALE,data,state,cache,machine,program,tmp}
-    mkdir -m 0700 "$runtime/runtime.$(basename "$run")"
+    mkdir -m 0700 "$(runtime_of "$run")"
     cp -r "$build/src/sound" "$run/program/"
     printf '[General]\nKsalikFlg=1\nBody=%s\n' '1010000000000~vnxceM7eg6' >"$run/config/NORVALE/KESTREL.ini"
 }
@@ -122,7 +125,7 @@ run_tessela() {
     fresh_user "$run"
     (
         export HOME="$run/home" XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
-        export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$runtime/runtime.$(basename "$run")"
+        export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$(runtime_of "$run")"
         export TESSELA_MACHINE_CONFIG_DIR="$run/machine"
         export TESSELA_PROGRAM_DIR="$run/program" TMPDIR="$run/tmp" TESSELA_MESSAGEBOX_LOG="$run/boxes.txt"
         exec "$first_map" "$run/map" "$program"
