@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QAction>
 #include <QFrame>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>

@@ -23,7 +23,6 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
-class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
@@ -38,6 +37,10 @@ class AlertMsgFrm;
 class FaxSendProgressFrm;
 class StatusFrm;
 class WebLauncherPage;
+
+namespace Platform {
+class TrayIcon;
+} // namespace Platform
 
 // Process-wide flags; the main window's construction gives them their first values.
 extern bool g_bFirstLoad;         // the first activation of the main window is still to come
@@ -248,11 +251,11 @@ public:
     std::array<QLabel*, 4> statusBarPanels{};
 
     // The visible tray icon and the four holders of its images.
-    QSystemTrayIcon* notifyIcon = nullptr;
-    QSystemTrayIcon* notifyIcon1 = nullptr; // logged out
-    QSystemTrayIcon* notifyIcon2 = nullptr; // online
-    QSystemTrayIcon* notifyIcon3 = nullptr; // online, something new or unread
-    QSystemTrayIcon* notifyIcon4 = nullptr; // offline
+    Platform::TrayIcon* notifyIcon = nullptr;
+    Platform::TrayIcon* notifyIcon1 = nullptr; // logged out
+    Platform::TrayIcon* notifyIcon2 = nullptr; // online
+    Platform::TrayIcon* notifyIcon3 = nullptr; // online, something new or unread
+    Platform::TrayIcon* notifyIcon4 = nullptr; // offline
     QMenu* TaskTrayCMenu = nullptr;
     QAction* TaskTrayLogOut = nullptr;
     QAction* TaskTrayFaxSendReserveMnuItm = nullptr;

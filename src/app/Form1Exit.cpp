@@ -6,11 +6,11 @@
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <exception>

@@ -3,10 +3,10 @@
 #include "app/Form1Log.h"
 #include "dialogs/ClickableLabel.h"
 #include "dialogs/MainWindowImages.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <exception>
@@ -15,14 +15,11 @@ namespace KestrelApp {
 
 void Form1::BuildTrayIcon()
 {
-    const auto holder = [this](const QIcon& icon) {
-        auto* tray = new QSystemTrayIcon(icon, this);
-        return tray;
-    };
-    notifyIcon1 = holder(MainWindowImages::trayLoggedOut());
-    notifyIcon2 = holder(MainWindowImages::trayOnline());
-    notifyIcon3 = holder(MainWindowImages::trayOnlineNew());
-    notifyIcon4 = holder(MainWindowImages::trayOffline());
+    // The holders are never shown, so they never take a place in the desktop's tray.
+    notifyIcon1 = new Platform::TrayIcon(MainWindowImages::trayLoggedOut(), this);
+    notifyIcon2 = new Platform::TrayIcon(MainWindowImages::trayOnline(), this);
+    notifyIcon3 = new Platform::TrayIcon(MainWindowImages::trayOnlineNew(), this);
+    notifyIcon4 = new Platform::TrayIcon(MainWindowImages::trayOffline(), this);
 
     TaskTrayCMenu = new QMenu(this);
     TaskTrayCMenu->setObjectName(QStringLiteral("TaskTrayCMenu"));
@@ -42,15 +39,15 @@ void Form1::BuildTrayIcon()
     TaskTrayCMenu->addSeparator();
     TaskTrayAppEndMnuItm = item(QStringLiteral("終了(&X)"), "TaskTrayAppEndMnuItm", &Form1::AppEndMnuItm_Click);
 
-    notifyIcon = new QSystemTrayIcon(notifyIcon1->icon(), this);
+    notifyIcon = new Platform::TrayIcon(notifyIcon1->icon(), this);
     notifyIcon->setContextMenu(TaskTrayCMenu);
-    connect(notifyIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(notifyIcon, &Platform::TrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             notifyIcon_DoubleClick();
     });
-    // Showing the icon registers it with the desktop's tray over D-Bus, which the window need not wait for: the
-    // icon appears as soon as the program's events run, just after the window. An exit begun before then keeps
-    // it hidden.
+    // Showing the icon asks the session bus for the desktop's tray and registers with it, which the window need
+    // not wait for: the icon appears as soon as the program's events run, just after the window. An exit begun
+    // before then keeps it hidden.
     QTimer::singleShot(0, this, [this] {
         if (!g_bUnLoad)
             notifyIcon->show();

@@ -3,6 +3,7 @@
 #include "foundation/RegCls.h"
 #include "foundation/XmlStatusCls.h"
 #include "platform/WindowMessages.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -299,7 +299,7 @@ TEST(Form1Window, TrayImageFollowsLoginConnectionAndUnreadCounts)
         const char* recvLabel;
         const char* tag;
         int turn;
-        QSystemTrayIcon* expected;
+        KestrelApp::Platform::TrayIcon* expected;
         const char* tip;
     } cases[] = {
         {false, false, "受信FAX", "", -1, form.notifyIcon1, "Kestrel(ﾛｸﾞｱｳﾄ)"},

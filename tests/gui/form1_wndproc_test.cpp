@@ -3,9 +3,9 @@
 #include "foundation/RegCls.h"
 #include "platform/WindowMessages.h"
 #include "platform/gui/SessionEvents.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QFrame>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "Form1TestSupport.h"
 #include "WaitFor.h"
 #include "dialogs/ClickableLabel.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QAction>
 #include <QFrame>
@@ -9,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -226,10 +226,17 @@ TEST(MainWindowLayout, TrayTooltipsAndImages)
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
             EXPECT_NE(images[a], images[b]) << a << " " << b;
-    // The state icon shows once the program's events run.
+    // The state icon shows once the program's events run, and only it takes a place in the desktop's tray.
     EXPECT_FALSE(form.notifyIcon->isVisible());
+    EXPECT_TRUE(form.findChildren<QSystemTrayIcon*>().isEmpty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.notifyIcon->isVisible());
     EXPECT_FALSE(form.notifyIcon1->isVisible());
     EXPECT_FALSE(form.notifyIcon4->isVisible());
+    const QList<QSystemTrayIcon*> placed = form.findChildren<QSystemTrayIcon*>();
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_EQ(placed.front(), form.notifyIcon->placed());
+    EXPECT_TRUE(placed.front()->isVisible());
+    EXPECT_EQ(placed.front()->contextMenu(), form.TaskTrayCMenu);
+    EXPECT_EQ(placed.front()->toolTip(), QStringLiteral("Kestrel(ﾛｸﾞｱｳﾄ)"));
 }

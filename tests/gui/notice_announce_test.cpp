@@ -5,6 +5,7 @@
 #include "app/DesktopNotifier.h"
 #include "app/RecvNotificationFrm.h"
 #include "dialogs/ClickableLabel.h"
+#include "platform/gui/TrayIcon.h"
 #include "support/RecordingSound.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QDBusMessage>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <gtest/gtest.h>
 

@@ -2,12 +2,15 @@
 #include "platform/gui/QtMessageBox.h"
 #include "platform/gui/RecordingMessageBox.h"
 #include "platform/gui/SessionEvents.h"
+#include "platform/gui/TrayIcon.h"
 #include "platform/sound/QtSoundPlayer.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSoundEffect>
 #include <QTest>
@@ -274,4 +277,54 @@ TEST(SessionEventsService, TerminationSignalArrivesAsEndOfSessionOnTheEventLoop)
     struct sigaction current;
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &current), 0);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST(TrayIconService, TakesAPlaceInTheTrayOnlyOnceShownAndKeepsItUpToDate)
+{
+    const auto filled = [](Qt::GlobalColor colour) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(colour);
+        return QIcon(pixmap);
+    };
+    const QIcon first = filled(Qt::red);
+    const QIcon second = filled(Qt::blue);
+    QObject owner;
+    QMenu menu;
+    auto* tray = new TrayIcon(first, &owner);
+    tray->setToolTip(QStringLiteral("一"));
+    tray->setContextMenu(&menu);
+    tray->hide();
+    EXPECT_EQ(tray->placed(), nullptr);
+    EXPECT_TRUE(owner.findChildren<QSystemTrayIcon*>().isEmpty());
+    EXPECT_FALSE(tray->isVisible());
+    EXPECT_EQ(tray->icon().cacheKey(), first.cacheKey());
+
+    // Shown: the place carries what was set before.
+    tray->show();
+    QSystemTrayIcon* placed = tray->placed();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_TRUE(placed->isVisible());
+    EXPECT_EQ(placed->icon().cacheKey(), first.cacheKey());
+    EXPECT_EQ(placed->toolTip(), QStringLiteral("一"));
+    EXPECT_EQ(placed->contextMenu(), &menu);
+
+    // Later changes reach it; hiding and showing again keeps the one place.
+    tray->setIcon(second);
+    tray->setToolTip(QStringLiteral("二"));
+    EXPECT_EQ(placed->icon().cacheKey(), second.cacheKey());
+    EXPECT_EQ(placed->toolTip(), QStringLiteral("二"));
+    tray->hide();
+    EXPECT_FALSE(tray->isVisible());
+    EXPECT_FALSE(placed->isVisible());
+    tray->show();
+    EXPECT_EQ(tray->placed(), placed);
+    EXPECT_EQ(owner.findChildren<QSystemTrayIcon*>().size(), 1);
+
+    // A click on it reaches the icon's users.
+    std::vector<QSystemTrayIcon::ActivationReason> reasons;
+    QObject::connect(tray, &TrayIcon::activated,
+                     [&reasons](QSystemTrayIcon::ActivationReason reason) { reasons.push_back(reason); });
+    Q_EMIT placed->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(reasons, std::vector<QSystemTrayIcon::ActivationReason>{QSystemTrayIcon::DoubleClick});
 }

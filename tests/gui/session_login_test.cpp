@@ -2,11 +2,11 @@
 // refusals, the saved login's automatic login, another number, the logout command and the SSL choice.
 
 #include "SessionTestSupport.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 

@@ -5,10 +5,10 @@
 #include "app/AlertMsgFrm.h"
 #include "app/RecvNotificationFrm.h"
 #include "dialogs/ClickableLabel.h"
+#include "platform/gui/TrayIcon.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 using namespace KestrelApp;
