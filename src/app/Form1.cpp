@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <exception>
+#include <future>
 
 namespace KestrelApp {
 
@@ -36,6 +37,11 @@ constexpr int kInitialPollingInterval = 300000;
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent)
 {
+    // Whether an adapter already runs takes reading every process's name; nothing of the window needs it, so it
+    // is found while the window is built instead of before the window can show. (Where no thread can be
+    // started, the scan runs where its answer is asked for.)
+    std::future<bool> adapterRunning = std::async(&AdapterProgram::IsRunning);
+
     // The window and its controls.
     InitializeComponent();
     CheckArrivedMailTmr = new QTimer(this);
@@ -79,7 +85,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     bSortAscending = false;
 
     // An adapter already running was started by someone else; otherwise this instance starts it.
-    bFax_adapter = !AdapterProgram::IsRunning();
+    bFax_adapter = !adapterRunning.get();
     pstrFaxAdapterPrg = AdapterProgram::DefaultProgramPath();
     hAdapterWnd = 0;
     nConnectCheckCount = 0;
