@@ -4,10 +4,11 @@
 //
 //   bench_first_map <result file> <program> [arguments...]
 //
-// Writes "<pid> <milliseconds> <cpu milliseconds>" to the result file and ends, leaving the program running (its
-// caller ends it). The CPU time is what the program's threads then alive had run, a figure that other work on a
-// busy machine disturbs far less than the time on the clock. Ends with 1 when the program ends or maps nothing
-// within 60 s.
+// Writes "<pid> <milliseconds> <cpu milliseconds> <major faults>" to the result file and ends, leaving the program
+// running (its caller ends it). The CPU time is what the program's threads then alive had run, a figure that other
+// work on a busy machine disturbs far less than the time on the clock. The major faults are the pages the program
+// had to wait for the disk for, which tell a start from files in memory from one that read them. Ends with 1 when
+// the program ends or maps nothing within 60 s.
 
 #include <xcb/xcb.h>
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -53,6 +55,25 @@ double cpuMilliseconds(pid_t pid)
     }
     closedir(dir);
     return static_cast<double>(nanoseconds) / 1e6;
+}
+
+// The faults of the process that had to read a page from the disk; -1 when they cannot be read.
+long majorFaults(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* stat = std::fopen(path.c_str(), "r");
+    if (!stat)
+        return -1;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // "<pid> (<name>) <state> ..." with the name free to hold anything: the fields are counted after its last ")".
+    const char* fields = read ? std::strrchr(line, ')') : nullptr;
+    long faults = -1;
+    // State, ppid, pgrp, session, tty, tpgid, flags, minflt, cminflt, majflt.
+    if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %ld", &faults) != 1)
+        return -1;
+    return faults;
 }
 
 } // namespace
@@ -102,12 +123,13 @@ int main(int argc, char** argv)
                 continue;
             const auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             const double cpu = cpuMilliseconds(child);
+            const long faults = majorFaults(child);
             FILE* result = std::fopen(argv[1], "w");
             if (!result) {
                 std::perror(argv[1]);
                 return 2;
             }
-            std::fprintf(result, "%d %.1f %.1f\n", static_cast<int>(child), elapsed, cpu);
+            std::fprintf(result, "%d %.1f %.1f %ld\n", static_cast<int>(child), elapsed, cpu, faults);
             std::fclose(result);
             return 0;
         }

@@ -9,6 +9,13 @@
 # The two programs take turns, the order swapped every round, and each figure is the median of the rounds, so
 # a machine busy with other work weighs on both alike. Prints every figure and the ratio client / bare window.
 #
+# Every start is a warm one, as a program started again the same day is: before it, the files the same program
+# had mapped at its previous start (libraries, plugins, fonts) are read into the page cache, and a first round
+# that is not counted gives each program such a start. A kernel that drops file pages unused for a moment would
+# otherwise make the program read back from the disk a different share of its files each time, and the figure
+# would be how much of them the disk had to give, not what the program does. The pages each start still had to
+# wait for the disk for (major page faults) are printed beside its figures.
+#
 #   startup_memory.sh <build folder> [rounds]
 #
 # Needs Xvfb, xdpyinfo and secret-tool; runs itself inside scripts/with-test-services for the secret store. Set
@@ -107,22 +114,41 @@ stop() {
     kill -KILL "$pid" 2>/dev/null || true
 }
 
-# Prints "<ms to the first window> <rss kB> <pss kB> <cpu ms to the first window>".
+# The regular files a program has mapped, kept for the warming of its next start (the ones gone by then are
+# skipped there).
+remember_files() {
+    local name=$1 pid=$2
+    awk '$6 ~ /^\// {print $6}' "/proc/$pid/maps" | sort -u >"$work/files.$name"
+}
+
+# Reads into the page cache the files the program had mapped at its previous start.
+warm() {
+    local name=$1 file
+    [ -f "$work/files.$name" ] || return 0
+    while IFS= read -r file; do
+        if [ -f "$file" ]; then cat "$file" >/dev/null 2>&1 || true; fi
+    done <"$work/files.$name"
+}
+
+# Prints "<ms to the first window> <rss kB> <pss kB> <cpu ms to the first window> <major faults by then>".
 run_bare() {
-    local run=$work/bare.$1 pid ms cpu
+    local run=$work/bare.$1 pid ms cpu faults
     mkdir -p "$run"
+    warm bare
     "$first_map" "$run/map" "$bare" >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the bare window"; }
-    read -r pid ms cpu <"$run/map"
+    read -r pid ms cpu faults <"$run/map"
     current=$pid
     sleep "$settle"
     kill -0 "$pid" 2>/dev/null || fail "the bare window ended"
-    echo "$ms $(memory_of "$pid") $cpu"
+    remember_files bare "$pid"
+    echo "$ms $(memory_of "$pid") $cpu $faults"
     stop "$pid"
 }
 
 run_tessela() {
-    local run=$work/tessela.$1 pid ms cpu log
+    local run=$work/tessela.$1 pid ms cpu faults log
     fresh_user "$run"
+    warm tessela
     (
         export HOME="$run/home" XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
         export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$(runtime_of "$run")"
@@ -130,7 +156,7 @@ run_tessela() {
         export TESSELA_PROGRAM_DIR="$run/program" TMPDIR="$run/tmp" TESSELA_MESSAGEBOX_LOG="$run/boxes.txt"
         exec "$first_map" "$run/map" "$program"
     ) >"$run/out" 2>&1 || { cat "$run/out" >&2; fail "the client"; }
-    read -r pid ms cpu <"$run/map"
+    read -r pid ms cpu faults <"$run/map"
     current=$pid
     log=
     for _ in $(seq 300); do
@@ -144,13 +170,18 @@ run_tessela() {
     sleep "$settle"
     kill -0 "$pid" 2>/dev/null || fail "the client ended"
     [ ! -s "$run/boxes.txt" ] || { cat "$run/boxes.txt" >&2; fail "the client asked something at start"; }
-    echo "$ms $(memory_of "$pid") $cpu"
+    remember_files tessela "$pid"
+    echo "$ms $(memory_of "$pid") $cpu $faults"
     stop "$pid"
 }
 
 # ---- Rounds --------------------------------------------------------------------------------------------------
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
+# The first start of each program, which warms the next: not counted.
+run_bare 0 >/dev/null
+run_tessela 0 >/dev/null
+echo "round 0: the first start of each, not counted"
 : >"$work/bare.txt"
 : >"$work/tessela.txt"
 for round in $(seq "$rounds"); do
@@ -161,7 +192,7 @@ for round in $(seq "$rounds"); do
         run_tessela "$round" >>"$work/tessela.txt"
         run_bare "$round" >>"$work/bare.txt"
     fi
-    printf 'round %d: bare %s | client %s  (ms rss-kB pss-kB cpu-ms)\n' "$round" "$(tail -1 "$work/bare.txt")" \
+    printf 'round %d: bare %s | client %s  (ms rss-kB pss-kB cpu-ms disk-reading-faults)\n' "$round" "$(tail -1 "$work/bare.txt")" \
         "$(tail -1 "$work/tessela.txt")"
 done
 
@@ -181,3 +212,6 @@ report "time to the first window" 1 ms 1 1.3
 report "CPU time to the first window" 4 ms 1 ""
 report "resident memory (RSS)" 2 MB 1024 1.4
 report "proportional memory (PSS)" 3 MB 1024 ""
+awk -v b="$(figure bare 5)" -v t="$(figure tessela 5)" 'BEGIN {
+    printf "%-28s client %8d     bare window %8d\n", "faults that read the disk", t, b
+}'
