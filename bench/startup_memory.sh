@@ -146,12 +146,13 @@ run_bare() {
 }
 
 run_tessela() {
-    local run=$work/tessela.$1 pid ms cpu faults log
+    local run=$work/tessela.$1 pid ms cpu faults log runtime_dir
+    runtime_dir=$(runtime_of "$run")
     fresh_user "$run"
     warm tessela
     (
         export HOME="$run/home" XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_STATE_HOME="$run/state"
-        export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$(runtime_of "$run")"
+        export XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$runtime_dir"
         export TESSELA_MACHINE_CONFIG_DIR="$run/machine"
         export TESSELA_PROGRAM_DIR="$run/program" TMPDIR="$run/tmp" TESSELA_MESSAGEBOX_LOG="$run/boxes.txt"
         exec "$first_map" "$run/map" "$program"
@@ -192,8 +193,8 @@ for round in $(seq "$rounds"); do
         run_tessela "$round" >>"$work/tessela.txt"
         run_bare "$round" >>"$work/bare.txt"
     fi
-    printf 'round %d: bare %s | client %s  (ms rss-kB pss-kB cpu-ms disk-reading-faults)\n' "$round" "$(tail -1 "$work/bare.txt")" \
-        "$(tail -1 "$work/tessela.txt")"
+    printf 'round %d: bare %s | client %s  (ms rss-kB pss-kB cpu-ms disk-reading-faults)\n' "$round" \
+        "$(tail -1 "$work/bare.txt")" "$(tail -1 "$work/tessela.txt")"
 done
 
 figure() { awk -v c="$2" '{print $c}' "$work/$1.txt" | median; }
