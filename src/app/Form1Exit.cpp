@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/gui/TrayIcon.h"
+#include "service/Transport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -73,11 +74,16 @@ void Form1::EndForSession()
                             QStringLiteral("the settings could not be saved"));
         ReleaseForExit();
         CloseRecvNotificationFrm();
-        // Idle and logged in: the service's session ends with ours (the hard stop bounds a service that does not
-        // answer). With an operation under way its transfer was cut short and the transport is still in its
-        // hands, so the session is left to expire at the service.
-        if (blnIsLogIn && blnIsOnline && g_bCMenuClickEnabled)
+        // Idle and logged in: the service's session ends with ours, the one request the end still makes (the hard
+        // stop bounds a service that does not answer). With an operation under way its transfer was cut short and
+        // the transport is still in its hands, so the session is left to expire at the service.
+        if (blnIsLogIn && blnIsOnline && g_bCMenuClickEnabled) {
+            const bool ended = TransfersEnded();
+            ResumeTransfers();
             mnuF_Logout_Click();
+            if (ended)
+                EndTransfers();
+        }
         notifyIcon->hide();
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("EndForSession"), QString::fromLocal8Bit(e.what()));

@@ -34,17 +34,12 @@ void showRemainingProcessMessage()
 
 // The end of the session must end the process within a few seconds, whatever the window's thread is doing.
 constexpr unsigned kHardStopSeconds = 6;
-KestrelHttp* g_http = nullptr;
-KestrelWebUpload* g_upload = nullptr;
 
-// Inside the SIGTERM handler: a transfer in progress is stopped, so the window's thread gets to the end
-// sequence; should it still not get there, the alarm ends the process.
+// Inside the SIGTERM handler: the transfer in progress stops and no further request starts, so the window's
+// thread gets to the end sequence; should it still not get there, the alarm ends the process.
 void onTerminationSignal()
 {
-    if (g_http)
-        g_http->Interrupt();
-    if (g_upload)
-        g_upload->Interrupt();
+    EndTransfers();
     ::alarm(kHardStopSeconds);
 }
 
@@ -89,8 +84,6 @@ int WinMain()
         });
         session.watchSleep();
         session.watchSessionManager();
-        g_http = &http();
-        g_upload = &webupload();
         Platform::SessionEvents::setTerminationSignalHook(onTerminationSignal);
         session.watchTermination();
         // Shown and activated, as a program's start does: the first activation (start-up login, published

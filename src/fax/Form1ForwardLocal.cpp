@@ -7,6 +7,7 @@
 #include "local_folders/LocalReadMark.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "service/Transport.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,9 @@ bool Form1::ForwardLocalRecvFaxPass()
                 } else {
                     SetConnectionStatus(false, QStringLiteral("ForwardLocalRecvFax"),
                                         QStringLiteral("Kestrelサーバーに接続できませんでした。[003]"));
+                    // The program is ending: the rest stay unread for the next run.
+                    if (TransfersEnded())
+                        break;
                 }
             }
             if (handled) {

@@ -6,6 +6,7 @@
 #include "server_folders/AttachmentFileName.h"
 #include "server_folders/AutoDownloadFolders.h"
 #include "service/SafeFileName.h"
+#include "service/Transport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,6 +126,8 @@ bool Form1::GetAttachedFileForAutoDownload(SEL_FOLDER nFolder, const QString& ps
             if (httpCov.GetAttachedFileHttp(fieldText(record->szReceive_id), fieldText(record->szFilePath), dataType,
                                             dataSection, dir, target, false))
                 ReportServerSuccess(QStringLiteral("GetAttachedFileForAutoDownload"));
+            else if (TransfersEnded())
+                break; // the program is ending
         }
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileForAutoDownload"), what(e));

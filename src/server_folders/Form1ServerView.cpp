@@ -152,6 +152,8 @@ bool Form1::SetServerFolderInfo(int nGetMethod)
             all = all && listed;
             if (nGetMethod == 2)
                 httpCov.JointData(folder);
+            if (!listed && TransfersEnded())
+                break; // the program is ending
         }
         // The way back online fetches the folders again when this refresh missed one.
         bLastUpdateServerFolder = all;

@@ -2,6 +2,7 @@
 
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
+#include "service/Transport.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -189,7 +190,7 @@ bool Guard::take(qint64 bytes)
 
 bool Guard::keepGoing(qint64 downloaded, qint64 uploaded)
 {
-    if (m_abortFlag && m_abortFlag->load())
+    if ((m_abortFlag && m_abortFlag->load()) || TransfersEnded())
         return false;
     if (m_limits.minBytesPerSecond <= 0)
         return true;
@@ -276,6 +277,10 @@ void applyCommon(CURL* curl, char* errorBuffer, Guard* guard)
 
 int perform(Handle& handle, const Guard& guard, QString& lastError)
 {
+    if (TransfersEnded()) {
+        lastError = QStringLiteral("the program is ending: no request is made");
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
     int code = curl_easy_perform(handle.curl());
     if (code == CURLE_FILESIZE_EXCEEDED) {
         // Announced beyond the cap: refused before any of it arrives.

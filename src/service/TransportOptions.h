@@ -51,7 +51,8 @@ private:
     bool m_made = false;
 };
 
-// Holds one transfer to its limits: the progress hook ends it on the abort flag or when it moves too slowly, and
+// Holds one transfer to its limits: the progress hook ends it on the abort flag, at the end of the program
+// (EndTransfers) or when it moves too slowly, and
 // the body writers count what arrives against the size cap. The pace is measured on the wire's own clock.
 class Guard
 {

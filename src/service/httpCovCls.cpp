@@ -240,6 +240,8 @@ bool httpCovCls::sessionCheck(const QString& fn, const char* path, Analysis anal
     for (int nTryCnt = 1; nTryCnt <= AttemptCount; ++nTryCnt) {
         if (sessionCheckAttempt(fn, path, nTryCnt, analysis, analysisDecides))
             return true;
+        if (TransfersEnded())
+            break;
         Clock::current().sleep(RetrySleepMilliseconds);
     }
     return false;

@@ -221,3 +221,52 @@ TEST(SessionEndProcess, AClientKilledDuringAForwardLeavesTheFaxUnreadAndTheNextS
     again.terminate();
     EXPECT_TRUE(again.waitForFinished(10000));
 }
+
+TEST(SessionEndProcess, SigtermDuringAForwardOfTwoFaxesStopsTheRunAndTheEndSequenceRuns)
+{
+    if (!secretStoreProvided())
+        GTEST_SKIP() << "needs the secret store of scripts/with-test-services";
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";
+    LoggedInProgram p;
+    p.settings.nLocalRecvFaxForward = 1;
+    ASSERT_TRUE(p.prepare()) << p.sim.errorText().toStdString();
+    ASSERT_TRUE(installFerroxSim(p.env.programDir()));
+    ASSERT_EQ(QProcess::execute(ferroxSimProgram(), {QStringLiteral("--install-driver"), QStringLiteral("modem")}), 0);
+    // The service holds every forward far longer than the end of a session may take.
+    ASSERT_TRUE(p.sim.delayNext(2, 60000, QStringLiteral("/ts/receive")));
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.loggedIn());
+    // The adapter the client started knows its window; it receives two faxes and tells the client.
+    ASSERT_TRUE(waitUntil([] { return ferroxState().value(QStringLiteral("client")).toInteger() != 0; }, 20000))
+        << programLog(p.env).right(3000).toStdString() << readFile(p.env.root() + "/boxes.txt").toStdString();
+    bool ok = false;
+    const QString first = QString::fromUtf8(
+        ferroxCtl(QStringLiteral("received-fax from=0311112222 stamp=20261201090000 notify=0"), &ok).mid(3));
+    ASSERT_TRUE(ok) << first.toStdString();
+    const QString second =
+        QString::fromUtf8(ferroxCtl(QStringLiteral("received-fax from=0322223333 stamp=20261201091000"), &ok).mid(3));
+    ASSERT_TRUE(ok) << second.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return p.sim.received(QStringLiteral("/ts/receive")).size() == 1; }, 20000))
+        << programLog(p.env).right(3000).toStdString();
+
+    QElapsedTimer took;
+    took.start();
+    p.program.terminate();
+    ASSERT_TRUE(p.program.waitForFinished(10000)) << "still running 10 s after SIGTERM";
+    // Ended by its end sequence, not by the hard stop's alarm.
+    EXPECT_LT(took.elapsed(), 6000);
+    EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.program.exitCode(), 0);
+    const QString log = programLog(p.env);
+    EXPECT_TRUE(log.contains(QStringLiteral("▲End(KestrelApp::Form1::EndForSession)")))
+        << log.right(3000).toStdString();
+    EXPECT_EQ(storeText(RegValue::WndHWND), QStringLiteral("0"));
+    // The second forward never started; both faxes stay unforwarded for the next run.
+    EXPECT_EQ(p.sim.received(QStringLiteral("/ts/receive")).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    // The adapter was told to end.
+    EXPECT_TRUE(waitUntil([] { return ferroxState().isEmpty(); }, 5000));
+    EXPECT_EQ(storeText(RegValue::FaxAdpHWND), QStringLiteral("0"));
+    stopFerroxSim();
+}

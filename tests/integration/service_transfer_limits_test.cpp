@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace KestrelApp;
 using namespace TesselaTest;
 
@@ -147,4 +150,41 @@ TEST_F(ServiceTransferLimits, ALargeAttachmentKeepsOnlyItsFirstBytesInMemory)
     EXPECT_LE(kept.size(), transferLimits(TransferKind::Attachment).keptBytes);
     EXPECT_LE(transferLimits(TransferKind::Attachment).keptBytes, 64 * KiB);
     EXPECT_EQ(readFile(name).left(kept.size()), kept);
+}
+
+TEST_F(ServiceTransferLimits, OnceTheProgramEndsTheHeldRequestStopsAndNoOtherReachesTheService)
+{
+    struct Resume
+    {
+        ~Resume() { ResumeTransfers(); }
+    } resume;
+    ASSERT_TRUE(sim().delayNext(1, 5000, QStringLiteral("/ts/new")));
+    // The end arrives from outside the window's thread, as the signal does, while the service holds the answer.
+    std::thread ender([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EndTransfers();
+    });
+    QElapsedTimer took;
+    took.start();
+    EXPECT_NE(postAnswer("/new"), 0);
+    ender.join();
+    EXPECT_LT(took.elapsed(), 3000);
+
+    // Every request after it fails before it starts: the session check makes none of its attempts and waits for
+    // no retry, and the uploader sends nothing.
+    ASSERT_TRUE(sim().clearReceived());
+    const qint64 slept = clock.sleptMilliseconds();
+    EXPECT_FALSE(client->CheckEnvironInfomation());
+    EXPECT_EQ(clock.sleptMilliseconds(), slept);
+    const QString fax = work + QStringLiteral("/fax.tif");
+    ASSERT_TRUE(writeFile(fax, "II*"));
+    KestrelWebUpload& uploader = webupload();
+    uploader.Reset();
+    uploader.SetURL(ServiceUrl("/send"));
+    uploader.AddFileVar("send_file", fax);
+    EXPECT_NE(uploader.Upload(), 0);
+    EXPECT_TRUE(sim().received().isEmpty());
+
+    ResumeTransfers();
+    EXPECT_TRUE(client->CheckEnvironInfomation());
 }
