@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "fax/AcceptedFaxJournal.h"
 #include "fax/PollingPause.h"
 #include "local_folders/LocalReadMark.h"
 #include "platform/Cp932.h"
@@ -37,6 +38,8 @@ bool Form1::ForwardLocalRecvFaxPass()
                 folder.isEmpty() ? QFileInfoList()
                                  : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
             bool handled = false;
+            const AcceptedFaxJournal journal(AcceptedFaxJournal::PathFor(pstrMsgTelNo));
+            QStringList unmarked;
             for (const QFileInfo& file : files) {
                 const QString unreadPath = file.absoluteFilePath();
                 if (!LocalReadMark::IsUnReadLocalFile(unreadPath) || !QFileInfo::exists(unreadPath))
@@ -50,6 +53,14 @@ bool Form1::ForwardLocalRecvFaxPass()
                     continue;
                 }
                 handled = true;
+                // The service has it already; only the mark failed then.
+                if (journal.Contains(AcceptedFaxJournal::Kind::Forward, unreadPath)) {
+                    QString error;
+                    if (QFile::rename(unreadPath, readPath) &&
+                        !journal.Remove(AcceptedFaxJournal::Kind::Forward, unreadPath, error))
+                        Form1Log::Error(pstrMsgTelNo, kFunction, error);
+                    continue;
+                }
                 // The fax keeps its unread mark until the service has it: a forward cut short (a failure, a
                 // crash, the end of the session) leaves it unread for a later pass, also after a restart.
                 QString id, receivedAt, senderNo, fileName, size;
@@ -64,9 +75,14 @@ bool Form1::ForwardLocalRecvFaxPass()
                         QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
                 }
                 if (result) {
-                    if (QFileInfo::exists(readPath) || !QFile::rename(unreadPath, readPath))
+                    if (QFileInfo::exists(readPath) || !QFile::rename(unreadPath, readPath)) {
                         Form1Log::Error(pstrMsgTelNo, kFunction,
                                         unreadPath + QStringLiteral(": forwarded, but cannot be marked read"));
+                        QString error;
+                        if (!journal.Add(AcceptedFaxJournal::Kind::Forward, unreadPath, error))
+                            Form1Log::Error(pstrMsgTelNo, kFunction, error);
+                        unmarked.append(file.fileName());
+                    }
                     SetConnectionStatus(true, QStringLiteral("ForwardLocalRecvFax"),
                                         QStringLiteral("新着情報の取得に成功しました。"));
                 } else {
@@ -76,6 +92,15 @@ bool Form1::ForwardLocalRecvFaxPass()
                     if (TransfersEnded())
                         break;
                 }
+            }
+            if (!unmarked.isEmpty()) {
+                Platform::MessageBox::ask(
+                    this,
+                    QStringLiteral("受信FAXをKestrelへ転送しましたが、転送済みの印（ファイル名の変更）を"
+                                   "付けられませんでした。このFAXを再び転送することはありません。\n"
+                                   "受信FAXのフォルダーに書き込めるか確認して下さい。\n\n") +
+                        unmarked.join(QLatin1Char('\n')),
+                    QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
             }
             if (handled) {
                 UpdateUnReadCount(SEL_FOLDER::RecvFax);

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "fax/AcceptedFaxJournal.h"
 #include "fax/FaxSendProgressFrm.h"
 #include "fax/PollingPause.h"
 #include "fax/WaitingFaxFolder.h"
@@ -69,14 +70,18 @@ bool Form1::SendFaxFolderUploadPass()
     PollingPause pause(CheckArrivedMailTmr);
     try {
         const QFileInfoList files = WaitingFaxFolder::List(GetWaitSendFaxFolder());
+        const AcceptedFaxJournal journal(AcceptedFaxJournal::PathFor(pstrMsgTelNo));
         int handled = 0;
         bool failed = false;
         for (const QFileInfo& file : files) {
-            UpdateFaxSendProgressFrm(2, QString(), QString());
             const QString path = file.absoluteFilePath();
+            // The service has it already; only the move failed then, and was shown then.
+            const bool accepted = journal.Contains(AcceptedFaxJournal::Kind::Upload, path);
+            if (!accepted)
+                UpdateFaxSendProgressFrm(2, QString(), QString());
             QString id, reserveDate, telNo, fileName, size;
             FileNameIsDivided(path, id, reserveDate, telNo, fileName, size);
-            if (!SendFaxFileUpload(telNo, reserveDate, path, 1, 1)) {
+            if (!accepted && !SendFaxFileUpload(telNo, reserveDate, path, 1, 1)) {
                 // This one and the rest stay waiting for the next trigger.
                 if (xmlData.nFaxSendAutomaticOperation == 1)
                     UpdateFaxSendProgressFrm(-2, QString(), QString());
@@ -89,8 +94,17 @@ bool Form1::SendFaxFolderUploadPass()
             ++handled;
             QString target;
             QString error;
-            if (!WaitingFaxFolder::MoveToSendFolder(path, xmlData.pstrFaxSendSendWorkFolderName, target, error))
+            if (!WaitingFaxFolder::MoveToSendFolder(path, xmlData.pstrFaxSendSendWorkFolderName, target, error)) {
+                if (accepted)
+                    continue;
+                QString journalError;
+                if (!journal.Add(AcceptedFaxJournal::Kind::Upload, path, journalError))
+                    Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SendFaxFolderUpload"), journalError);
                 throw std::runtime_error(error.toStdString());
+            }
+            QString journalError;
+            if (accepted && !journal.Remove(AcceptedFaxJournal::Kind::Upload, path, journalError))
+                Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SendFaxFolderUpload"), journalError);
             QApplication::clipboard()->clear();
             if (xmlData.nFaxSendProgress == 1) {
                 QString sentId, sentDate, sentTelNo, sentName, sentSize;

@@ -145,3 +145,40 @@ TEST_F(FaxForwardTest, AForwardCutShortLeavesTheFaxUnreadForTheNextPass)
               QStringLiteral("20261201090000_0311112222.tif"));
     EXPECT_EQ(faxFolder().size(), 1);
 }
+
+TEST_F(FaxForwardTest, AForwardTheServiceTookButThatCannotBeMarkedReadIsNeverSentAgain)
+{
+    form.xmlData.nLocalRecvFaxForward = 1;
+    const QString unread = inRecv(QStringLiteral("20261201090000_0311112222_N.tif"));
+    const QString read = inRecv(QStringLiteral("20261201090000_0311112222.tif"));
+    ASSERT_TRUE(writeFaxImage(unread));
+    // While the service holds the upload, the read name is taken: once accepted, the fax cannot be renamed.
+    ASSERT_TRUE(s.sim.delayNext(1, 1500, QStringLiteral("/ts/receive")));
+    std::thread blocker([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (s.sim.received(QStringLiteral("/ts/receive")).isEmpty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QDir().mkdir(read);
+    });
+    EXPECT_TRUE(form.ForwardLocalRecvFax());
+    blocker.join();
+    ASSERT_TRUE(QFileInfo(read).isDir());
+    EXPECT_TRUE(QFileInfo::exists(unread));
+    EXPECT_TRUE(s.world.log().contains(QStringLiteral(": forwarded, but cannot be marked read")));
+    const auto unmarkedBoxes = [&] {
+        return std::count_if(s.world.boxes.shown().begin(), s.world.boxes.shown().end(), [](const auto& box) {
+            return box.text.contains(QStringLiteral("転送済みの印")) &&
+                   box.text.contains(QStringLiteral("20261201090000_0311112222_N.tif"));
+        });
+    };
+    EXPECT_EQ(unmarkedBoxes(), 1);
+
+    // The next pass finds the name free: the fax is only marked read, not sent again, and nothing more is shown.
+    ASSERT_TRUE(QDir().rmdir(read));
+    form.ForwardLocalRecvFax();
+    EXPECT_TRUE(QFileInfo(read).isFile());
+    EXPECT_FALSE(QFileInfo::exists(unread));
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/receive")), 1);
+    EXPECT_EQ(faxFolder().size(), 1);
+    EXPECT_EQ(unmarkedBoxes(), 1);
+}

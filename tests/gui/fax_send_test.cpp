@@ -327,3 +327,35 @@ TEST_F(FaxSendTest, ASendingTriggerDuringAPassRunsOnceAfterIt)
     EXPECT_TRUE(waitingNames().isEmpty());
     EXPECT_FALSE(form.bSendFaxUploadAgain);
 }
+
+TEST_F(FaxSendTest, AFaxTheServiceTookButThatCannotBeMovedIsNeverSentAgain)
+{
+    const QString fax = putFax(QStringLiteral("MLSF20261201090000_0311110001.tif"));
+    putFax(QStringLiteral("MLSF20261201091000_0311110002.tif"));
+    // A folder holds the first one's name in the send folder: the sent fax cannot take its place.
+    const QString blocker = sent(QStringLiteral("MLSF20261201090000_0311110001.tif"));
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/inside")));
+    const auto errorBoxes = [&] {
+        return std::count_if(s.world.boxes.shown().begin(), s.world.boxes.shown().end(),
+                             [](const auto& box) { return box.caption == QStringLiteral("Error"); });
+    };
+
+    EXPECT_FALSE(form.SendFaxFolderUpload());
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 1);
+    EXPECT_EQ(errorBoxes(), 1);
+    EXPECT_TRUE(QFileInfo::exists(fax));
+
+    // Still blocked: the accepted one is not sent again and not shown again; the next one goes.
+    EXPECT_TRUE(form.SendFaxFolderUpload());
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 2);
+    EXPECT_EQ(errorBoxes(), 1);
+    EXPECT_EQ(waitingNames(), QStringList{QStringLiteral("MLSF20261201090000_0311110001.tif")});
+
+    // Unblocked: it only moves.
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    EXPECT_TRUE(form.SendFaxFolderUpload());
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/send")), 2);
+    EXPECT_TRUE(waitingNames().isEmpty());
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
+    EXPECT_EQ(pendingSends().size(), 2);
+}
