@@ -160,19 +160,8 @@ bool Form1::InitAutoLoginInfo()
     try {
         RegistryKey key = userKey();
         check(key.create(), key);
-        // The secrets of the number saved so far go with it.
-        const QString savedTelNo = decode(readString(key, RegValue::Body), RegValue::Body);
-        if (!savedTelNo.isEmpty()) {
-            SecretStore::Remove(SecretStore::PasswordKey(savedTelNo));
-            SecretStore::Remove(SecretStore::MsgPasswordKey(savedTelNo));
-        }
         check(key.writeNumber(QLatin1String(RegValue::KsalikFlg), 0), key);
         writeString(key, RegValue::Body, QString());
-        for (const char* name : {RegValue::Major, RegValue::Minor}) {
-            const RegStatus status = key.deleteValue(QLatin1String(name));
-            if (status != RegStatus::NotFound)
-                check(status, key);
-        }
         return true;
     } catch (const std::exception& e) {
         msgCls.LocalMsaage(QString::fromLocal8Bit(e.what()));
@@ -182,23 +171,46 @@ bool Form1::InitAutoLoginInfo()
 
 bool Form1::WriteAutoLoginInfo()
 {
-    if (!InitAutoLoginInfo())
-        return false;
     try {
         RegistryKey key = userKey();
+        check(key.create(), key);
+        const QString savedTelNo = decode(readString(key, RegValue::Body), RegValue::Body);
+        if (!InitAutoLoginInfo())
+            return false;
         if (bAutoLogin)
             check(key.writeNumber(QLatin1String(RegValue::KsalikFlg), 1), key);
         if (bSaveMsgTelNo)
             writeString(key, RegValue::Body, QString::fromLatin1(Crypt_GetCode(Platform::toCp932(pstrMsgTelNo))));
 
+        // The passwords saved so far (in the store under the number saved so far, or scrambled by an older version)
+        // go only once the store holds the new one, or when none is to be kept: until then they may be the one
+        // copy of the user's password.
+        const struct
+        {
+            const char* legacyName;
+            bool save;
+            const QString& secret;
+            QString newKey;
+            QString oldKey;
+        } passwords[] = {
+            {RegValue::Major, bSavePwd, pstrPwd, SecretStore::PasswordKey(pstrMsgTelNo),
+             SecretStore::PasswordKey(savedTelNo)},
+            {RegValue::Minor, bSaveMsgPwd, pstrMsgPwd, SecretStore::MsgPasswordKey(pstrMsgTelNo),
+             SecretStore::MsgPasswordKey(savedTelNo)},
+        };
         bool storeFailed = false;
-        if (bSavePwd && !pstrPwd.isEmpty())
-            storeFailed =
-                SecretStore::Write(SecretStore::PasswordKey(pstrMsgTelNo), pstrPwd) != SecretStore::Status::Ok;
-        if (bSaveMsgPwd && !pstrMsgPwd.isEmpty())
-            storeFailed =
-                SecretStore::Write(SecretStore::MsgPasswordKey(pstrMsgTelNo), pstrMsgPwd) != SecretStore::Status::Ok ||
-                storeFailed;
+        for (const auto& password : passwords) {
+            const bool keep = password.save && !password.secret.isEmpty();
+            if (keep && SecretStore::Write(password.newKey, password.secret) != SecretStore::Status::Ok) {
+                storeFailed = true;
+                continue;
+            }
+            if (!savedTelNo.isEmpty() && !(keep && password.oldKey == password.newKey))
+                SecretStore::Remove(password.oldKey);
+            const RegStatus status = key.deleteValue(QLatin1String(password.legacyName));
+            if (status != RegStatus::NotFound)
+                check(status, key);
+        }
         if (storeFailed)
             TellSecretStoreUnavailable();
         return true;

@@ -101,6 +101,31 @@ TEST(SessionSecretStore, PasswordOfAnOlderVersionStaysUntilTheStoreTakesIt)
     EXPECT_EQ(s.boxesWith(kNoStoreMessage), 1);
 }
 
+TEST(SessionSecretStore, ALoginThroughTheDialogKeepsTheOlderVersionsPasswordUntilTheStoreTakesIt)
+{
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    saveAutoLogin(kTel);
+    ASSERT_EQ(userKey().writeNumber(QStringLiteral("KsalikFlg"), 0), Platform::RegStatus::Ok);
+    const QString scrambled = QString::fromLatin1(Crypt_GetCode(kPassword.toLatin1()));
+    ASSERT_EQ(userKey().writeString(QStringLiteral("Major"), scrambled), Platform::RegStatus::Ok);
+    s.world.env.set("DBUS_SESSION_BUS_ADDRESS",
+                    QStringLiteral("unix:path=") + s.world.env.root() + QStringLiteral("/no-bus"));
+    // The dialog comes up with the old password; the user logs in keeping it saved.
+    s.answerLogin(kTel, kPassword, true, true, false);
+
+    s.form.LoginRepeat();
+
+    ASSERT_TRUE(s.form.blnIsLogIn);
+    ASSERT_EQ(s.dialogs.size(), 1u);
+    EXPECT_EQ(s.dialogs[0].password, kPassword);
+    // The store took nothing: the old value is still the one copy of the password.
+    EXPECT_EQ(registryText("Major"), scrambled);
+    EXPECT_EQ(registryText("KsalikFlg"), QStringLiteral("0"));
+    EXPECT_EQ(s.boxesWith(kNoStoreMessage), 1);
+}
+
 TEST(SessionSecretStore, StartUpWaitsForAStoreThatIsNotReadyYet)
 {
     if (!secretStoreProvided())
