@@ -44,8 +44,8 @@ QString otherFileSystem(const QString& root, QTemporaryDir& other)
     return other.path();
 }
 
-// Opens a pipe's writing end once a reader waits on it, so a copy that blocks reading the pipe ends instead of
-// hanging the test for ever.
+// Opens and closes a pipe's writing end whenever a reader waits on it, so a copy that blocks reading the pipe ends
+// instead of hanging the test for ever.
 class PipeUnblocker
 {
 public:
@@ -54,10 +54,8 @@ public:
         m_thread = std::thread([this] {
             while (!m_stop) {
                 const int fd = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
+                if (fd >= 0)
                     ::close(fd);
-                    return;
-                }
                 ::usleep(20000);
             }
         });
