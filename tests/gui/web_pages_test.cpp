@@ -378,6 +378,44 @@ TEST_F(WebPages, ABrowserThatFailsAtOnceGivesWayToTheDesktopsOpenerAndThenToAMes
     EXPECT_TRUE(g_bCMenuClickEnabled);
 }
 
+// While a browser is watched events go on: a second opening does not replace the launcher the first browser is to
+// read, and a launcher withdrawn meanwhile (the session ended) is handed to nobody else.
+TEST_F(WebPages, EventsDuringTheWatchNeitherReplaceTheLauncherNorPassOnAWithdrawnOne)
+{
+    ASSERT_TRUE(logIn());
+    // Fails once the events below have come, not before.
+    const QString failing = script(w.world.env.programDir() + QStringLiteral("/failing-web"),
+                                   "printf '%s\\n' \"$@\" >> \"$0.args\"\n"
+                                   "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                   "exit 3\n");
+    w.world.env.set("BROWSER", failing);
+    int calls = 0;
+    QString launcher;
+    w.world.clock.onProcessEvents = [&] {
+        if (++calls == 1) {
+            launcher = w.form.pWebLauncher->Path();
+            EXPECT_TRUE(w.form.OpenFileFaxSend());
+            EXPECT_EQ(w.form.pWebLauncher->Path(), launcher);
+            EXPECT_TRUE(QFile::exists(launcher));
+            w.form.RemoveWebLauncher();
+            writeFile(failing + QStringLiteral(".go"), "");
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (Platform::isProcessRunning(QStringLiteral("failing-web")) && timer.elapsed() < 10000)
+            QThread::msleep(10);
+    };
+
+    EXPECT_TRUE(w.form.OpenWebMail(0));
+    EXPECT_FALSE(launcher.isEmpty());
+    EXPECT_EQ(readFile(failing + QStringLiteral(".args")), QFile::encodeName(launcher) + '\n');
+    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_TRUE(w.world.boxes.shown().empty());
+    EXPECT_TRUE(w.world.log().contains(QStringLiteral("a browser is still starting")));
+    EXPECT_TRUE(w.world.log().contains(QStringLiteral("the page was withdrawn")));
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
 TEST_F(WebPages, TheLauncherGoesAtTheNextOpeningAndAtLogout)
 {
     // A browser that never reads what it is given.
