@@ -16,6 +16,8 @@ namespace {
 
 // Light red: little time or few points are left.
 const QColor kWarning(255, 128, 128);
+// Dark text on the light red, whatever the desktop's palette: light text of a dark palette would be hard to read.
+const QColor kWarningText(0, 0, 0);
 constexpr int kTimeLimitWarningDays = 30;
 constexpr qint32 kPointWarning = 300;
 
@@ -26,8 +28,14 @@ void paintBackground(QLabel* label, bool warning)
         label->setPalette(QPalette());
         return;
     }
+    // The labels sit in the tool bar, which paints its widgets with the button colour: the role the label paints
+    // its background with is not necessarily the window's, so both are set, in every state (the tool bar is
+    // disabled while an operation runs).
     QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, kWarning);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        palette.setColor(role, kWarning);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, kWarningText);
     label->setPalette(palette);
 }
 

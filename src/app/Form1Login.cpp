@@ -3,6 +3,7 @@
 
 #include "app/Form1Log.h"
 #include "app/LoginFrm.h"
+#include "dialogs/FolderMove.h"
 #include "dialogs/MainWindowImages.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/RegCls.h"
@@ -219,6 +220,8 @@ int Form1::LoginAccepted(bool bShowDialog)
                                   "データ保存フォルダの場所と書き込み権限、ディスクの空き容量を確認してください。"));
         return -1;
     }
+    // A move of the automatic-download folder that was cut off leaves its staging copy beside the folder.
+    FolderMove::RemoveStagingLeftovers(GetAutoDownloadUserDir(xmlData.pstrAutoDownloadFolderName));
 
     httpCov.CheckEnvironInfomation();
 

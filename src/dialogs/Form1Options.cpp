@@ -64,14 +64,26 @@ bool moveAutoDownloadUserDir(const QString& telNo, const QString& oldUser, const
         return false;
     }
     QString error;
-    if (!FolderMove::RemoveFolder(newUser, error) || !FolderMove::MoveFolder(oldUser, newUser, error)) {
-        tell(
-            QStringLiteral("自動ダウンロードフォルダを移動できませんでした。\n元のフォルダはそのまま残っています。\n") +
-            error);
+    const FolderMove::Result moved = FolderMove::RemoveFolder(newUser, error)
+                                         ? FolderMove::MoveFolder(oldUser, newUser, error)
+                                         : FolderMove::Result::NotMoved;
+    switch (moved) {
+    case FolderMove::Result::Moved:
+        return true;
+    case FolderMove::Result::MovedPartly:
+        // The downloads are all in the new folder; what the old one still holds is named, not called untouched.
+        tell(QStringLiteral("自動ダウンロードフォルダを移動しました。\n"
+                            "ただし、次のものは元のフォルダに残っています。\n") +
+             error);
         Form1Log::Error(telNo, Form1Log::Name("mnuS_Env_Click"), error);
-        return false;
+        return true;
+    case FolderMove::Result::NotMoved:
+        break;
     }
-    return true;
+    tell(QStringLiteral("自動ダウンロードフォルダを移動できませんでした。\n元のフォルダはそのまま残っています。\n") +
+         error);
+    Form1Log::Error(telNo, Form1Log::Name("mnuS_Env_Click"), error);
+    return false;
 }
 
 // The account's automatic-download folder removed, unless it would take a folder of the user's own with it.

@@ -9,6 +9,8 @@
 #include "fax/WebPageAddress.h"
 #include "foundation/RegCls2.h"
 
+#include <QScopedValueRollback>
+
 #include <exception>
 #include <stdexcept>
 
@@ -23,26 +25,56 @@ QString what(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
-QStringList programsOf(const RegCls2& browsers, Browser which)
+// The command lines that open the target with the chosen browser: the default browser by its desktop entry's
+// command, each program of the user's list with the target as its only argument.
+QList<QStringList> commandsOf(const RegCls2& browsers, Browser which, const QString& target)
 {
-    if (which == Browser::Default)
-        return browsers.nDefBrowserFound ? QStringList{browsers.pstrDefBrowserPath} : QStringList();
-    return browsers.nRegBrowserFound ? browsers.pstrRegBrowserPaths : QStringList();
+    QList<QStringList> commands;
+    if (which == Browser::Default) {
+        if (browsers.nDefBrowserFound)
+            commands.append(browsers.defBrowserEntry.Command(target));
+        return commands;
+    }
+    if (browsers.nRegBrowserFound) {
+        for (const QString& program : browsers.pstrRegBrowserPaths)
+            commands.append(QStringList{program, target});
+    }
+    return commands;
 }
 
 // An address that carries the user's identity reaches the browser through a launcher page, never on its command
 // line; the others are handed over as they are. Throws when nothing could be opened.
 void openPage(Form1& form, const QString& address, bool bIdentified, Browser which)
 {
+    // Events arrive while a started browser is watched: a second opening then would replace the launcher the
+    // first browser is still to read, so it waits for the first to be done, as the busy gate makes the tool bar.
+    static bool opening = false;
+    if (opening) {
+        Form1Log::Error(form.pstrMsgTelNo, Form1Log::Name("openPage"), QStringLiteral("a browser is still starting"));
+        return;
+    }
+    const QScopedValueRollback<bool> busy(opening, true);
+
     const RegCls2 browsers;
-    const QStringList programs = programsOf(browsers, which);
     QString target = address;
     if (bIdentified) {
         if (!form.pWebLauncher)
             form.pWebLauncher = new WebLauncherPage(&form);
         target = form.pWebLauncher->Write(address);
     }
-    if (!OpenWithBrowser(programs, target)) {
+    const QList<QStringList> commands = commandsOf(browsers, which, target);
+    // A launcher removed meanwhile (a logout during the watch) is not handed to another browser.
+    const auto stillWanted = [&form, bIdentified, target] {
+        return !bIdentified || (form.pWebLauncher && form.pWebLauncher->Path() == target);
+    };
+
+    const bool gateWasOpen = g_bCMenuClickEnabled;
+    if (gateWasOpen)
+        form.ClickingEnabled(false, false);
+    const bool opened = OpenWithBrowser(commands, target, stillWanted);
+    if (gateWasOpen && !g_bCMenuClickEnabled)
+        form.ClickingEnabled(true, true);
+    if (!opened) {
         form.RemoveWebLauncher();
         throw std::runtime_error(QStringLiteral("ブラウザを起動できませんでした。").toLocal8Bit().toStdString());
     }

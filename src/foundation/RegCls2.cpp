@@ -1,6 +1,7 @@
 #include "foundation/RegCls2.h"
 
 #include "foundation/CommonFuncCls.h"
+#include "foundation/DesktopEntryExec.h"
 #include "foundation/RegCls.h"
 
 #include <QDir>
@@ -20,74 +21,6 @@ constexpr int kQueryTimeoutMs = 5000;
 void logError(const QString& funcName, const QString& text)
 {
     CommonFuncCls().OutPutLog(QString(), funcName, text, false);
-}
-
-// The string escapes of desktop file values (\s \n \t \r \\); other backslashes stay for the Exec quoting.
-QString unescapeValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c != QLatin1Char('\\') || i + 1 >= value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = value[++i];
-        switch (next.unicode()) {
-        case u's':
-            out += QLatin1Char(' ');
-            break;
-        case u'n':
-            out += QLatin1Char('\n');
-            break;
-        case u't':
-            out += QLatin1Char('\t');
-            break;
-        case u'r':
-            out += QLatin1Char('\r');
-            break;
-        case u'\\':
-            out += QLatin1Char('\\');
-            break;
-        default:
-            out += c;
-            out += next;
-            break;
-        }
-    }
-    return out;
-}
-
-// Splits a command line into arguments: blanks separate, double quotes group, a backslash takes the next
-// character as it is.
-QStringList splitArguments(const QString& command)
-{
-    QStringList args;
-    QString current;
-    bool inArg = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < command.size(); ++i) {
-        const QChar c = command[i];
-        if (c == QLatin1Char('\\') && i + 1 < command.size()) {
-            current += command[++i];
-            inArg = true;
-        } else if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            inArg = true;
-        } else if (!quoted && c.isSpace()) {
-            if (inArg)
-                args += current;
-            current.clear();
-            inArg = false;
-        } else {
-            current += c;
-            inArg = true;
-        }
-    }
-    if (inArg)
-        args += current;
-    return args;
 }
 
 QStringList applicationFolders()
@@ -120,7 +53,9 @@ RegCls2::RegCls2()
 
 QString RegCls2::ProgramOfCommand(const QString& exec)
 {
-    const QStringList args = splitArguments(exec);
+    QStringList args;
+    if (!DesktopEntryExec::Split(exec, args))
+        return {};
     qsizetype i = 0;
     if (i < args.size() && (args[i] == QLatin1String("env") || args[i].endsWith(QLatin1String("/env")))) {
         ++i;
@@ -161,23 +96,7 @@ QString RegCls2::FindDesktopFile(const QString& desktopId)
 
 QString RegCls2::DesktopFileExec(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0 && line.left(equals).trimmed() == QLatin1String("Exec"))
-            return unescapeValue(line.mid(equals + 1).trimmed());
-    }
-    return {};
+    return DesktopEntryExec::Read(path).exec;
 }
 
 void RegCls2::ReadRegKey_browser()
@@ -185,6 +104,7 @@ void RegCls2::ReadRegKey_browser()
     const QString funcName = QStringLiteral("ReadRegKey_browser");
     pstrDefBrowserPath.clear();
     nDefBrowserFound = 0;
+    defBrowserEntry = DesktopEntryExec();
 
     QProcess query;
     query.start(QStringLiteral("xdg-mime"),
@@ -214,11 +134,14 @@ void RegCls2::ReadRegKey_browser()
         logError(funcName, QStringLiteral("desktop file not found: ") + desktopId);
         return;
     }
-    pstrDefBrowserPath = cutPath(ProgramOfCommand(DesktopFileExec(desktopFile)));
-    if (pstrDefBrowserPath.isEmpty()) {
+    const DesktopEntryExec entry = DesktopEntryExec::Read(desktopFile);
+    pstrDefBrowserPath = cutPath(ProgramOfCommand(entry.exec));
+    if (pstrDefBrowserPath.isEmpty() || entry.Command(QStringLiteral("https://")).isEmpty()) {
+        pstrDefBrowserPath.clear();
         logError(funcName, QStringLiteral("no program in ") + desktopFile);
         return;
     }
+    defBrowserEntry = entry;
     nDefBrowserFound = 1;
 }
 

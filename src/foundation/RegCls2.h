@@ -1,14 +1,16 @@
 #pragma once
 
+#include "foundation/DesktopEntryExec.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace KestrelApp {
 
 // Which browser to open the service's web pages with, looked up afresh for every opening: the desktop's
-// default handler of https addresses (the program of the desktop file that `xdg-mime query default
-// x-scheme-handler/https` names) and the user's own choice (the program named by $BROWSER, or the programs of
-// its ":"-separated list).
+// default handler of https addresses (the desktop file that `xdg-mime query default x-scheme-handler/https`
+// names, started by its command as the desktop would) and the user's own choice (the program named by $BROWSER, or the
+// programs of its ":"-separated list).
 class RegCls2
 {
 public:
@@ -17,8 +19,10 @@ public:
     // Performs both look-ups.
     RegCls2();
 
-    // 1. The default browser's program.
+    // 1. The default browser's program (behind an "env VAR=value" prefix; a sandbox wrapper's own program).
     QString pstrDefBrowserPath;
+    // The desktop entry of the default browser, whose command starts it.
+    DesktopEntryExec defBrowserEntry;
     // 2. 1 when found.
     qint32 nDefBrowserFound = 0;
     // 3. The user-chosen browser's program.

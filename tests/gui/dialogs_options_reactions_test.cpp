@@ -15,7 +15,13 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace KestrelApp;
 using namespace ServerTest;
@@ -119,6 +125,47 @@ TEST_F(OptionsReactions, ChangedBaseMovesTheMirrorWithItsFiles)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// A move to another file system whose old folder cannot be removed entirely: the downloads are in the new folder,
+// and the message says so and names what stayed, instead of calling the old folder untouched.
+TEST_F(OptionsReactions, AMoveWhoseOldFolderCannotBeRemovedEntirelySaysWhatStayed)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tessela-move-XXXXXX"));
+    struct stat a
+    {
+    }, b{};
+    if (!shm.isValid() || ::stat(QFile::encodeName(env.root()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(shm.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system";
+    form->xmlData.nAutoDownload = 1;
+    ASSERT_TRUE(writeFile(mirror(path("AD")) + QStringLiteral("/rfax/a.tif"), "II*"));
+    const QString stuck = mirror(path("AD")) + QStringLiteral("/sfax/stuck.txt");
+    ASSERT_TRUE(writeFile(stuck, "report"));
+    // A file nobody may remove, not even the superuser the tests may run as.
+    const int fd = ::open(QFile::encodeName(stuck).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const auto release = qScopeGuard([&] {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+    });
+    if (!immutable)
+        GTEST_SKIP() << "cannot make a file immutable here";
+
+    confirm([&](SetOptionFrm& d) { downloadTo(d, shm.path()); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(readFile(mirror(shm.path()) + QStringLiteral("/rfax/a.tif")), QByteArray("II*"));
+    EXPECT_EQ(readFile(mirror(shm.path()) + QStringLiteral("/sfax/stuck.txt")), QByteArray("report"));
+    EXPECT_FALSE(QFileInfo::exists(mirror(path("AD")) + QStringLiteral("/rfax/a.tif")));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const QString text = boxes.last().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("自動ダウンロードフォルダを移動しました。"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("そのまま残っています"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(stuck)) << text.toStdString();
+}
+
 TEST_F(OptionsReactions, SwitchedOffRemovesTheMirror)
 {
     form->xmlData.nAutoDownload = 1;
@@ -214,12 +261,14 @@ TEST(FolderMoveTest, AcrossFileSystemsAndOnFailure)
 
     // A target whose parent is a file: nothing is copied, the source stays, nothing partial remains.
     ASSERT_TRUE(writeFile(env.root() + QStringLiteral("/plain"), "x"));
-    EXPECT_FALSE(FolderMove::CopyVerifyRemove(from, env.root() + QStringLiteral("/plain/to"), error));
+    EXPECT_EQ(FolderMove::CopyVerifyRemove(from, env.root() + QStringLiteral("/plain/to"), error),
+              FolderMove::Result::NotMoved);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/rfax/a.tif")));
 
     // The copy path on one file system, then a real second file system where the machine has one.
-    EXPECT_TRUE(FolderMove::CopyVerifyRemove(from, env.root() + QStringLiteral("/copied"), error))
+    EXPECT_EQ(FolderMove::CopyVerifyRemove(from, env.root() + QStringLiteral("/copied"), error),
+              FolderMove::Result::Moved)
         << error.toStdString();
     EXPECT_EQ(readFile(env.root() + QStringLiteral("/copied/rfax/a.tif")), QByteArray("II*fax"));
     EXPECT_FALSE(QFileInfo::exists(from));
@@ -234,7 +283,8 @@ TEST(FolderMoveTest, AcrossFileSystemsAndOnFailure)
         ::stat(QFile::encodeName(other.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system";
     const QString to = other.path() + QStringLiteral("/AD/") + QStringLiteral("0312345678");
-    ASSERT_TRUE(FolderMove::MoveFolder(env.root() + QStringLiteral("/copied"), to, error)) << error.toStdString();
+    ASSERT_EQ(FolderMove::MoveFolder(env.root() + QStringLiteral("/copied"), to, error), FolderMove::Result::Moved)
+        << error.toStdString();
     EXPECT_EQ(readFile(to + QStringLiteral("/message/b.wav")).size(), 200000);
     EXPECT_FALSE(QFileInfo::exists(env.root() + QStringLiteral("/copied")));
     EXPECT_EQ(

@@ -4,7 +4,15 @@
 #include "Form1TestSupport.h"
 #include "platform/Cp932.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace KestrelApp;
@@ -14,9 +22,47 @@ namespace {
 
 const QColor kRed(255, 128, 128);
 
-QColor background(const QLabel* label)
+// The label as it is painted: the colour most of its pixels have.
+QColor background(QLabel* label)
 {
-    return label->palette().color(QPalette::Window);
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(most))
+            most = it.key();
+    return QColor(most);
+}
+
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the label's text with its background: the painted pixel that stands out most is the text's
+// colour, anti-aliased edges only coming closer to the background.
+double textContrast(QLabel* label)
+{
+    const QColor back = background(label);
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Only the inside, away from the sunken frame's light and dark edges.
+    const int margin = label->frameWidth() + 1;
+    double best = 1.0;
+    for (int y = margin; y < image.height() - margin; ++y)
+        for (int x = margin; x < image.width() - margin; ++x)
+            best = std::max(best, contrast(QColor(image.pixel(x, y)), back));
+    return best;
 }
 
 } // namespace
@@ -113,4 +159,40 @@ TEST(SessionAccountInfo, StatusBarAutomaticOperationTexts)
     EXPECT_EQ(form.statusBarPanels[1]->text(), QStringLiteral(" 自動更新: OFF"));
     EXPECT_EQ(form.statusBarPanels[2]->text(), QStringLiteral(" 自動FAX印刷: OFF"));
     EXPECT_TRUE(world.log().contains(QStringLiteral("▲End(KestrelApp::Form1::setStatusAutoInfo)")));
+}
+
+// The warning colour as the tool bar shows it, with a light and a dark desktop palette, also while an operation
+// has the tool bar disabled; the text stays readable on it.
+TEST(SessionAccountInfo, WarningColourIsPaintedReadablyInLightAndDarkPalettes)
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        dark.setColor(role, QColor(45, 45, 45));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(235, 235, 235));
+    for (const bool useDark : {false, true}) {
+        SCOPED_TRACE(useDark ? "dark" : "light");
+        QApplication::setPalette(useDark ? dark : original);
+        Form1World world;
+        Form1& form = *world.form;
+        const QColor normal = background(form.lblPoint);
+        EXPECT_NE(normal, kRed);
+        form.httpCov.szLimit = "2026/12/10";
+        form.httpCov.szUpdTime = "2026/12/01 10:00:00";
+        form.httpCov.nServicePoint = 120;
+        form.setUserInfomatinDisp();
+        for (const bool enabled : {true, false}) {
+            SCOPED_TRACE(enabled ? "enabled" : "disabled");
+            form.toolBarMenu->setEnabled(enabled);
+            for (QLabel* label : {form.lblTimeLimit, form.lblPoint}) {
+                EXPECT_EQ(background(label), kRed) << label->objectName().toStdString();
+                EXPECT_GE(textContrast(label), 4.5) << label->objectName().toStdString();
+            }
+        }
+        form.setUserInfomationClear();
+        EXPECT_EQ(background(form.lblPoint), normal);
+        EXPECT_EQ(background(form.lblTimeLimit), normal);
+    }
+    QApplication::setPalette(original);
 }

@@ -5,13 +5,16 @@
 #include "fax/BrowserCtrlCls.h"
 #include "fax/FaxSendProgressFrm.h"
 #include "fax/WebLauncherPage.h"
+#include "platform/Processes.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -168,6 +171,19 @@ protected:
     }
 
     bool logIn() { return w.logIn(); }
+    // The default handler's desktop entry with this command.
+    void setDefaultExec(const QByteArray& exec)
+    {
+        writeFile(w.world.env.dataDir() + QStringLiteral("/applications/standin.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + exec + "\n");
+    }
+    // An executable shell script of this body.
+    static QString script(const QString& path, const QByteArray& body)
+    {
+        writeFile(path, "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
     QString codeOf(const QString& text) const { return QString::fromLatin1(Crypt_GetCode(Platform::toCp932(text))); }
     // Every command line either stand-in was started with.
     QStringList allArguments() const
@@ -278,6 +294,126 @@ TEST_F(WebPages, ABrowserThatCannotStartGivesWayToTheNextOneAndAtLastToTheDeskto
     const QString target = redirectOf(QString::fromUtf8(readFile(w.form.pWebLauncher->Path())));
     EXPECT_TRUE(target.startsWith(w.sim.baseUrl() + QStringLiteral("/filefax?C1="))) << target.toStdString();
     EXPECT_EQ(fetch(w.sim, target).status, 200);
+}
+
+// The default browser is started by its desktop entry's whole command, as the desktop starts it: a sandbox
+// wrapper gets its own arguments and the address where its markers ask for it, an "env" prefix its variables.
+TEST_F(WebPages, ADefaultBrowserBehindAWrapperIsStartedByItsWholeCommand)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+    const QString dir = w.world.env.programDir();
+    // Opens the address between "@@u" and "@@" in the stand-in browser, only when asked to forward files; fails
+    // otherwise, as a wrapper given nothing but an address does.
+    const QString flatpak =
+        script(dir + QStringLiteral("/flatpak"), "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+                                                 "[ \"$1\" = run ] || exit 1\n"
+                                                 "forwarding=; address=\n"
+                                                 "while [ $# -gt 0 ]; do\n"
+                                                 "  case \"$1\" in\n"
+                                                 "    --file-forwarding) forwarding=1 ;;\n"
+                                                 "    @@u) shift; address=$1; shift; [ \"$1\" = @@ ] || exit 1 ;;\n"
+                                                 "  esac\n"
+                                                 "  shift\n"
+                                                 "done\n"
+                                                 "[ -n \"$forwarding\" ] && [ -n \"$address\" ] || exit 1\n"
+                                                 "exec \"" +
+                                                     QFile::encodeName(standard.path) + "\" \"$address\"\n");
+    const QString login = w.sim.baseUrl() + QStringLiteral("/login");
+
+    setDefaultExec(QFile::encodeName(flatpak) +
+                   " run --branch=stable --arch=x86_64 --command=web --file-forwarding org.example.Web @@u %u @@");
+    w.form.OpenWebMail(0);
+    ASSERT_TRUE(standard.waitForRuns(1));
+    EXPECT_EQ(standard.runs(), QList<QStringList>{{login}});
+    EXPECT_EQ(readFile(flatpak + QStringLiteral(".args")).split('\n').mid(6, 3),
+              QList<QByteArray>({"@@u", login.toUtf8(), "@@"}));
+
+    // Started only with the variable the entry sets.
+    const QString snap =
+        script(dir + QStringLiteral("/snap-web"),
+               "[ \"$WEB_WRAPPED\" = yes ] || exit 1\nexec \"" + QFile::encodeName(standard.path) + "\" \"$@\"\n");
+    setDefaultExec("env WEB_WRAPPED=yes " + QFile::encodeName(snap) + " %u");
+    w.form.OpenWebMail(0);
+    ASSERT_TRUE(standard.waitForRuns(2));
+    EXPECT_EQ(standard.runs().last(), QStringList{login});
+    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_TRUE(w.world.boxes.shown().empty());
+}
+
+// A browser that ends with an error right after its start has opened nothing: the desktop's opener is asked, and
+// when that cannot open it either the user is told.
+TEST_F(WebPages, ABrowserThatFailsAtOnceGivesWayToTheDesktopsOpenerAndThenToAMessage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+    const QString failing = script(w.world.env.programDir() + QStringLiteral("/failing-web"),
+                                   "printf '%s\\n' \"$@\" > \"$0.args\"\nexit 3\n");
+    setDefaultExec(QFile::encodeName(failing) + " %u");
+    // The watch goes by the test's clock, which never waits: it sees the stand-in's end once it has come.
+    w.world.clock.onProcessEvents = [] {
+        QElapsedTimer timer;
+        timer.start();
+        while (Platform::isProcessRunning(QStringLiteral("failing-web")) && timer.elapsed() < 10000)
+            QThread::msleep(10);
+    };
+    const QString login = w.sim.baseUrl() + QStringLiteral("/login");
+
+    EXPECT_TRUE(w.form.OpenWebMail(0));
+    EXPECT_EQ(readFile(failing + QStringLiteral(".args")), login.toUtf8() + '\n');
+    ASSERT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.urls[0].toString(), login);
+    EXPECT_TRUE(w.world.boxes.shown().empty());
+    EXPECT_TRUE(w.world.log().contains(QStringLiteral("ended at once (status 3)")));
+    // The busy gate is open again after the watch.
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+
+    // Without an opener (the window system here has none of its own) the user is told.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_FALSE(w.form.OpenWebMail(0));
+    ASSERT_EQ(w.world.boxes.shown().size(), 1u);
+    EXPECT_EQ(w.world.boxes.last().caption, QStringLiteral("Error"));
+    EXPECT_EQ(w.world.boxes.last().text, QStringLiteral("ブラウザを起動できませんでした。"));
+    EXPECT_TRUE(w.world.log().contains(QStringLiteral("ブラウザを起動できませんでした。")));
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
+// While a browser is watched events go on: a second opening does not replace the launcher the first browser is to
+// read, and a launcher withdrawn meanwhile (the session ended) is handed to nobody else.
+TEST_F(WebPages, EventsDuringTheWatchNeitherReplaceTheLauncherNorPassOnAWithdrawnOne)
+{
+    ASSERT_TRUE(logIn());
+    // Fails once the events below have come, not before.
+    const QString failing = script(w.world.env.programDir() + QStringLiteral("/failing-web"),
+                                   "printf '%s\\n' \"$@\" >> \"$0.args\"\n"
+                                   "i=0; while [ ! -e \"$0.go\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                   "exit 3\n");
+    w.world.env.set("BROWSER", failing);
+    int calls = 0;
+    QString launcher;
+    w.world.clock.onProcessEvents = [&] {
+        if (++calls == 1) {
+            launcher = w.form.pWebLauncher->Path();
+            EXPECT_TRUE(w.form.OpenFileFaxSend());
+            EXPECT_EQ(w.form.pWebLauncher->Path(), launcher);
+            EXPECT_TRUE(QFile::exists(launcher));
+            w.form.RemoveWebLauncher();
+            writeFile(failing + QStringLiteral(".go"), "");
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (Platform::isProcessRunning(QStringLiteral("failing-web")) && timer.elapsed() < 10000)
+            QThread::msleep(10);
+    };
+
+    EXPECT_TRUE(w.form.OpenWebMail(0));
+    EXPECT_FALSE(launcher.isEmpty());
+    EXPECT_EQ(readFile(failing + QStringLiteral(".args")), QFile::encodeName(launcher) + '\n');
+    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_TRUE(w.world.boxes.shown().empty());
+    EXPECT_TRUE(w.world.log().contains(QStringLiteral("a browser is still starting")));
+    EXPECT_TRUE(w.world.log().contains(QStringLiteral("the page was withdrawn")));
+    EXPECT_TRUE(g_bCMenuClickEnabled);
 }
 
 TEST_F(WebPages, TheLauncherGoesAtTheNextOpeningAndAtLogout)

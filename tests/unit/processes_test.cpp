@@ -90,8 +90,9 @@ TEST(Processes, ADetachedProgramOutlivesItsStarterAndGetsItsWorkingFolder)
 {
     ScopedTestEnv env;
     qint64 pid = 0;
-    ASSERT_TRUE(startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("pwd > where; exec sleep 30")},
-                              env.programDir(), &pid));
+    ASSERT_TRUE(startDetached(QStringLiteral("sh"),
+                              {QStringLiteral("-c"), QStringLiteral("pwd > where; exec sleep 30")}, env.programDir(),
+                              &pid));
     ASSERT_TRUE(waitFor([&] { return QFileInfo(env.programDir() + QStringLiteral("/where")).size() > 0; }));
     EXPECT_EQ(TesselaTest::readFile(env.programDir() + QStringLiteral("/where")).trimmed(),
               QFileInfo(env.programDir()).canonicalFilePath().toUtf8());
@@ -134,4 +135,59 @@ TEST(Processes, OnlyTheUsersOwnProcessesCountUnlessAskedOtherwise)
     EXPECT_FALSE(isProcessRunning(sleeper.name));
     other.kill();
     other.waitForFinished(10000);
+}
+
+// A watched child: how it ended is seen, its input is never ours, and one that cannot be started says why.
+TEST(Processes, AWatchedChildTellsHowItEndedAndReadsNothingOfOurs)
+{
+    const auto finish = [](qint64 pid, int& status) {
+        ChildState state = ChildState::Running;
+        for (int i = 0; i < 500 && state == ChildState::Running; ++i) {
+            state = childState(pid, &status);
+            if (state == ChildState::Running)
+                QThread::msleep(10);
+        }
+        return state;
+    };
+    const struct
+    {
+        QStringList command;
+        ChildState state;
+        int status;
+    } cases[] = {
+        {{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 0")}, ChildState::Ended, 0},
+        {{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 3")}, ChildState::Failed, 3},
+        {{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("kill -TERM $$")}, ChildState::Failed, -SIGTERM},
+        // Its input is /dev/null: a read ends at once instead of waiting on our terminal or pipe.
+        {{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("read x; exit $?")}, ChildState::Failed, 1},
+        // No shell between: the argument is one word with its blanks and quotes.
+        {{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("[ \"$0\" = 'a \"b\" ;c' ]"),
+          QStringLiteral("a \"b\" ;c")},
+         ChildState::Ended,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.join(QLatin1Char(' ')).toStdString());
+        QString error;
+        const qint64 pid = startChild(c.command, &error);
+        ASSERT_GT(pid, 0) << error.toStdString();
+        int status = 99;
+        EXPECT_EQ(finish(pid, status), c.state);
+        EXPECT_EQ(status, c.status);
+    }
+
+    QString error;
+    EXPECT_EQ(startChild({QStringLiteral("/nonexistent/browser"), QStringLiteral("x")}, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(startChild({}, &error), -1);
+
+    // A child still running is left to go on; it is not ended with the watch.
+    UniqueSleeper sleeper;
+    ASSERT_TRUE(sleeper.ok);
+    const qint64 pid = startChild({sleeper.program, QStringLiteral("30")}, &error);
+    ASSERT_GT(pid, 0) << error.toStdString();
+    EXPECT_EQ(childState(pid), ChildState::Running);
+    releaseChild(pid);
+    EXPECT_TRUE(isProcessRunning(sleeper.name));
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
 }

@@ -596,3 +596,64 @@ TEST(RegCls2, ExecLinesAreUnquotedAndUnescaped)
     EXPECT_EQ(RegCls2::FindDesktopFile(QStringLiteral("../x.desktop")), QString());
     EXPECT_EQ(RegCls2::DesktopFileExec(env.root() + QStringLiteral("/missing.desktop")), QString());
 }
+
+// The default browser's command as the desktop starts it: quoting, field codes, wrapper markers.
+TEST(RegCls2, DesktopCommandsExpandTheirFieldCodes)
+{
+    const QString page = QStringLiteral("https://host/login?a=1&b=2");
+    const QString launcher = QStringLiteral("/home/u/My Tessela/web/WebKestrel-x.html");
+    const QString launcherUrl = QStringLiteral("file:///home/u/My%20Tessela/web/WebKestrel-x.html");
+    DesktopEntryExec entry;
+    entry.name = QStringLiteral("Web");
+    entry.icon = QStringLiteral("web-icon");
+    entry.file = QStringLiteral("/usr/share/applications/web.desktop");
+    const struct
+    {
+        QString exec;
+        QString address;
+        QStringList command;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/flatpak run --branch=stable --arch=x86_64 --command=web --file-forwarding "
+                        "org.example.Web @@u %u @@"),
+         launcher,
+         {QStringLiteral("/usr/bin/flatpak"), QStringLiteral("run"), QStringLiteral("--branch=stable"),
+          QStringLiteral("--arch=x86_64"), QStringLiteral("--command=web"), QStringLiteral("--file-forwarding"),
+          QStringLiteral("org.example.Web"), QStringLiteral("@@u"), launcherUrl, QStringLiteral("@@")}},
+        // Markers without file forwarding are not the program's to see.
+        {QStringLiteral("/usr/bin/flatpak run org.example.Web @@u %U @@"),
+         page,
+         {QStringLiteral("/usr/bin/flatpak"), QStringLiteral("run"), QStringLiteral("org.example.Web"), page}},
+        {QStringLiteral("env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/web_web.desktop "
+                        "/snap/bin/web %u"),
+         page,
+         {QStringLiteral("env"),
+          QStringLiteral("BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/web_web.desktop"),
+          QStringLiteral("/snap/bin/web"), page}},
+        {QStringLiteral("web %f"), launcher, {QStringLiteral("web"), launcher}},
+        {QStringLiteral("web %F --x"), page, {QStringLiteral("web"), page, QStringLiteral("--x")}},
+        {QStringLiteral("web %i --name=%c %k %d %D %n %N %v %m 100%% --url=%u"),
+         page,
+         {QStringLiteral("web"), QStringLiteral("--icon"), QStringLiteral("web-icon"), QStringLiteral("--name=Web"),
+          entry.file, QStringLiteral("100%"), QStringLiteral("--url=") + page}},
+        // Quotes group and escape; nothing in them is replaced, so an address never enters a quoted shell command.
+        {QStringLiteral("\"/opt/My Web/web\" \"a \\\"b\\\" \\$c\" %u"),
+         page,
+         {QStringLiteral("/opt/My Web/web"), QStringLiteral("a \"b\" $c"), page}},
+        {QStringLiteral("sh -c \"web %u\""),
+         page,
+         {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("web %u"), page}},
+        // No code for the address: it comes last.
+        {QStringLiteral("web --new-window"), page, {QStringLiteral("web"), QStringLiteral("--new-window"), page}},
+        {QStringLiteral("\"web %u"), page, {}},
+        {QStringLiteral("%u"), page, {}},
+        {QString(), page, {}},
+    };
+    for (const auto& c : cases) {
+        entry.exec = c.exec;
+        EXPECT_EQ(entry.Command(c.address), c.command) << c.exec.toStdString();
+    }
+    // Without an icon %i gives nothing at all.
+    entry.icon.clear();
+    entry.exec = QStringLiteral("web %i %u");
+    EXPECT_EQ(entry.Command(page), QStringList({QStringLiteral("web"), page}));
+}
