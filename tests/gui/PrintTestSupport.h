@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace TesselaTest {
 
@@ -26,6 +28,47 @@ inline QString cupsUnavailable()
                               "on a machine with cups installed");
     return {};
 }
+
+// Points the process's CUPS clients (and the tools it runs) at the second scheduler of the test command, which
+// keeps no job history: it forgets each job once it has ended. The CUPS client library reads the server once per
+// thread, so this must come before the process's first call to the scheduler (each test runs as a process of its
+// own). unavailable() says why it cannot, or is empty.
+class ScopedSchedulerWithoutHistory
+{
+public:
+    static QString unavailable()
+    {
+        if (qEnvironmentVariableIsEmpty("TESSELA_TEST_CUPS_NO_HISTORY_SERVER") ||
+            qEnvironmentVariableIsEmpty("TESSELA_TEST_CUPS_NO_HISTORY_OUT"))
+            return QStringLiteral("no CUPS scheduler without job history: run the print tests through "
+                                  "scripts/with-test-services on a machine with cups installed");
+        return {};
+    }
+    ScopedSchedulerWithoutHistory()
+    {
+        swap("CUPS_SERVER", "TESSELA_TEST_CUPS_NO_HISTORY_SERVER");
+        swap("TESSELA_TEST_CUPS_OUT", "TESSELA_TEST_CUPS_NO_HISTORY_OUT");
+    }
+    ~ScopedSchedulerWithoutHistory()
+    {
+        for (const auto& [var, value] : m_saved) {
+            if (value)
+                qputenv(var, *value);
+            else
+                qunsetenv(var);
+        }
+    }
+    ScopedSchedulerWithoutHistory(const ScopedSchedulerWithoutHistory&) = delete;
+    ScopedSchedulerWithoutHistory& operator=(const ScopedSchedulerWithoutHistory&) = delete;
+
+private:
+    void swap(const char* var, const char* from)
+    {
+        m_saved.emplace_back(var, qEnvironmentVariableIsSet(var) ? std::optional(qgetenv(var)) : std::nullopt);
+        qputenv(var, qgetenv(from));
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
 
 // Runs a CUPS command line tool against the private scheduler; its output, or nullopt when it failed.
 inline std::optional<QString> cupsTool(const QString& program, const QStringList& args)
@@ -46,16 +89,19 @@ inline std::optional<QString> cupsTool(const QString& program, const QStringList
 class TestQueue
 {
 public:
-    TestQueue()
+    // A queue writing to its output file, or to the device given, with further lpadmin options.
+    explicit TestQueue(const QString& device = {}, const QStringList& options = {})
     {
         static std::atomic<int> counter{0};
         m_name = QStringLiteral("tessela_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         m_output = QDir(qEnvironmentVariable("TESSELA_TEST_CUPS_OUT")).filePath(m_name + QStringLiteral(".prn"));
-        m_made = cupsTool(QStringLiteral("lpadmin"),
-                          {QStringLiteral("-p"), m_name, QStringLiteral("-v"), QStringLiteral("file://") + m_output,
-                           QStringLiteral("-E"), QStringLiteral("-P"),
-                           QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
-                     .has_value();
+        m_made =
+            cupsTool(QStringLiteral("lpadmin"),
+                     QStringList{QStringLiteral("-p"), m_name, QStringLiteral("-v"),
+                                 device.isEmpty() ? QStringLiteral("file://") + m_output : device, QStringLiteral("-E"),
+                                 QStringLiteral("-P"), QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")} +
+                         options)
+                .has_value();
     }
     ~TestQueue()
     {

@@ -1,6 +1,7 @@
 // The fax print component: reading fax TIFFs, the paper of each page, and whole jobs on a real CUPS queue.
 #include "PrintTestSupport.h"
 
+#include "foundation/CommonFuncCls.h"
 #include "platform/print/FaxPageLayout.h"
 #include "platform/print/FaxPageRender.h"
 #include "platform/print/FaxTiffReader.h"
@@ -282,4 +283,58 @@ TEST_F(PrintJob, NoDefaultPrinterOrNoFaxPrintsNothing)
     EXPECT_FALSE(printer.FaxPrintRun(job, QString()));
     EXPECT_FALSE(printer.lastError().isEmpty());
     EXPECT_FALSE(queue->printed());
+}
+
+namespace {
+
+// The same, on a scheduler that forgets each job once it has ended.
+class PrintJobWithoutHistory : public PrintJob
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = TesselaTest::ScopedSchedulerWithoutHistory::unavailable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        scheduler = std::make_unique<TesselaTest::ScopedSchedulerWithoutHistory>();
+        PrintJob::SetUp();
+    }
+    void TearDown() override
+    {
+        PrintJob::TearDown();
+        scheduler.reset();
+    }
+    // What the log says of jobs counted printed without a word of their end.
+    bool loggedAsForgotten() const
+    {
+        const QDir logs(KestrelApp::CommonFuncCls::LogFolder());
+        for (const QString& name : logs.entryList(QDir::Files)) {
+            if (QString::fromUtf8(TesselaTest::readFile(logs.filePath(name)))
+                    .contains(QStringLiteral("一覧から消えました")))
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<TesselaTest::ScopedSchedulerWithoutHistory> scheduler;
+};
+
+} // namespace
+
+TEST_F(PrintJobWithoutHistory, AForgottenJobCountsByTheEndItsEventsTell)
+{
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    EXPECT_EQ(queue->pages(), 3);
+    EXPECT_FALSE(jobs("completed").contains(jobName()));
+    EXPECT_FALSE(loggedAsForgotten());
+
+    // A queue whose device fails aborts the job; forgotten at once, it still is a failure.
+    const TesselaTest::TestQueue broken(QStringLiteral("file:///nonexistent/folder/out.prn"),
+                                        {QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
+    ASSERT_TRUE(broken.made());
+    const TesselaTest::ScopedDefaultPrinter brokenDefault(broken.name());
+    EXPECT_FALSE(printer.FaxPrintRun(job, QString()));
+    EXPECT_TRUE(printer.lastError().contains(QString::number(printer.lastJobId())))
+        << printer.lastError().toStdString();
+    EXPECT_FALSE(loggedAsForgotten());
 }
