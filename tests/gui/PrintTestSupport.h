@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,43 @@ public:
                                          QRegularExpression::MultilineOption);
         const QRegularExpressionMatch m = feature.match(QString::fromLatin1(output()));
         return m.hasMatch() ? m.captured(1) : QString();
+    }
+
+    // The first page the last job wrote, in points: its paper (the MediaBox), and where the first image on it
+    // lies (its bounding box) and whether it stands upright, by the matrices ("a b c d e f cm") in force where it
+    // is drawn (BI or Do). Empty sizes when there is none.
+    struct PrintedPage
+    {
+        QSizeF paper;
+        QRectF image;
+        bool upright = false;
+    };
+    PrintedPage firstPage() const
+    {
+        PrintedPage page;
+        const QString text = QString::fromLatin1(output());
+        const QRegularExpressionMatch box =
+            QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]")).match(text);
+        if (!box.hasMatch())
+            return page;
+        page.paper = QSizeF(box.captured(1).toDouble(), box.captured(2).toDouble());
+        const QString number = QStringLiteral("([-\\d.]+) ");
+        const QRegularExpression step(QStringLiteral("(?:^|\\s)(?:") + number.repeated(6) +
+                                      QStringLiteral("cm|(BI|/\\w+ Do)(?=\\s))"));
+        QTransform ctm;
+        const qsizetype contents = text.indexOf(QStringLiteral("stream"), box.capturedEnd());
+        for (QRegularExpressionMatchIterator it = step.globalMatch(text, contents); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!m.captured(7).isEmpty()) {
+                page.image = ctm.mapRect(QRectF(0, 0, 1, 1));
+                page.upright = ctm.m12() == 0 && ctm.m21() == 0 && ctm.m11() > 0 && ctm.m22() > 0;
+                break;
+            }
+            ctm = QTransform(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                             m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()) *
+                  ctm;
+        }
+        return page;
     }
 
 private:

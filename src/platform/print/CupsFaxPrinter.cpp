@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
@@ -99,15 +98,11 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
         return fail(QStringLiteral("印刷データを作成できませんでした。（%1）").arg(document.errorString()));
     document.close();
     RenderedFax rendered;
-    {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(document.fileName());
-        pdf.setDocName(QStringLiteral("FAX"));
-        pdf.setCreator(QStringLiteral("Tessela"));
-        if (!RenderFaxPages(pdf, files, paperSize, rendered))
-            return fail(rendered.error);
-    }
+    const bool drawn = RenderFaxDocument(document.fileName(), files, paperSize, rendered);
+    for (const QString& page : rendered.leftOut)
+        log("FaxPrintRun", page);
+    if (!drawn)
+        return fail(rendered.error);
 
     // The watch starts before the job, so that even a job that ends at once cannot end unseen.
     CupsJobWatch watch(printer);

@@ -13,6 +13,7 @@ class CupsJobWatch;
 // cancelled so that it cannot print later beside the next attempt. A scheduler that keeps no job history tells
 // a job's end through the queue's events (CupsJobWatch); a job it accepted and then no longer lists, with no end
 // reported, counts as printed (and is logged): counted failed, it would print again at every attempt.
+// The pages are drawn on a thread of their own while the window's events go on.
 class CupsFaxPrinter final : public FaxPrintCom
 {
 public:
