@@ -14,7 +14,8 @@ public:
     // The name of the default printer; empty when none is set.
     virtual QString defaultPrinterName() = 0;
     // Every page of every TIFF file of the folder, in name order, as one job. paperSize is "A3", "A4", "B4" or
-    // "B5", or empty for each page's own size. True only when the job was printed to its end.
+    // "B5", or empty for each page's own size. True only when the job was printed to its end; a page no fax can
+    // be (larger than the largest paper at 400 dpi) is left out of it and logged.
     virtual bool FaxPrintRun(const QString& folder, const QString& paperSize) = 0;
     // Why the last FaxPrintRun failed, in the user's words; empty after a success.
     virtual QString lastError() const = 0;

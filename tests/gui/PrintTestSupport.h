@@ -9,12 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace TesselaTest {
 
@@ -26,6 +30,47 @@ inline QString cupsUnavailable()
                               "on a machine with cups installed");
     return {};
 }
+
+// Points the process's CUPS clients (and the tools it runs) at the second scheduler of the test command, which
+// keeps no job history: it forgets each job once it has ended. The CUPS client library reads the server once per
+// thread, so this must come before the process's first call to the scheduler (each test runs as a process of its
+// own). unavailable() says why it cannot, or is empty.
+class ScopedSchedulerWithoutHistory
+{
+public:
+    static QString unavailable()
+    {
+        if (qEnvironmentVariableIsEmpty("TESSELA_TEST_CUPS_NO_HISTORY_SERVER") ||
+            qEnvironmentVariableIsEmpty("TESSELA_TEST_CUPS_NO_HISTORY_OUT"))
+            return QStringLiteral("no CUPS scheduler without job history: run the print tests through "
+                                  "scripts/with-test-services on a machine with cups installed");
+        return {};
+    }
+    ScopedSchedulerWithoutHistory()
+    {
+        swap("CUPS_SERVER", "TESSELA_TEST_CUPS_NO_HISTORY_SERVER");
+        swap("TESSELA_TEST_CUPS_OUT", "TESSELA_TEST_CUPS_NO_HISTORY_OUT");
+    }
+    ~ScopedSchedulerWithoutHistory()
+    {
+        for (const auto& [var, value] : m_saved) {
+            if (value)
+                qputenv(var, *value);
+            else
+                qunsetenv(var);
+        }
+    }
+    ScopedSchedulerWithoutHistory(const ScopedSchedulerWithoutHistory&) = delete;
+    ScopedSchedulerWithoutHistory& operator=(const ScopedSchedulerWithoutHistory&) = delete;
+
+private:
+    void swap(const char* var, const char* from)
+    {
+        m_saved.emplace_back(var, qEnvironmentVariableIsSet(var) ? std::optional(qgetenv(var)) : std::nullopt);
+        qputenv(var, qgetenv(from));
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
 
 // Runs a CUPS command line tool against the private scheduler; its output, or nullopt when it failed.
 inline std::optional<QString> cupsTool(const QString& program, const QStringList& args)
@@ -46,16 +91,19 @@ inline std::optional<QString> cupsTool(const QString& program, const QStringList
 class TestQueue
 {
 public:
-    TestQueue()
+    // A queue writing to its output file, or to the device given, with further lpadmin options.
+    explicit TestQueue(const QString& device = {}, const QStringList& options = {})
     {
         static std::atomic<int> counter{0};
         m_name = QStringLiteral("tessela_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         m_output = QDir(qEnvironmentVariable("TESSELA_TEST_CUPS_OUT")).filePath(m_name + QStringLiteral(".prn"));
-        m_made = cupsTool(QStringLiteral("lpadmin"),
-                          {QStringLiteral("-p"), m_name, QStringLiteral("-v"), QStringLiteral("file://") + m_output,
-                           QStringLiteral("-E"), QStringLiteral("-P"),
-                           QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")})
-                     .has_value();
+        m_made =
+            cupsTool(QStringLiteral("lpadmin"),
+                     QStringList{QStringLiteral("-p"), m_name, QStringLiteral("-v"),
+                                 device.isEmpty() ? QStringLiteral("file://") + m_output : device, QStringLiteral("-E"),
+                                 QStringLiteral("-P"), QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")} +
+                         options)
+                .has_value();
     }
     ~TestQueue()
     {
@@ -99,6 +147,43 @@ public:
                                          QRegularExpression::MultilineOption);
         const QRegularExpressionMatch m = feature.match(QString::fromLatin1(output()));
         return m.hasMatch() ? m.captured(1) : QString();
+    }
+
+    // The first page the last job wrote, in points: its paper (the MediaBox), and where the first image on it
+    // lies (its bounding box) and whether it stands upright, by the matrices ("a b c d e f cm") in force where it
+    // is drawn (BI or Do). Empty sizes when there is none.
+    struct PrintedPage
+    {
+        QSizeF paper;
+        QRectF image;
+        bool upright = false;
+    };
+    PrintedPage firstPage() const
+    {
+        PrintedPage page;
+        const QString text = QString::fromLatin1(output());
+        const QRegularExpressionMatch box =
+            QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]")).match(text);
+        if (!box.hasMatch())
+            return page;
+        page.paper = QSizeF(box.captured(1).toDouble(), box.captured(2).toDouble());
+        const QString number = QStringLiteral("([-\\d.]+) ");
+        const QRegularExpression step(QStringLiteral("(?:^|\\s)(?:") + number.repeated(6) +
+                                      QStringLiteral("cm|(BI|/\\w+ Do)(?=\\s))"));
+        QTransform ctm;
+        const qsizetype contents = text.indexOf(QStringLiteral("stream"), box.capturedEnd());
+        for (QRegularExpressionMatchIterator it = step.globalMatch(text, contents); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (!m.captured(7).isEmpty()) {
+                page.image = ctm.mapRect(QRectF(0, 0, 1, 1));
+                page.upright = ctm.m12() == 0 && ctm.m21() == 0 && ctm.m11() > 0 && ctm.m22() > 0;
+                break;
+            }
+            ctm = QTransform(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                             m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()) *
+                  ctm;
+        }
+        return page;
     }
 
 private:

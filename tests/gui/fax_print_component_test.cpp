@@ -1,7 +1,9 @@
 // The fax print component: reading fax TIFFs, the paper of each page, and whole jobs on a real CUPS queue.
 #include "PrintTestSupport.h"
 
+#include "foundation/CommonFuncCls.h"
 #include "platform/print/FaxPageLayout.h"
+#include "platform/print/FaxPageLimits.h"
 #include "platform/print/FaxPageRender.h"
 #include "platform/print/FaxTiffReader.h"
 #include "support/FaxTiffFiles.h"
@@ -9,9 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 using namespace KestrelApp::Platform;
 using TesselaTest::FaxTiffParams;
@@ -73,31 +79,35 @@ protected:
 
 } // namespace
 
-TEST_F(PrintComponent, ReadsEveryCompressionFaxesUse)
+TEST_F(PrintComponent, ReadsEveryCompressionFaxesUseAsOneBitPagesWhateverTheirPhotometric)
 {
-    for (const int compression : {1, 3, 4, 5}) {
-        SCOPED_TRACE(compression);
-        const QString file = tiff(QStringLiteral("c%1.tif").arg(compression), {1728, 1100, 204, 98, compression, 2});
-        FaxTiffReader reader(file);
-        ASSERT_TRUE(reader.isOpen()) << reader.errorString().toStdString();
-        ASSERT_EQ(reader.pageCount(), 2);
-        for (int p = 0; p < 2; ++p) {
-            FaxPage page;
-            ASSERT_TRUE(reader.readPage(p, page)) << reader.errorString().toStdString();
-            EXPECT_EQ(page.image.size(), QSize(1728, 1100));
-            EXPECT_FLOAT_EQ(page.xDpi, 204);
-            EXPECT_FLOAT_EQ(page.yDpi, 98);
-            // Ink is black whatever the file's convention: the frame, the page's bar, paper between.
-            EXPECT_EQ(page.image.pixelColor(100, 1), Qt::black);
-            EXPECT_EQ(page.image.pixelColor(1, 500), Qt::black);
-            EXPECT_EQ(page.image.pixelColor(100, 30), Qt::white);
-            EXPECT_EQ(page.image.pixelColor(100, 50), Qt::black);
-            EXPECT_EQ(page.image.pixelColor(100, 70), p == 1 ? Qt::black : Qt::white);
+    for (const bool minIsBlack : {false, true}) {
+        for (const int compression : {1, 3, 4, 5}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(compression).arg(minIsBlack).toStdString());
+            const QString file = tiff(QStringLiteral("c%1%2.tif").arg(compression).arg(minIsBlack),
+                                      {1728, 1100, 204, 98, compression, 2, minIsBlack});
+            FaxTiffReader reader(file);
+            ASSERT_TRUE(reader.isOpen()) << reader.errorString().toStdString();
+            ASSERT_EQ(reader.pageCount(), 2);
+            for (int p = 0; p < 2; ++p) {
+                FaxPage page;
+                ASSERT_TRUE(reader.readPage(p, page)) << reader.errorString().toStdString();
+                EXPECT_EQ(page.image.size(), QSize(1728, 1100));
+                EXPECT_EQ(page.image.format(), QImage::Format_Mono);
+                EXPECT_FLOAT_EQ(page.xDpi, 204);
+                EXPECT_FLOAT_EQ(page.yDpi, 98);
+                // Ink is black whatever the file's convention: the frame, the page's bar, paper between.
+                EXPECT_EQ(page.image.pixelColor(100, 1), Qt::black);
+                EXPECT_EQ(page.image.pixelColor(1, 500), Qt::black);
+                EXPECT_EQ(page.image.pixelColor(100, 30), Qt::white);
+                EXPECT_EQ(page.image.pixelColor(100, 50), Qt::black);
+                EXPECT_EQ(page.image.pixelColor(100, 70), p == 1 ? Qt::black : Qt::white);
+            }
         }
     }
 }
 
-TEST_F(PrintComponent, AMalformedOrHugeTiffIsAFailedPageWithAReason)
+TEST_F(PrintComponent, AMalformedTiffIsAFailedPageWithAReason)
 {
     struct Case
     {
@@ -110,8 +120,6 @@ TEST_F(PrintComponent, AMalformedOrHugeTiffIsAFailedPageWithAReason)
         garbled[i] = char(i * 37);
     const Case cases[] = {
         {"garbled G4", garbled},
-        {"absurd size", craftedTiff(1000000, 1000000, 1, 0xFFFFFFF0u, 16)},
-        {"huge but under the side limit", craftedTiff(60000, 60000, 8, 0xFFFFFFF0u, 16)},
         {"strip cut short", craftedTiff(1728, 100, 1, 216 * 100, 1000)},
         {"no height", craftedTiff(1728, 0, 1, 16, 16)},
         {"unreadable sample size", craftedTiff(64, 64, 7, 64 * 64, 64 * 64)},
@@ -127,6 +135,7 @@ TEST_F(PrintComponent, AMalformedOrHugeTiffIsAFailedPageWithAReason)
         const bool read = reader.isOpen() && reader.pageCount() > 0 && reader.readPage(0, page);
         EXPECT_FALSE(read);
         EXPECT_FALSE(reader.errorString().isEmpty());
+        EXPECT_FALSE(reader.pageRefused());
         EXPECT_TRUE(page.image.isNull());
 
         // In a job: nothing is printed, and the reason names the file.
@@ -142,27 +151,32 @@ TEST_F(PrintComponent, AMalformedOrHugeTiffIsAFailedPageWithAReason)
     EXPECT_FALSE(FaxTiffReader::looksLikeTiff(path(QStringLiteral("fax.pdf"))));
 }
 
-TEST_F(PrintComponent, EachPagesOwnPaperFollowsItsWidthAndANamedSizeHoldsForAll)
+TEST_F(PrintComponent, EachPagesOwnPaperFollowsItsWidthUprightAndANamedSizeHoldsForAll)
 {
     struct Case
     {
         int width;
+        int height;
         QString paper;
         QPageSize::PageSizeId expected;
     };
     const Case cases[] = {
-        {1728, {}, QPageSize::A4},
-        {2048, {}, QPageSize::JisB4},
-        {2432, {}, QPageSize::A3},
-        {1728, QStringLiteral("A3"), QPageSize::A3},
-        {2432, QStringLiteral("A4"), QPageSize::A4},
-        {1728, QStringLiteral("B4"), QPageSize::JisB4},
-        {1728, QStringLiteral("B5"), QPageSize::JisB5},
+        {1728, 3300, {}, QPageSize::A4},
+        {2048, 3300, {}, QPageSize::JisB4},
+        {2432, 3300, {}, QPageSize::A3},
+        {1728, 3300, QStringLiteral("A3"), QPageSize::A3},
+        {2432, 3300, QStringLiteral("A4"), QPageSize::A4},
+        {1728, 3300, QStringLiteral("B4"), QPageSize::JisB4},
+        {1728, 3300, QStringLiteral("B5"), QPageSize::JisB5},
+        // Pages shorter than they are wide (a half page, a slip) stay upright on their width's own paper.
+        {1728, 600, {}, QPageSize::A4},
+        {2432, 900, {}, QPageSize::A3},
+        {1728, 600, QStringLiteral("B4"), QPageSize::JisB4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.width).arg(c.paper).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(c.width).arg(c.height).arg(c.paper).toStdString());
         FaxPage page;
-        page.image = QImage(c.width, 3300, QImage::Format_Mono);
+        page.image = QImage(c.width, c.height, QImage::Format_Mono);
         page.xDpi = 204;
         page.yDpi = 196;
         const QPageLayout layout = FaxPageLayout(c.paper, page);
@@ -171,23 +185,177 @@ TEST_F(PrintComponent, EachPagesOwnPaperFollowsItsWidthAndANamedSizeHoldsForAll)
     }
 }
 
-TEST_F(PrintComponent, AStandardResolutionPageIsDrawnAsLargeAsItsFineTwin)
+TEST_F(PrintComponent, APageKeepsItsTrueSizeFromTheTopAndIsReducedOnlyToThePapersWidth)
 {
-    FaxTiffReader standard(tiff(QStringLiteral("standard.tif"), {1728, 1100, 204, 98, 3, 1}));
-    FaxTiffReader fine(tiff(QStringLiteral("fine.tif"), {1728, 2200, 204, 196, 4, 1}));
-    FaxPage a;
-    FaxPage b;
-    ASSERT_TRUE(standard.readPage(0, a));
-    ASSERT_TRUE(fine.readPage(0, b));
-    const QRectF paper = FaxPageLayout(QString(), a).fullRectPixels(1200);
-    EXPECT_EQ(FaxPageLayout(QString(), a).pageSize().id(), FaxPageLayout(QString(), b).pageSize().id());
-    const QRectF standardRect = FaxPageTarget(paper, a);
-    const QRectF fineRect = FaxPageTarget(paper, b);
-    EXPECT_NEAR(standardRect.width(), fineRect.width(), 1e-6);
-    EXPECT_NEAR(standardRect.height(), fineRect.height(), 1e-6);
-    // Not squashed to half height, and as wide as the paper allows.
-    EXPECT_NEAR(standardRect.height() / standardRect.width(), (1100.0 / 98) / (1728.0 / 204), 1e-6);
-    EXPECT_NEAR(standardRect.width(), paper.width(), 1e-6);
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        float yDpi;
+        QString paper;
+        // The page as drawn, in millimetres, and the sheets it takes.
+        double widthMm;
+        double heightMm;
+        int sheets;
+    };
+    // A fax's A4 line (1728 dots at 204 dpi, 215.2 mm) is wider than A4 paper: reduced by 210 / 215.2.
+    constexpr double a4 = 210.0 / (1728 / 204.0 * 25.4);
+    const Case cases[] = {
+        {"half page, standard", 1728, 550, 98, {}, 210, 550 / 98.0 * 25.4 * a4, 1},
+        {"half page, fine", 1728, 1100, 196, {}, 210, 550 / 98.0 * 25.4 * a4, 1},
+        {"half page on A3", 1728, 1100, 196, QStringLiteral("A3"), 1728 / 204.0 * 25.4, 1100 / 196.0 * 25.4, 1},
+        {"receipt on B4", 1728, 300, 196, QStringLiteral("B4"), 1728 / 204.0 * 25.4, 300 / 196.0 * 25.4, 1},
+        {"B4 page", 2048, 2800, 196, {}, 2048 / 204.0 * 25.4, 2800 / 196.0 * 25.4, 1},
+        {"A3 page on A4", 2432, 1600, 196, QStringLiteral("A4"), 210, 1600 / 196.0 * 25.4 * 210 / (2432 / 204.0 * 25.4),
+         1},
+        {"a line or two past A4", 1728, 2380, 196, {}, 297 / (2380 / 196.0 * 25.4 * a4) * 210, 297, 1},
+        {"twice as long as A4", 1728, 4600, 196, {}, 210, 4600 / 196.0 * 25.4 * a4, 2},
+    };
+    constexpr double dpi = 1200;
+    const auto mm = [](double pixels) { return pixels / dpi * 25.4; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxPage page;
+        page.image = QImage(c.width, c.height, QImage::Format_Mono);
+        page.xDpi = 204;
+        page.yDpi = c.yDpi;
+        const QRectF paper(QPointF(0, 0), FaxPageLayout(c.paper, page).fullRectPixels(int(dpi)).size());
+        const QRectF target = FaxPageTarget(paper, dpi, page);
+        // Within the rounding of the paper's size to whole points and pixels.
+        EXPECT_NEAR(mm(target.width()), c.widthMm, c.widthMm / 1000);
+        EXPECT_NEAR(mm(target.height()), c.heightMm, c.heightMm / 1000);
+        EXPECT_NEAR(target.top(), 0, 1e-6);
+        EXPECT_NEAR(target.left(), (paper.width() - target.width()) / 2, 1e-6);
+        EXPECT_EQ(FaxPageSheets(paper, target), c.sheets);
+    }
+}
+
+namespace {
+
+class PageBudget : public PrintComponent
+{
+protected:
+    void SetUp() override
+    {
+        const QString crafted = path(QStringLiteral("absurd.tif"));
+        ASSERT_TRUE(TesselaTest::writeFile(crafted, craftedTiff(1000000, 1000000, 1, 0xFFFFFFF0u, 16)));
+        const int maxWidth = int(FaxTiffReader::MaxPageWidth);
+        const int maxHeight = int(FaxTiffReader::MaxPageHeight);
+        cases = {
+            // A few kilobytes of G4 that ask for 60 MB of pixels, and far more once drawn.
+            {"22000 square", tiff(QStringLiteral("square.tif"), {22000, 22000, 204, 196, 4, 1})},
+            {"65535 lines", tiff(QStringLiteral("lines.tif"), {1728, 65535, 204, 196, 4, 1})},
+            {"a dot too wide", tiff(QStringLiteral("wide.tif"), {maxWidth + 1, 100, 400, 400, 4, 1})},
+            {"a line too long", tiff(QStringLiteral("long.tif"), {1728, maxHeight + 1, 204, 400, 4, 1})},
+            {"absurd", crafted},
+        };
+    }
+    struct Case
+    {
+        const char* name;
+        QString file;
+    };
+    std::vector<Case> cases;
+};
+
+// The peak of the process's resident memory so far, in MiB.
+double peakMemoryMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+} // namespace
+
+TEST_F(PageBudget, APageBeyondTheLargestPaperAt400DpiIsRefusedBeforeItIsDecoded)
+{
+    // The largest page a fax can be reads.
+    {
+        FaxTiffReader largest(tiff(QStringLiteral("largest.tif"), {int(FaxTiffReader::MaxPageWidth),
+                                                                   int(FaxTiffReader::MaxPageHeight), 400, 400, 4, 1}));
+        FaxPage page;
+        EXPECT_TRUE(largest.readPage(0, page)) << largest.errorString().toStdString();
+    }
+    const double before = peakMemoryMiB();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxTiffReader reader(c.file);
+        FaxPage page;
+        ASSERT_TRUE(reader.isOpen());
+        EXPECT_FALSE(reader.readPage(0, page));
+        EXPECT_TRUE(page.image.isNull());
+        EXPECT_TRUE(reader.errorString().contains(QStringLiteral("大きすぎます")))
+            << reader.errorString().toStdString();
+    }
+    // No pixels of them were ever made.
+    EXPECT_LT(peakMemoryMiB() - before, 16.0);
+}
+
+TEST_F(PageBudget, ARefusedPageIsLeftOutWithItsReasonAndTheRestOfTheJobPrints)
+{
+    const QString good = tiff(QStringLiteral("good.tif"), {});
+    const double before = peakMemoryMiB();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaxTiffReader reader(c.file);
+        FaxPage page;
+        EXPECT_FALSE(reader.readPage(0, page));
+        EXPECT_TRUE(reader.pageRefused());
+
+        RenderedFax rendered;
+        ASSERT_TRUE(RenderFaxDocument(path(QStringLiteral("out.pdf")), {good, c.file, good}, QString(), rendered))
+            << rendered.error.toStdString();
+        EXPECT_EQ(rendered.pages, 2);
+        ASSERT_EQ(rendered.leftOut.size(), 1);
+        EXPECT_TRUE(rendered.leftOut[0].contains(QFileInfo(c.file).fileName())) << rendered.leftOut[0].toStdString();
+    }
+    // The jobs cost what their two normal pages cost.
+    EXPECT_LT(peakMemoryMiB() - before, 48.0);
+
+    // A job of refused pages alone prints nothing, and says why.
+    RenderedFax rendered;
+    EXPECT_FALSE(RenderFaxDocument(path(QStringLiteral("out.pdf")), {cases[0].file}, QString(), rendered));
+    EXPECT_TRUE(rendered.error.contains(QStringLiteral("square.tif"))) << rendered.error.toStdString();
+}
+
+TEST_F(PrintComponent, OneBitPagesGoIntoThePrintDocumentAsOneBitImages)
+{
+    for (const bool minIsBlack : {false, true}) {
+        SCOPED_TRACE(minIsBlack);
+        const QString file = tiff(QStringLiteral("p%1.tif").arg(minIsBlack), {1728, 2292, 204, 196, 4, 1, minIsBlack});
+        const QString pdf = path(QStringLiteral("p%1.pdf").arg(minIsBlack));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            RenderedFax rendered;
+            ASSERT_TRUE(RenderFaxPages(printer, {file}, QString(), rendered)) << rendered.error.toStdString();
+        }
+        const QByteArray document = TesselaTest::readFile(pdf);
+        EXPECT_TRUE(document.contains("/BitsPerComponent 1")) << document.left(2000).toStdString();
+        EXPECT_FALSE(document.contains("/BitsPerComponent 8"));
+    }
+}
+
+TEST_F(PrintComponent, AJobIsCutAtItsSheetCapAndSaysSo)
+{
+    // Pages of three sheets each (76 cm at 20 lines an inch): the cap falls inside a page, which is left out whole
+    // with those after it.
+    const int perFile = 50;
+    const QString file = tiff(QStringLiteral("long.tif"), {1728, 600, 204, 20, 4, perFile});
+    QStringList files;
+    const int needed = FaxPageLimits::MaxJobPages / (3 * perFile) + 1;
+    for (int i = 0; i < needed; ++i)
+        files << file;
+    RenderedFax rendered;
+    ASSERT_TRUE(RenderFaxDocument(path(QStringLiteral("out.pdf")), files, QString(), rendered))
+        << rendered.error.toStdString();
+    EXPECT_EQ(rendered.pages, FaxPageLimits::MaxJobPages / 3 * 3);
+    ASSERT_EQ(rendered.leftOut.size(), 1);
+    EXPECT_TRUE(rendered.leftOut[0].contains(QString::number(FaxPageLimits::MaxJobPages)))
+        << rendered.leftOut[0].toStdString();
 }
 
 namespace {
@@ -282,4 +450,122 @@ TEST_F(PrintJob, NoDefaultPrinterOrNoFaxPrintsNothing)
     EXPECT_FALSE(printer.FaxPrintRun(job, QString()));
     EXPECT_FALSE(printer.lastError().isEmpty());
     EXPECT_FALSE(queue->printed());
+}
+
+TEST_F(PrintJob, TheWindowsEventsGoOnWhileThePagesAreDrawn)
+{
+    // A job drawn at length and then refused at its last, garbled file, so that no wait at the scheduler comes in.
+    for (int i = 0; i < 3; ++i)
+        tiff(QStringLiteral("job/d%1.tif").arg(i), {2432, 3240, 204, 196, 4, 2});
+    QByteArray garbled = TesselaTest::readFile(tiff(QStringLiteral("job/z.tif"), {}));
+    for (qsizetype i = 8 + 200; i < 8 + 400 && i < garbled.size(); ++i)
+        garbled[i] = char(i * 37);
+    ASSERT_TRUE(TesselaTest::writeFile(path(QStringLiteral("job/z.tif")), garbled));
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+
+    EXPECT_FALSE(printer.FaxPrintRun(job, QString()));
+
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(printer.lastError().contains(QStringLiteral("z.tif"))) << printer.lastError().toStdString();
+    EXPECT_EQ(printer.lastJobId(), 0);
+    EXPECT_FALSE(queue->printed());
+}
+
+namespace {
+
+// The same, on a scheduler that forgets each job once it has ended.
+class PrintJobWithoutHistory : public PrintJob
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = TesselaTest::ScopedSchedulerWithoutHistory::unavailable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        scheduler = std::make_unique<TesselaTest::ScopedSchedulerWithoutHistory>();
+        PrintJob::SetUp();
+    }
+    void TearDown() override
+    {
+        PrintJob::TearDown();
+        scheduler.reset();
+    }
+    // What the log says of jobs counted printed without a word of their end.
+    bool loggedAsForgotten() const
+    {
+        const QDir logs(KestrelApp::CommonFuncCls::LogFolder());
+        for (const QString& name : logs.entryList(QDir::Files)) {
+            if (QString::fromUtf8(TesselaTest::readFile(logs.filePath(name)))
+                    .contains(QStringLiteral("一覧から消えました")))
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<TesselaTest::ScopedSchedulerWithoutHistory> scheduler;
+};
+
+} // namespace
+
+TEST_F(PrintJobWithoutHistory, AForgottenJobCountsByTheEndItsEventsTell)
+{
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    EXPECT_EQ(queue->pages(), 3);
+    EXPECT_FALSE(jobs("completed").contains(jobName()));
+    EXPECT_FALSE(loggedAsForgotten());
+
+    // A queue whose device fails aborts the job; forgotten at once, it still is a failure.
+    const TesselaTest::TestQueue broken(QStringLiteral("file:///nonexistent/folder/out.prn"),
+                                        {QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")});
+    ASSERT_TRUE(broken.made());
+    const TesselaTest::ScopedDefaultPrinter brokenDefault(broken.name());
+    EXPECT_FALSE(printer.FaxPrintRun(job, QString()));
+    EXPECT_TRUE(printer.lastError().contains(QString::number(printer.lastJobId())))
+        << printer.lastError().toStdString();
+    EXPECT_FALSE(loggedAsForgotten());
+}
+
+TEST_F(PrintJob, AHalfPageFaxPrintsUprightAtItsTrueSizeFromTheTop)
+{
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/a.tif"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/b.tif"))));
+    // 215.2 x 142.5 mm: an A4 fax line, half as long as the paper.
+    tiff(QStringLiteral("job/half.tif"), {1728, 1100, 204, 196, 4, 1});
+    constexpr double pointsPerMm = 72 / 25.4;
+    const double width = 1728 / 204.0 * 72;
+    const double height = 1100 / 196.0 * 72;
+    struct Case
+    {
+        QString paper;
+        QString fed;
+        QSizeF paperMm;
+        // The image's size; on A4, whose paper is narrower than the fax line, reduced to the paper's width.
+        QSizeF image;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("A4"), {210, 297}, {210 * pointsPerMm, height * 210 * pointsPerMm / width}},
+        {QStringLiteral("B4"), QStringLiteral("JISB4"), {257, 364}, {width, height}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fed.toStdString());
+        queue->clearOutput();
+        ASSERT_TRUE(printer.FaxPrintRun(job, c.paper)) << printer.lastError().toStdString();
+        EXPECT_EQ(queue->paper(), c.fed);
+        EXPECT_EQ(queue->pages(), 1);
+        const TesselaTest::TestQueue::PrintedPage page = queue->firstPage();
+        // Upright paper, and the page at its own size, across the middle, from the top (PostScript counts from
+        // the foot); within a millimetre, the queue's papers being whole points and its B4 a little shorter.
+        constexpr double mm = pointsPerMm;
+        EXPECT_TRUE(page.upright);
+        EXPECT_NEAR(page.paper.width(), c.paperMm.width() * pointsPerMm, mm);
+        EXPECT_NEAR(page.paper.height(), c.paperMm.height() * pointsPerMm, mm);
+        EXPECT_NEAR(page.image.width(), c.image.width(), mm);
+        EXPECT_NEAR(page.image.height(), c.image.height(), mm);
+        EXPECT_NEAR(page.image.left(), (page.paper.width() - page.image.width()) / 2, mm);
+        EXPECT_NEAR(page.image.top() + page.image.height(), page.paper.height(), mm);
+    }
 }

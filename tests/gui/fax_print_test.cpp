@@ -143,6 +143,51 @@ TEST_F(FaxPrinting, RefreshPrintsTheUnreadTiffFaxesAsOneJobAndMarksThemWithOneRe
     EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(1)"));
 }
 
+namespace {
+
+// The same, on a scheduler that forgets each job once it has ended, as small print servers do.
+class FaxPrintingWithoutHistory : public FaxPrinting
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = TesselaTest::ScopedSchedulerWithoutHistory::unavailable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        scheduler = std::make_unique<TesselaTest::ScopedSchedulerWithoutHistory>();
+        FaxPrinting::SetUp();
+    }
+    void TearDown() override
+    {
+        FaxPrinting::TearDown();
+        scheduler.reset();
+    }
+
+    std::unique_ptr<TesselaTest::ScopedSchedulerWithoutHistory> scheduler;
+};
+
+} // namespace
+
+TEST_F(FaxPrintingWithoutHistory, TwoFaxesPrintOnceAcrossTwoRefreshes)
+{
+    const QString first = add(SimFolder::Fax, {{"pages", 2}, {"datetime", "2026-12-01 09:00:00.000001+09"}});
+    const QString second = add(SimFolder::Fax, {{"pages", 1}, {"datetime", "2026-12-01 10:00:00.000001+09"}});
+
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_EQ(queue->pages(), 3);
+    EXPECT_TRUE(readOnService(first));
+    EXPECT_TRUE(readOnService(second));
+    EXPECT_FALSE(unreadInList(first));
+    EXPECT_FALSE(unreadInList(second));
+
+    queue->clearOutput();
+    ASSERT_TRUE(sim().clearReceived());
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_FALSE(queue->printed());
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
+    EXPECT_TRUE(reads().isEmpty());
+}
+
 TEST_F(FaxPrinting, NothingUnreadFetchesNothingAndLeavesNoFolder)
 {
     add(SimFolder::Fax, {{"pages", 1}, {"is_read", true}});

@@ -21,7 +21,7 @@ bool writeFaxTiff(const QString& path, const FaxTiffParams& params)
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, params.height);
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, params.minIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, params.compression);
         TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -39,6 +39,10 @@ bool writeFaxTiff(const QString& path, const FaxTiffParams& params)
             if (!solid) {
                 line.front() = 0xF0;
                 line.back() |= static_cast<unsigned char>(0xFF << ((8 - params.width % 8) % 8));
+            }
+            if (params.minIsBlack) {
+                for (unsigned char& byte : line)
+                    byte = static_cast<unsigned char>(~byte);
             }
             ok = TIFFWriteScanline(tiff, line.data(), static_cast<uint32_t>(row), 0) >= 0;
         }

@@ -5,7 +5,8 @@
 namespace TesselaTest {
 
 // A fax image to write: size in dots, resolution across and down, TIFF compression number
-// (1 none, 3 CCITT G3, 4 CCITT G4, 5 LZW) and number of pages.
+// (1 none, 3 CCITT G3, 4 CCITT G4, 5 LZW), number of pages, and whether bit 1 is white ("min is black")
+// instead of the fax convention's black.
 struct FaxTiffParams
 {
     int width = 1728;
@@ -14,6 +15,7 @@ struct FaxTiffParams
     float yDpi = 196;
     int compression = 4;
     int pages = 1;
+    bool minIsBlack = false;
 };
 
 // Writes a bilevel multi-page TIFF whose pages show a black frame and a bar across the top; false on failure.

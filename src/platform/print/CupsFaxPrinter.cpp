@@ -1,18 +1,17 @@
 #include "platform/print/CupsFaxPrinter.h"
 
+#include "foundation/CommonFuncCls.h"
 #include "platform/Clock.h"
+#include "platform/print/CupsJobWatch.h"
 #include "platform/print/FaxPageRender.h"
 #include "platform/print/FaxTiffReader.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
-
-#include <cstdio>
 
 namespace KestrelApp::Platform {
 
@@ -51,25 +50,6 @@ QString lastCupsError()
     return QString::fromUtf8(cupsLastErrorString());
 }
 
-// The job's state; 0 when the scheduler cannot tell.
-int jobState(int jobId)
-{
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    char uri[HTTP_MAX_URI];
-    std::snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    int state = 0;
-    if (response) {
-        if (ipp_attribute_t* attr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-            state = ippGetInteger(attr, 0);
-        ippDelete(response);
-    }
-    return state;
-}
-
 // Whether the queue stands stopped (disabled), so a job waiting in it will not print.
 bool printerStopped(const QString& printer)
 {
@@ -80,6 +60,12 @@ bool printerStopped(const QString& printer)
     const bool stopped = state && QByteArray(state).toInt() == IPP_PSTATE_STOPPED;
     cupsFreeDests(1, dest);
     return stopped;
+}
+
+void log(const char* method, const QString& message)
+{
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("KestrelApp::CupsFaxPrinter::") + QLatin1String(method),
+                              message, false);
 }
 
 } // namespace
@@ -112,16 +98,14 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
         return fail(QStringLiteral("印刷データを作成できませんでした。（%1）").arg(document.errorString()));
     document.close();
     RenderedFax rendered;
-    {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(document.fileName());
-        pdf.setDocName(QStringLiteral("FAX"));
-        pdf.setCreator(QStringLiteral("Tessela"));
-        if (!RenderFaxPages(pdf, files, paperSize, rendered))
-            return fail(rendered.error);
-    }
+    const bool drawn = RenderFaxDocument(document.fileName(), files, paperSize, rendered);
+    for (const QString& page : rendered.leftOut)
+        log("FaxPrintRun", page);
+    if (!drawn)
+        return fail(rendered.error);
 
+    // The watch starts before the job, so that even a job that ends at once cannot end unseen.
+    CupsJobWatch watch(printer);
     // The document's pages carry their own paper, but the scheduler feeds one paper per job: the largest any
     // page needs, so that no fax is shrunk or cut (a page on a larger paper keeps its true size).
     cups_option_t* options = nullptr;
@@ -133,10 +117,10 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
         m_jobId = 0;
         return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(printer, lastCupsError()));
     }
-    return waitForJob(printer);
+    return waitForJob(printer, watch);
 }
 
-bool CupsFaxPrinter::waitForJob(const QString& printer)
+bool CupsFaxPrinter::waitForJob(const QString& printer, CupsJobWatch& watch)
 {
     Clock& clock = Clock::current();
     const QDateTime deadline = clock.now().addMSecs(JobTimeLimitMs);
@@ -145,7 +129,19 @@ bool CupsFaxPrinter::waitForJob(const QString& printer)
         return fail(why);
     };
     for (;;) {
-        switch (jobState(m_jobId)) {
+        int state = watch.listedState(m_jobId);
+        if (state == CupsJobWatch::Gone) {
+            // A scheduler without job history forgets a job once it has ended; the queue's events tell how.
+            state = watch.endedState(m_jobId);
+            if (state == CupsJobWatch::Unknown) {
+                log("waitForJob", QStringLiteral("印刷ジョブ %1 はプリンタ %2 に受け付けられた後、一覧から消えました。"
+                                                 "終わり方が分からないため、印刷されたものとします。")
+                                      .arg(m_jobId)
+                                      .arg(printer));
+                return true;
+            }
+        }
+        switch (state) {
         case IPP_JSTATE_COMPLETED:
             return true;
         case IPP_JSTATE_CANCELED:

@@ -4,11 +4,16 @@
 
 namespace KestrelApp::Platform {
 
+class CupsJobWatch;
+
 // The fax print component on this desktop: the pages are drawn with Qt's printing into one PDF document (each
 // page on its own paper) and handed to the CUPS scheduler as one job on the default printer. The job counts as
 // printed only when the scheduler reports it completed; a job it holds, stops, cancels or aborts, a queue that
 // refuses jobs or stands stopped, or a job still unfinished after JobTimeLimitMs is a failure, and the job is
-// cancelled so that it cannot print later beside the next attempt.
+// cancelled so that it cannot print later beside the next attempt. A scheduler that keeps no job history tells
+// a job's end through the queue's events (CupsJobWatch); a job it accepted and then no longer lists, with no end
+// reported, counts as printed (and is logged): counted failed, it would print again at every attempt.
+// The pages are drawn on a thread of their own while the window's events go on.
 class CupsFaxPrinter final : public FaxPrintCom
 {
 public:
@@ -24,7 +29,7 @@ public:
 
 private:
     bool fail(const QString& error);
-    bool waitForJob(const QString& printer);
+    bool waitForJob(const QString& printer, CupsJobWatch& watch);
 
     QString m_error;
     int m_jobId = 0;

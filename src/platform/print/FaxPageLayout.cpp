@@ -3,6 +3,7 @@
 #include <QPageSize>
 
 #include <algorithm>
+#include <cmath>
 
 namespace KestrelApp::Platform {
 
@@ -21,11 +22,11 @@ QPageSize::PageSizeId namedSize(const QString& name)
 
 // A fax line is 215 mm (A4), 255 mm (B4) or 303 mm (A3) long; anything up to a little past a size's own
 // width belongs to that size.
-QPageSize::PageSizeId ownSize(double shortEdgeMm)
+QPageSize::PageSizeId ownSize(double widthMm)
 {
-    if (shortEdgeMm <= 222.0)
+    if (widthMm <= 222.0)
         return QPageSize::A4;
-    if (shortEdgeMm <= 265.0)
+    if (widthMm <= 265.0)
         return QPageSize::JisB4;
     return QPageSize::A3;
 }
@@ -34,24 +35,30 @@ QPageSize::PageSizeId ownSize(double shortEdgeMm)
 
 QPageLayout FaxPageLayout(const QString& paperSize, const FaxPage& page)
 {
-    const double widthMm = page.widthInches() * 25.4;
-    const double heightMm = page.heightInches() * 25.4;
-    const bool landscape = widthMm > heightMm;
-    const QPageSize::PageSizeId id =
-        paperSize.isEmpty() ? ownSize(landscape ? heightMm : widthMm) : namedSize(paperSize);
-    return QPageLayout(QPageSize(id), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Millimeter);
+    const QPageSize::PageSizeId id = paperSize.isEmpty() ? ownSize(page.widthInches() * 25.4) : namedSize(paperSize);
+    return QPageLayout(QPageSize(id), QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
 }
 
-QRectF FaxPageTarget(const QRectF& paper, const FaxPage& page)
+QRectF FaxPageTarget(const QRectF& paper, double dpi, const FaxPage& page)
 {
-    const double width = page.widthInches();
-    const double height = page.heightInches();
-    if (width <= 0 || height <= 0 || paper.isEmpty())
+    const double width = page.widthInches() * dpi;
+    const double height = page.heightInches() * dpi;
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height) || paper.isEmpty())
         return {};
-    const double scale = std::min(paper.width() / width, paper.height() / height);
+    double scale = std::min(1.0, paper.width() / width);
+    if (height * scale > paper.height() && height * scale <= paper.height() * (1 + LengthTolerance))
+        scale = paper.height() / height;
     const QSizeF size(width * scale, height * scale);
     return QRectF(QPointF(paper.left() + (paper.width() - size.width()) / 2, paper.top()), size);
+}
+
+int FaxPageSheets(const QRectF& paper, const QRectF& target)
+{
+    if (target.isEmpty() || paper.isEmpty())
+        return 0;
+    // A target reduced to the paper's length can end a rounding past it without needing a sheet more.
+    const double sheets = (target.bottom() - paper.top()) / paper.height();
+    return std::max(1, int(std::ceil(sheets - 1e-9)));
 }
 
 } // namespace KestrelApp::Platform

@@ -1,11 +1,17 @@
 #include "platform/print/FaxPageRender.h"
 
+#include "platform/Clock.h"
 #include "platform/print/FaxPageLayout.h"
+#include "platform/print/FaxPageLimits.h"
 #include "platform/print/FaxTiffReader.h"
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
+
+#include <chrono>
+#include <future>
 
 namespace KestrelApp::Platform {
 
@@ -19,24 +25,46 @@ QString pageError(const QString& file, int page, const QString& reason)
         .arg(reason);
 }
 
+QString pageLeftOut(const QString& file, int page, const QString& reason)
+{
+    return QStringLiteral("%1 の %2 ページ目は印刷しません。（%3）")
+        .arg(QFileInfo(file).fileName())
+        .arg(page)
+        .arg(reason);
+}
+
+double area(const QPageSize& paper)
+{
+    const QSizeF mm = paper.size(QPageSize::Millimeter);
+    return mm.width() * mm.height();
+}
+
 } // namespace
 
-bool RenderFaxPages(QPrinter& printer, const QStringList& files, const QString& paperSize, RenderedFax& result)
+bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const QString& paperSize, RenderedFax& result)
 {
     result = RenderedFax();
-    int& pages = result.pages;
-    QString& error = result.error;
-    printer.setFullPage(true);
+    if (auto* printer = dynamic_cast<QPrinter*>(&device))
+        printer->setFullPage(true);
     QPainter painter;
     const auto fail = [&](const QString& why) {
-        error = why;
-        if (painter.isActive()) {
-            printer.abort();
+        result.error = why;
+        if (painter.isActive())
             painter.end();
-        }
         return false;
     };
+    // Every sheet after the first starts with its own paper: set before the page begins, by newPage.
+    const auto startSheet = [&](const QPageLayout& layout) {
+        device.setPageLayout(layout);
+        if (!painter.isActive())
+            return painter.begin(&device);
+        return device.newPage();
+    };
+    const double dpi = device.logicalDpiY();
+    bool full = false;
     for (const QString& file : files) {
+        if (full)
+            break;
         FaxTiffReader reader(file);
         if (!reader.isOpen())
             return fail(pageError(file, 1, reader.errorString()));
@@ -45,35 +73,65 @@ bool RenderFaxPages(QPrinter& printer, const QStringList& files, const QString& 
             return fail(pageError(file, 1, QStringLiteral("ページがありません")));
         for (int i = 0; i < count; ++i) {
             FaxPage page;
-            if (!reader.readPage(i, page))
-                return fail(pageError(file, i + 1, reader.errorString()));
-            const QPageLayout layout = FaxPageLayout(paperSize, page);
-            const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
-            if (!result.largestPaper.isValid() ||
-                mm.width() * mm.height() > result.largestPaper.size(QPageSize::Millimeter).width() *
-                                               result.largestPaper.size(QPageSize::Millimeter).height())
-                result.largestPaper = layout.pageSize();
-            // A page's paper is set before the page begins: the first with the job, the others with newPage.
-            if (!painter.isActive()) {
-                printer.setPageLayout(layout);
-                if (!painter.begin(&printer))
-                    return fail(QStringLiteral("プリンタに描画を始められませんでした。"));
-            } else {
-                printer.setPageLayout(layout);
-                if (!printer.newPage())
-                    return fail(QStringLiteral("プリンタに次のページを始められませんでした。"));
+            if (!reader.readPage(i, page)) {
+                if (!reader.pageRefused())
+                    return fail(pageError(file, i + 1, reader.errorString()));
+                result.leftOut.append(pageLeftOut(file, i + 1, reader.errorString()));
+                continue;
             }
-            const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.drawImage(FaxPageTarget(QRectF(QPointF(0, 0), paper.size()), page), page.image);
-            ++pages;
+            const QPageLayout layout = FaxPageLayout(paperSize, page);
+            const QRectF paper(QPointF(0, 0), layout.fullRectPixels(int(dpi)).size());
+            const QRectF target = FaxPageTarget(paper, dpi, page);
+            const int sheets = FaxPageSheets(paper, target);
+            if (sheets > FaxPageLimits::MaxJobPages - result.pages) {
+                result.leftOut.append(
+                    pageLeftOut(file, i + 1,
+                                QStringLiteral("1回の印刷は %1 枚までです。以降のページも印刷しません")
+                                    .arg(FaxPageLimits::MaxJobPages)));
+                full = true;
+                break;
+            }
+            if (!result.largestPaper.isValid() || area(layout.pageSize()) > area(result.largestPaper))
+                result.largestPaper = layout.pageSize();
+            for (int sheet = 0; sheet < sheets; ++sheet) {
+                if (!startSheet(layout))
+                    return fail(painter.isActive() ? QStringLiteral("プリンタに次のページを始められませんでした。")
+                                                   : QStringLiteral("プリンタに描画を始められませんでした。"));
+                painter.save();
+                painter.setClipRect(paper);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(target.translated(0, -sheet * paper.height()), page.image);
+                painter.restore();
+                ++result.pages;
+            }
         }
     }
     if (!painter.isActive())
-        return fail(QStringLiteral("印刷できるFAX（TIFファイル）がありません。"));
+        return fail(result.leftOut.isEmpty() ? QStringLiteral("印刷できるFAX（TIFファイル）がありません。")
+                                             : result.leftOut.first());
     if (!painter.end())
         return fail(QStringLiteral("印刷データを書き終えられませんでした。"));
     return true;
+}
+
+bool RenderFaxDocument(const QString& pdfPath, const QStringList& files, const QString& paperSize, RenderedFax& result)
+{
+    // The worker owns everything it draws with; the result is handed over when it ends.
+    std::future<RenderedFax> drawing = std::async(std::launch::async, [pdfPath, files, paperSize] {
+        RenderedFax rendered;
+        QPdfWriter pdf(pdfPath);
+        pdf.setResolution(1200);
+        pdf.setTitle(QStringLiteral("FAX"));
+        pdf.setCreator(QStringLiteral("Tessela"));
+        RenderFaxPages(pdf, files, paperSize, rendered);
+        return rendered;
+    });
+    Clock& clock = Clock::current();
+    do {
+        clock.processEvents();
+    } while (drawing.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
+    result = drawing.get();
+    return result.error.isEmpty();
 }
 
 } // namespace KestrelApp::Platform

@@ -98,6 +98,7 @@ bool FaxTiffReader::looksLikeTiff(const QString& path)
 bool FaxTiffReader::readPage(int index, FaxPage& page)
 {
     page = FaxPage();
+    m_refused = false;
     TIFF* tiff = m_handle->tiff;
     if (!tiff) {
         return false;
@@ -115,10 +116,8 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
         m_error = QStringLiteral("画像の大きさがありません");
         return false;
     }
-    if (width > MaxSide || height > MaxSide) {
-        m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
-        return false;
-    }
+    if (width > MaxSide || height > MaxSide || width > MaxPageWidth || height > MaxPageHeight)
+        return refuse(width, height);
     quint16 bitsPerSample = 1;
     quint16 samplesPerPixel = 1;
     quint16 photometric = PHOTOMETRIC_MINISWHITE;
@@ -130,16 +129,12 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
     bool read = false;
     if (bitsPerSample == 1 && samplesPerPixel == 1 && !TIFFIsTiled(tiff) &&
         (!hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
-        if (pixels > MaxBilevelPixels) {
-            m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
-            return false;
-        }
+        if (pixels > MaxBilevelPixels)
+            return refuse(width, height);
         read = readBilevel(page, width, height, !hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE);
     } else {
-        if (pixels > MaxColourPixels) {
-            m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
-            return false;
-        }
+        if (pixels > MaxColourPixels)
+            return refuse(width, height);
         read = readColour(page, width, height);
     }
     if (read && !m_handle->warning.isEmpty()) {
@@ -152,6 +147,13 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
     }
     readResolution(page);
     return true;
+}
+
+bool FaxTiffReader::refuse(quint32 width, quint32 height)
+{
+    m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
+    m_refused = true;
+    return false;
 }
 
 bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite)
@@ -167,13 +169,19 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
         m_error = m_handle->error.isEmpty() ? QStringLiteral("行の大きさが画像の幅と合いません") : m_handle->error;
         return false;
     }
-    // Bit 1 is ink for "min is white", the fax convention, and paper for "min is black".
-    image.setColorTable(minIsWhite ? QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
-                                   : QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    // Bit 0 is ink, as in "min is black": a page whose bits mean the other way (the fax convention, "min is
+    // white") is turned over line by line, because a bitmap with its colours the other way round is widened to 32
+    // bits a pixel when it is drawn into the print document.
+    image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
     for (quint32 row = 0; row < height; ++row) {
-        if (TIFFReadScanline(tiff, image.scanLine(int(row)), row, 0) < 0) {
+        uchar* line = image.scanLine(int(row));
+        if (TIFFReadScanline(tiff, line, row, 0) < 0) {
             m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目が読めません").arg(row + 1) : m_handle->error;
             return false;
+        }
+        if (minIsWhite) {
+            for (tmsize_t i = 0; i < lineSize; ++i)
+                line[i] = uchar(~line[i]);
         }
     }
     page.image = std::move(image);

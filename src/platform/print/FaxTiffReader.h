@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/print/FaxPageLimits.h"
+
 #include <QImage>
 #include <QString>
 
@@ -21,8 +23,10 @@ struct FaxPage
 };
 
 // Reads the pages of a TIFF file with libtiff: bilevel pages (CCITT G3/G4, LZW, PackBits, none) line by line
-// into one-bit images, anything else through the library's RGBA reader. A page whose tags are bad, whose size is
-// absurd or whose data is cut short is a failed page with a reason, never a crash or an unbounded allocation.
+// into one-bit images whose colour table is black then white whatever the file's photometric (the form Qt's
+// drawing keeps as a bitmap instead of widening it to 32 bits a pixel), anything else through the library's RGBA
+// reader. A page whose tags are bad, whose size is beyond the page budget or whose data is cut short is a failed
+// page with a reason, never a crash or an unbounded allocation.
 class FaxTiffReader
 {
 public:
@@ -36,12 +40,18 @@ public:
     int pageCount() const;
     // False with the reason in errorString().
     bool readPage(int index, FaxPage& page);
+    // Whether the last readPage refused its page for its size alone, before decoding it: the file is sound, the
+    // page is beyond what a fax can be.
+    bool pageRefused() const { return m_refused; }
 
     // Whether the file starts like a TIFF (classic or big), whatever its name says.
     static bool looksLikeTiff(const QString& path);
 
     // The largest page accepted: no side longer than this many pixels...
     static constexpr quint32 MaxSide = 65535;
+    // ...no wider or taller than the largest paper at the finest fax resolution (FaxPageLimits)...
+    static constexpr quint32 MaxPageWidth = FaxPageLimits::MaxPageWidth;
+    static constexpr quint32 MaxPageHeight = FaxPageLimits::MaxPageHeight;
     // ...and no more pixels than these, for one-bit pages and for pages read in colour.
     static constexpr quint64 MaxBilevelPixels = 512ull * 1024 * 1024;
     static constexpr quint64 MaxColourPixels = 48ull * 1024 * 1024;
@@ -54,8 +64,11 @@ private:
     bool readColour(FaxPage& page, quint32 width, quint32 height);
     void readResolution(FaxPage& page) const;
 
+    bool refuse(quint32 width, quint32 height);
+
     std::unique_ptr<Handle> m_handle;
     QString m_error;
+    bool m_refused = false;
 };
 
 } // namespace KestrelApp::Platform
