@@ -105,19 +105,12 @@ QString Form1::GetWorkFolder() const
 bool Form1::DeleteTempFolder()
 {
     try {
-        // Only a folder of ours: one planted by someone else is not ours to empty.
-        const QString path = LocalFolderLayout::WorkFolder();
-        QDir work(path);
-        if (!work.exists())
-            return true;
-        if (!Platform::isPrivateFolder(path)) {
+        // Worked on through the folders as opened: a link or a folder of someone else in the place of the work
+        // folder, or of any folder above it, is not ours to empty.
+        QString error;
+        if (!LocalFolderLayout::RemoveWorkFolder(error)) {
             Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"),
-                            path + QStringLiteral(": not a folder of this user alone, left as it is"));
-            return false;
-        }
-        if (!work.removeRecursively()) {
-            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("DeleteTempFolder"),
-                            QStringLiteral("the work folder could not be removed completely"));
+                            error + QStringLiteral(": the work folder was not removed (completely)"));
             return false;
         }
     } catch (const std::exception& e) {

@@ -304,23 +304,16 @@ bool Form1::ShowDeleteFolderMsg()
 
 bool Form1::DeleteTempFile()
 {
-    bool all = true;
-    const QString path = LocalFolderLayout::WorkFolder();
-    const QDir work(path);
-    if (!work.exists())
+    // The files of the folder as opened (never through a link in its place); its subfolders stay.
+    if (!QFileInfo::exists(LocalFolderLayout::WorkFolder()))
         return true;
-    if (!Platform::isPrivateFolder(path))
+    QString error;
+    const Platform::OpenedFolder work = LocalFolderLayout::OpenWorkFolder(error);
+    if (!work.isOpen() || !work.removeFiles(&error)) {
+        Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::DeleteTempFile"), error);
         return false;
-    const QStringList names = work.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        QFile file(work.filePath(name));
-        if (!file.remove()) {
-            Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::DeleteTempFile"),
-                            file.fileName() + QStringLiteral(": ") + file.errorString());
-            all = false;
-        }
     }
-    return all;
+    return true;
 }
 
 } // namespace KestrelApp

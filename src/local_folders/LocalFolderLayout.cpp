@@ -1,6 +1,7 @@
 #include "local_folders/LocalFolderLayout.h"
 
 #include "foundation/XmlCls.h"
+#include "platform/OpenedFolder.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -57,18 +58,54 @@ QString WorkFolder()
     return Platform::userCacheDir() + QStringLiteral("/tessela/") + WorkFolderName + kSep;
 }
 
+namespace {
+
+const QString ProgramCacheName = QStringLiteral("tessela");
+
+// The user's cache folder, reached only through folders nobody else can change.
+Platform::OpenedFolder openCache(bool create, QString& error)
+{
+    const QString cache = Platform::userCacheDir();
+    if (create)
+        QDir().mkpath(cache);
+    Platform::OpenedFolder folder = Platform::OpenedFolder::openTrusted(cache, &error);
+    if (!folder.isOpen())
+        error += QStringLiteral(" (on the way to the cache folder %1)").arg(cache);
+    return folder;
+}
+
+} // namespace
+
+Platform::OpenedFolder OpenWorkFolder(QString& error)
+{
+    const Platform::OpenedFolder cache = openCache(true, error);
+    if (!cache.isOpen())
+        return {};
+    const Platform::OpenedFolder program = cache.privateChild(ProgramCacheName, &error);
+    Platform::OpenedFolder work =
+        program.isOpen() ? program.privateChild(WorkFolderName, &error) : Platform::OpenedFolder();
+    if (!work.isOpen())
+        error += QStringLiteral(": not a folder of this user alone");
+    return work;
+}
+
 bool MakeWorkFolder(QString& error)
 {
-    const QString work = QDir::cleanPath(WorkFolder());
-    const QString parent = QFileInfo(work).path();
-    QDir().mkpath(QFileInfo(parent).path());
-    for (const QString& folder : {parent, work}) {
-        if (!Platform::makePrivateFolder(folder)) {
-            error = folder + QStringLiteral(": not a folder of this user alone");
-            return false;
-        }
-    }
-    return true;
+    return OpenWorkFolder(error).isOpen();
+}
+
+bool RemoveWorkFolder(QString& error)
+{
+    if (!QFileInfo::exists(Platform::userCacheDir()))
+        return true;
+    const Platform::OpenedFolder cache = openCache(false, error);
+    if (!cache.isOpen())
+        return false;
+    error.clear();
+    const Platform::OpenedFolder program = cache.ownChild(ProgramCacheName, false, &error);
+    if (!program.isOpen())
+        return error.isEmpty(); // none: nothing to remove
+    return program.removeChild(WorkFolderName, &error);
 }
 
 QString GetLastNameFromFullPass(const QString& path)

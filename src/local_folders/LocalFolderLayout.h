@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OpenedFolder.h"
+
 #include <QString>
 
 namespace KestrelApp {
@@ -33,9 +35,16 @@ QString MirrorFolder(const XmlCls& settings, const QString& telNo, MirrorKind ki
 // The work folder for downloads to open, copy or print: "TesselaTemp/" in a folder of the program inside the
 // user's cache folder, where the desktop's viewers can open its files. Only the path; nothing is created.
 QString WorkFolder();
-// Makes sure the work folder and its parent are folders of this user alone (mode 0700, never through a link).
-// False, with the reason, when one of them belongs to someone else or cannot be made.
+// Opens the work folder, made when missing: every folder from the root down to the user's cache folder must
+// belong to this user or root and be writable by nobody else unless sticky; the program's folder in it and the
+// work folder must be folders of this user alone (mode 0700, never a link). Closed, with the reason, otherwise.
+Platform::OpenedFolder OpenWorkFolder(QString& error);
+// The same, for callers that need only to know.
 bool MakeWorkFolder(QString& error);
+// Removes the work folder with its contents through the folders opened as above: a link or a folder of someone
+// else in its place, or an untrusted folder on the way, is left as it is (false, with the reason). No work
+// folder is no failure.
+bool RemoveWorkFolder(QString& error);
 
 // The last "/"-element of a path.
 QString GetLastNameFromFullPass(const QString& path);

@@ -24,17 +24,30 @@ QString programDir()
     return QDir::currentPath();
 }
 
+namespace {
+
+// "link/" makes the kernel follow the link: a test of the entry itself must see its name without separators.
+QByteArray entryName(const QString& dir)
+{
+    QString name = dir;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    return QFile::encodeName(name);
+}
+
+} // namespace
+
 bool isPrivateFolder(const QString& dir)
 {
     struct stat info;
-    if (::lstat(QFile::encodeName(dir).constData(), &info) != 0)
+    if (::lstat(entryName(dir).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 bool makePrivateFolder(const QString& dir)
 {
-    const QByteArray encoded = QFile::encodeName(dir);
+    const QByteArray encoded = entryName(dir);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     // Opened without following a link, so the checks and the tightening concern the very folder found there.

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -16,18 +15,24 @@ QString UserDir(const QString& base, const QString& telNo)
     return SafeFilePath(base, telNo);
 }
 
-QString FileDir(const QString& userDir, SEL_FOLDER folder)
+QString FolderName(SEL_FOLDER folder)
 {
     switch (folder) {
     case SEL_FOLDER::MSRecvFax:
-        return Platform::joinPath(userDir, QStringLiteral("rfax"));
+        return QStringLiteral("rfax");
     case SEL_FOLDER::MSSendFax:
-        return Platform::joinPath(userDir, QStringLiteral("sfax"));
+        return QStringLiteral("sfax");
     case SEL_FOLDER::MSMessage:
-        return Platform::joinPath(userDir, QStringLiteral("message"));
+        return QStringLiteral("message");
     default:
         return {};
     }
+}
+
+QString FileDir(const QString& userDir, SEL_FOLDER folder)
+{
+    const QString name = FolderName(folder);
+    return name.isEmpty() ? QString() : Platform::joinPath(userDir, name);
 }
 
 namespace {
@@ -39,32 +44,56 @@ QString withoutExtension(const QString& name)
     return dot < 0 ? name : name.left(dot);
 }
 
-QStringList filesOf(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
 } // namespace
 
-QString ExistingFile(const QString& dir, const QString& attachmentName)
+Platform::OpenedFolder OpenFileDir(const QString& base, const QString& telNo, SEL_FOLDER folder, bool create,
+                                   QString* error)
 {
-    if (dir.isEmpty() || attachmentName.isEmpty())
+    const QString name = FolderName(folder);
+    const QString user = SafeFileName(telNo);
+    if (name.isEmpty() || user.isEmpty() || base.isEmpty()) {
+        *error = QStringLiteral("no automatic-download folder");
+        return {};
+    }
+    if (create && !QDir().mkpath(base)) {
+        *error = base + QStringLiteral(": cannot be made");
+        return {};
+    }
+    error->clear();
+    const Platform::OpenedFolder place = Platform::OpenedFolder::openPlace(base, error);
+    if (!place.isOpen()) {
+        // A base that is not there has nothing to clean.
+        if (!create && !QFileInfo::exists(base))
+            error->clear();
+        return {};
+    }
+    const Platform::OpenedFolder account = place.ownChild(user, create, error);
+    if (!account.isOpen())
+        return {};
+    return account.ownChild(name, create, error);
+}
+
+QString ExistingFile(const Platform::OpenedFolder& dir, const QString& attachmentName)
+{
+    if (!dir.isOpen() || attachmentName.isEmpty())
         return {};
     // Compared by hand rather than through a wildcard pattern: ids from the service may hold "*", "?" or "[".
     const QString wanted = withoutExtension(attachmentName) + QLatin1Char('.');
-    for (const QString& name : filesOf(dir)) {
+    QStringList names = dir.regularFiles();
+    names.sort();
+    for (const QString& name : names) {
         if (name.startsWith(wanted) && !QStringView(name).mid(wanted.size()).contains(QLatin1Char('.')))
-            return Platform::joinPath(dir, name);
+            return dir.filePath(name);
     }
     return {};
 }
 
-CleaningResult Clean(const QString& dir, const QStringList& ids)
+CleaningResult Clean(const Platform::OpenedFolder& dir, const QStringList& ids)
 {
     CleaningResult result;
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+    if (!dir.isOpen())
         return result;
-    for (const QString& name : filesOf(dir)) {
+    for (const QString& name : dir.regularFiles()) {
         const QString stem = withoutExtension(name);
         const bool listed =
             std::any_of(ids.cbegin(), ids.cend(), [&stem](const QString& id) { return stem.contains(id); });
@@ -72,7 +101,7 @@ CleaningResult Clean(const QString& dir, const QStringList& ids)
             ++result.kept;
             continue;
         }
-        if (!QFile::remove(Platform::joinPath(dir, name))) {
+        if (!dir.removeFile(name, nullptr)) {
             result.complete = false;
             return result;
         }
@@ -81,17 +110,11 @@ CleaningResult Clean(const QString& dir, const QStringList& ids)
     return result;
 }
 
-bool WriteResultText(const QString& path, const QString& text)
+bool WriteResultText(const Platform::OpenedFolder& dir, const QString& name, const QString& text)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    Platform::NewFile file(dir, name);
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return file.write(bytes.constData(), bytes.size()) && file.publish(Platform::NewFile::defaultMode(), true);
 }
 
 } // namespace KestrelApp::AutoDownloadFolders

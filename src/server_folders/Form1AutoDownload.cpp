@@ -8,9 +8,6 @@
 #include "service/SafeFileName.h"
 #include "service/Transport.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <exception>
 
 namespace KestrelApp {
@@ -22,6 +19,19 @@ constexpr SEL_FOLDER kMirrored[] = {SEL_FOLDER::MSRecvFax, SEL_FOLDER::MSSendFax
 QString what(const std::exception& e)
 {
     return QString::fromLocal8Bit(e.what());
+}
+
+// The subscriber's mirror folder of one server folder, opened for this refresh's work; a link or a folder of
+// someone else in its place (or in the subscriber folder's place) is refused with the reason logged under fn.
+Platform::OpenedFolder openMirror(const XmlCls& settings, const QString& telNo, SEL_FOLDER folder, bool create,
+                                  const QString& fn)
+{
+    QString error;
+    Platform::OpenedFolder dir =
+        AutoDownloadFolders::OpenFileDir(settings.pstrAutoDownloadFolderName, telNo, folder, create, &error);
+    if (!dir.isOpen() && !error.isEmpty())
+        Form1Log::Error(telNo, fn, error + QStringLiteral(": refused, nothing done in it"));
+    return dir;
 }
 
 } // namespace
@@ -38,10 +48,8 @@ QString Form1::GetAutoDownloadFileDir(SEL_FOLDER nFolder) const
 
 QString Form1::AutoDownloadFileExist(SEL_FOLDER nFolder, const QString& pstrReceive_id)
 {
-    const QString dir = GetAutoDownloadFileDir(nFolder);
-    if (dir.isEmpty())
-        return {};
-    QDir().mkpath(dir);
+    const Platform::OpenedFolder dir =
+        openMirror(xmlData, pstrMsgTelNo, nFolder, true, QStringLiteral("Form1::AutoDownloadFileExist"));
     return AutoDownloadFolders::ExistingFile(dir, SetNewFileName(pstrReceive_id, nFolder));
 }
 
@@ -59,12 +67,18 @@ void Form1::AutoDownloadFile(SEL_FOLDER nFolder)
             return;
         qint32* count = nullptr;
         const stDataList* list = ServerFolderList(nFolder, &count);
-        if (!list)
+        // The folder is made when a message of its own is first checked, and opened once for the whole list: a
+        // refused one is logged once and nothing goes into it.
+        if (!list || std::clamp(*count, 0, MaxDataListCount) == 0)
+            return;
+        const Platform::OpenedFolder dir =
+            openMirror(xmlData, pstrMsgTelNo, nFolder, true, QStringLiteral("Form1::AutoDownloadFile"));
+        if (!dir.isOpen())
             return;
         QStringList missing;
         for (int i = 0; i < std::clamp(*count, 0, MaxDataListCount); ++i) {
             const QString id = Platform::fromCp932(fieldText(list[i].szReceive_id));
-            if (AutoDownloadFileExist(nFolder, id).isEmpty())
+            if (AutoDownloadFolders::ExistingFile(dir, SetNewFileName(id, nFolder)).isEmpty())
                 missing.append(id);
         }
         if (!missing.isEmpty())
@@ -82,14 +96,16 @@ bool Form1::GetAttachedFileForAutoDownload(SEL_FOLDER nFolder, const QString& ps
             Form1Log::End("GetAttachedFileForAutoDownload");
             return true;
         }
-        const QString dir = GetAutoDownloadFileDir(nFolder);
-        if (dir.isEmpty())
+        const Platform::OpenedFolder dir =
+            openMirror(xmlData, pstrMsgTelNo, nFolder, true, Form1Log::Name("GetAttachedFileForAutoDownload"));
+        if (!dir.isOpen()) {
+            Form1Log::End("GetAttachedFileForAutoDownload");
             return false;
-        QDir().mkpath(dir);
+        }
 
         QStringList wanted;
         for (const QString& id : pstrIdList.split(QLatin1Char(','))) {
-            if (AutoDownloadFileExist(nFolder, id).isEmpty())
+            if (AutoDownloadFolders::ExistingFile(dir, SetNewFileName(id, nFolder)).isEmpty())
                 wanted.append(id);
         }
         qint32* count = nullptr;
@@ -112,10 +128,9 @@ bool Form1::GetAttachedFileForAutoDownload(SEL_FOLDER nFolder, const QString& ps
                 // as present for good.
                 if (text.isEmpty())
                     continue;
-                const QString path = SafeFilePath(dir, name);
-                if (!AutoDownloadFolders::WriteResultText(path, Platform::fromCp932(text)))
+                if (!AutoDownloadFolders::WriteResultText(dir, SafeFileName(name), Platform::fromCp932(text)))
                     Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileForAutoDownload"),
-                                    QStringLiteral("cannot write ") + path);
+                                    QStringLiteral("cannot write ") + SafeFilePath(dir.path(), name));
                 continue;
             }
             QByteArray dataType;
@@ -156,7 +171,9 @@ void Form1::AutoDownloadFileCleaning(SEL_FOLDER nFolder)
         QStringList ids;
         for (int i = 0; i < std::clamp(*count, 0, MaxDataListCount); ++i)
             ids.append(Platform::fromCp932(fieldText(list[i].szReceive_id)));
-        const auto result = AutoDownloadFolders::Clean(GetAutoDownloadFileDir(nFolder), ids);
+        const Platform::OpenedFolder dir =
+            openMirror(xmlData, pstrMsgTelNo, nFolder, false, QStringLiteral("Form1::AutoDownloadFileCleaning"));
+        const auto result = AutoDownloadFolders::Clean(dir, ids);
         if (!result.complete)
             Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::AutoDownloadFileCleaning"),
                             QStringLiteral("a file could not be deleted; the rest waits for the next refresh"));

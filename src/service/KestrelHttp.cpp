@@ -4,9 +4,9 @@
 #include "service/ServiceJson.h"
 #include "service/TransportOptions.h"
 
-#include <QFile>
-
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace KestrelApp {
 
@@ -22,7 +22,7 @@ namespace {
 struct WriteTarget
 {
     QByteArray* buffer;
-    QFile* file;
+    int file;
     TransportOptions::Guard* guard;
 };
 
@@ -32,15 +32,22 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata)
     const size_t bytes = size * count;
     if (!target->guard->take(static_cast<qint64>(bytes)))
         return 0; // libcurl ends the transfer with a write error
-    if (!target->file) {
+    if (target->file < 0) {
         target->buffer->append(data, static_cast<qsizetype>(bytes));
         return bytes;
     }
     const qint64 room = target->guard->limits().keptBytes - target->buffer->size();
     if (room > 0)
         target->buffer->append(data, static_cast<qsizetype>(std::min<qint64>(room, static_cast<qint64>(bytes))));
-    if (target->file->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes))
-        return 0;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::write(target->file, data + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        done += static_cast<size_t>(n);
+    }
     return bytes;
 }
 
@@ -59,7 +66,7 @@ void KestrelHttp::ResetHeaders()
 {
     m_contentType.clear();
     m_postData.clear();
-    m_localFile.clear();
+    m_localFile = -1;
     m_kind.reset();
 }
 
@@ -78,14 +85,15 @@ int KestrelHttp::Post(const QByteArray& url)
         return CURLE_FAILED_INIT;
     }
 
-    QFile file(m_localFile);
-    if (!m_localFile.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_lastError = QStringLiteral("cannot write the local file: ") + file.errorString();
+    m_bodyInFile = false;
+    const bool toFile = m_localFile >= 0;
+    const off_t start = toFile ? ::lseek(m_localFile, 0, SEEK_CUR) : 0;
+    if (start < 0) {
+        m_lastError = QStringLiteral("cannot write the local file");
         return CURLE_WRITE_ERROR;
     }
-    WriteTarget target{&m_transfer, m_localFile.isEmpty() ? nullptr : &file, &m_impl->guard};
-    m_impl->guard.begin(
-        transferLimits(m_kind.value_or(m_localFile.isEmpty() ? TransferKind::Answer : TransferKind::Attachment)));
+    WriteTarget target{&m_transfer, m_localFile, &m_impl->guard};
+    m_impl->guard.begin(transferLimits(m_kind.value_or(toFile ? TransferKind::Attachment : TransferKind::Answer)));
 
     // Resetting keeps the open connection, so consecutive requests reuse it.
     curl_easy_reset(curl);
@@ -110,10 +118,10 @@ int KestrelHttp::Post(const QByteArray& url)
     // An error status whose body is a JSON object is still the service's answer (a refusal, "System Busy");
     // that body is never an attachment, and any other error answer stays a failed transfer.
     const bool answeredWithError = code >= FirstErrorStatus && ServiceJson::isObject(m_transfer);
-    if (file.isOpen()) {
-        file.close();
-        if (code != 0 || answeredWithError)
-            file.remove();
+    if (toFile) {
+        m_bodyInFile = code == 0 && !answeredWithError;
+        if (!m_bodyInFile && ::ftruncate(m_localFile, start) == 0)
+            ::lseek(m_localFile, start, SEEK_SET);
     }
     if (answeredWithError) {
         code = 0;

@@ -35,8 +35,12 @@ public:
 
     void SetContentType(const QByteArray& contentType) { m_contentType = contentType; }
     void SetPostData(const char* data, int length);
-    // Downloads only: the answer's body also goes to this file; an empty path keeps it in memory only.
-    void SetLocalFile(const QString& path) { m_localFile = path; }
+    // Downloads only: the answer's body also goes to this open file (written from its current offset, the
+    // descriptor stays the caller's); -1 keeps it in memory only.
+    void SetLocalFile(int fd) { m_localFile = fd; }
+    // Whether the last answer's body stayed in the local file: false after a failure or a refusal, whose bytes
+    // are taken back out of it.
+    bool BodyInLocalFile() const { return m_bodyInFile; }
     // The limits the next request is held to; a request with a local file is an Attachment unless set.
     void SetTransferKind(TransferKind kind) { m_kind = kind; }
 
@@ -45,7 +49,7 @@ public:
 
     // 0 when a complete answer arrived within the limits, also an error status carrying a JSON object (the
     // service's answer, kept in the transfer buffer only); otherwise libcurl's error code, or the HTTP status of
-    // any other answer of 400 and above. A failed download leaves no partial file behind.
+    // any other answer of 400 and above. A failed download leaves the local file empty.
     int Post(const QByteArray& url);
     // Lets pending events through once (after a download).
     void DoEvents();
@@ -59,7 +63,8 @@ private:
     QByteArray m_transfer;
     QByteArray m_contentType;
     QByteArray m_postData;
-    QString m_localFile;
+    int m_localFile = -1;
+    bool m_bodyInFile = false;
     std::optional<TransferKind> m_kind;
     QString m_lastError;
 };

@@ -74,14 +74,13 @@ QByteArray httpCovCls::sessionFields() const
            "&ks_telnumber=" + UrlEncode(szTelNumber) + "&expired=" + QByteArray::number(nExpired);
 }
 
-int httpCovCls::postForm(const char* path, const QByteArray& body, const QString* localFile)
+int httpCovCls::postForm(const char* path, const QByteArray& body, int localFile)
 {
     KestrelHttp& client = http();
     client.Interrupt();
     client.ResetHeaders();
     Clear();
-    if (localFile)
-        client.SetLocalFile(*localFile);
+    client.SetLocalFile(localFile);
     client.SetContentType("application/x-www-form-urlencoded");
     client.SetPostData(body.constData(), static_cast<int>(body.size()));
     return client.Post(ServiceUrl(path));

@@ -11,6 +11,10 @@ class QObject;
 
 namespace KestrelApp {
 
+namespace Platform {
+class OpenedFolder;
+}
+
 // The client side of the Kestrel service protocol. The main window owns one instance and reads what each call
 // learned straight from the public members. Texts are code page 932 byte strings; requests go through the
 // process-wide HTTPS client (Transport.h).
@@ -134,10 +138,17 @@ public:
     // Unless CheckFlg, the message is then marked as opened. A kept copy is on the disk before it takes its
     // place; a scratch copy (one opened, printed or copied from the work folder, which goes at exit) is not
     // worth the wait for the disk.
+    // The file is written through the descriptor it was created with, from its creation in the folder to its
+    // rename over the name; nothing of it is reopened by name.
     enum class LocalCopy { Kept, Scratch };
     bool GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
                              const QByteArray& pszData_type, const QByteArray& pszData_section,
                              const QString& szTempPath, QString& szAttachedFileName, bool CheckFlg,
+                             LocalCopy copy = LocalCopy::Kept);
+    // The same into a folder already opened (and checked) by the caller.
+    bool GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
+                             const QByteArray& pszData_type, const QByteArray& pszData_section,
+                             const Platform::OpenedFolder& folder, QString& szAttachedFileName, bool CheckFlg,
                              LocalCopy copy = LocalCopy::Kept);
     // The report text of a fax-send result, cut to 2047 bytes.
     bool GetMessageTextHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath, qint32 pszSend_detail_id,
@@ -165,7 +176,7 @@ private:
     bool folder(int nSelFolder, Folder& out);
 
     // Interrupt, ResetHeaders and Clear, then one form post to the endpoint; the kit's result code.
-    int postForm(const char* path, const QByteArray& body, const QString* localFile = nullptr);
+    int postForm(const char* path, const QByteArray& body, int localFile = -1);
     // "login_id=..&session_id=..&ks_telnumber=..&expired=60", every value percent-encoded.
     QByteArray sessionFields() const;
 

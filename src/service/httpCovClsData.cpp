@@ -2,20 +2,13 @@
 
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenedFolder.h"
 #include "service/SafeFileName.h"
 #include "service/ServiceJson.h"
 #include "service/ServiceLog.h"
 #include "service/Transport.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cstdio>
 #include <exception>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace KestrelApp {
 
@@ -37,26 +30,6 @@ QString fileNamePart(const QString& name)
     return name.mid(slash + 1);
 }
 
-// Puts the finished download in the target's place in one step, with the mode a newly created file gets. A kept
-// copy is on the disk before it replaces the earlier one, so not even a power cut leaves an empty fax in its place.
-bool replaceWith(const QString& partialPath, const QString& target, httpCovCls::LocalCopy copy)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const QByteArray from = QFile::encodeName(partialPath);
-    if (copy == httpCovCls::LocalCopy::Kept) {
-        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        if (!synced)
-            return false;
-    }
-    ::chmod(from.constData(), 0666 & ~mask);
-    return ::rename(from.constData(), QFile::encodeName(target).constData()) == 0;
-}
-
 } // namespace
 
 bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
@@ -64,32 +37,47 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
                                      const QString& szTempPath, QString& szAttachedFileName, bool CheckFlg,
                                      LocalCopy copy)
 {
+    QString error;
+    const Platform::OpenedFolder folder = Platform::OpenedFolder::open(szTempPath, &error);
+    if (!folder.isOpen()) {
+        ServiceLog::start(FnDownload);
+        ServiceLog::line(FnDownload, QStringLiteral("cannot write the local file: ") + error);
+        ServiceLog::end(FnDownload);
+        return false;
+    }
+    return GetAttachedFileHttp(pszReceive_id, pszFilepath, pszData_type, pszData_section, folder, szAttachedFileName,
+                               CheckFlg, copy);
+}
+
+bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByteArray& pszFilepath,
+                                     const QByteArray& pszData_type, const QByteArray& pszData_section,
+                                     const Platform::OpenedFolder& folder, QString& szAttachedFileName, bool CheckFlg,
+                                     LocalCopy copy)
+{
     try {
         ServiceLog::start(FnDownload);
-        const QString localPath = SafeFilePath(szTempPath, fileNamePart(szAttachedFileName));
+        const QString name = SafeFileName(fileNamePart(szAttachedFileName));
 
         // The body goes to a file of its own beside the target, which replaces the target only when the download
         // is complete and no refusal: a failure never costs the earlier copy.
-        QTemporaryFile partial(QFileInfo(localPath).absolutePath() + QStringLiteral("/.") +
-                               QFileInfo(localPath).fileName() + QStringLiteral(".XXXXXX"));
-        if (!partial.open()) {
-            ServiceLog::line(FnDownload, QStringLiteral("cannot write the local file: ") + partial.errorString());
+        Platform::NewFile partial(folder, name);
+        if (!partial.isOpen()) {
+            ServiceLog::line(FnDownload, QStringLiteral("cannot write the local file: ") + partial.error());
             ServiceLog::end(FnDownload);
             return false;
         }
-        partial.close();
-        const QString partialPath = partial.fileName();
 
         const QByteArray body = sessionFields() + "&receive_id=" + UrlEncode(pszReceive_id) +
                                 "&file_path=" + UrlEncode(pszFilepath) + "&data_type=" + UrlEncode(pszData_type) +
                                 "&data_section=" + UrlEncode(pszData_section) + "&Send_detail_id=0";
-        const int code = postForm("/data", body, &partialPath);
+        const int code = postForm("/data", body, partial.fd());
         if (code != 0) {
             ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
             logLastError(FnDownload);
             ServiceLog::end(FnDownload);
             return false;
         }
+        const bool bodyInFile = http().BodyInLocalFile();
         http().DoEvents();
 
         // The body went to the file; a JSON object instead of the file is the service refusing.
@@ -111,27 +99,23 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
         }
 
         // An error status that carried a JSON object is an answer without a file: nothing to keep.
-        if (!QFile::exists(partialPath)) {
+        if (!bodyInFile) {
             szAttachedFileName.clear();
             ServiceLog::end(FnDownload);
             return true;
         }
-        if (!replaceWith(partialPath, localPath, copy)) {
-            ServiceLog::line(FnDownload, QStringLiteral("cannot replace the local file: ") + localPath);
+        // A kept copy is on the disk before it replaces the earlier one, so not even a power cut leaves an empty
+        // fax in its place; the mode is the one a newly created file gets.
+        if (!partial.publish(Platform::NewFile::defaultMode(), copy == LocalCopy::Kept)) {
+            ServiceLog::line(FnDownload, QStringLiteral("cannot replace the local file: ") + partial.error());
             szAttachedFileName.clear();
             ServiceLog::end(FnDownload);
             return false;
         }
-        partial.setAutoRemove(false);
 
-        if (QFile::exists(localPath)) {
-            szAttachedFileName = localPath;
-            if (!CheckFlg) {
-                OpenUnOpenedMsg("&id_list[]=" + UrlEncode(pszReceive_id), pszData_type == "wav" ? "msg" : "fax", false);
-            }
-        } else {
-            szAttachedFileName.clear();
-        }
+        szAttachedFileName = folder.filePath(name);
+        if (!CheckFlg)
+            OpenUnOpenedMsg("&id_list[]=" + UrlEncode(pszReceive_id), pszData_type == "wav" ? "msg" : "fax", false);
         ServiceLog::end(FnDownload);
         return true;
     } catch (const std::exception& e) {
@@ -149,9 +133,7 @@ bool httpCovCls::GetMessageTextHttp(const QByteArray& pszReceive_id, const QByte
                                 "&file_path=" + UrlEncode(pszFilepath) + "&data_type=" + UrlEncode("tif") +
                                 "&data_section=" + UrlEncode("send") +
                                 "&send_detail_id=" + QByteArray::number(pszSend_detail_id);
-        // An empty local file keeps the answer in memory only.
-        const QString noFile;
-        const int code = postForm("/data", body, &noFile);
+        const int code = postForm("/data", body);
         pszMessageText.clear();
         if (code != 0) {
             const QString error = http().GetLastError();

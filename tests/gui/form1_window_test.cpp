@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +452,58 @@ TEST(Form1Window, TheWorkFolderBelongsToThisUserAloneAndAPlantedOneIsRefused)
         EXPECT_EQ(modeOf(world.workDir()), 0777u);
         EXPECT_FALSE(world.form->DeleteTempFolder());
         EXPECT_TRUE(QFileInfo::exists(world.workDir() + QStringLiteral("/theirs.tif")));
+    }
+}
+
+TEST(Form1Window, ExitRemovesNothingThroughALinkOrAFolderOthersCanChange)
+{
+    struct Case
+    {
+        const char* what;
+        // Plants the fault; answers the folder whose file must survive.
+        std::function<QString(Form1World&)> plant;
+    };
+    const auto keepsSecrets = [](Form1World& world) {
+        const QString secrets = world.env.root() + QStringLiteral("/home/.ssh");
+        EXPECT_TRUE(TesselaTest::writeFile(secrets + QStringLiteral("/id_rsa"), "key"));
+        EXPECT_EQ(::chmod(QFile::encodeName(secrets).constData(), 0700), 0);
+        return secrets;
+    };
+    const Case cases[] = {
+        {"a link at the work folder",
+         [&](Form1World& world) {
+             const QString secrets = keepsSecrets(world);
+             EXPECT_TRUE(QDir().mkpath(QFileInfo(world.workDir()).path()));
+             EXPECT_TRUE(QFile::link(secrets, world.workDir()));
+             return secrets;
+         }},
+        {"a link at the program's cache folder",
+         [&](Form1World& world) {
+             const QString elsewhere = world.env.root() + QStringLiteral("/elsewhere");
+             EXPECT_TRUE(TesselaTest::writeFile(elsewhere + QStringLiteral("/TesselaTemp/id_rsa"), "key"));
+             EXPECT_EQ(::chmod(QFile::encodeName(elsewhere + QStringLiteral("/TesselaTemp")).constData(), 0700), 0);
+             EXPECT_TRUE(QDir().mkpath(world.env.root() + QStringLiteral("/cache")));
+             EXPECT_TRUE(QFile::link(elsewhere, QFileInfo(world.workDir()).path()));
+             return elsewhere + QStringLiteral("/TesselaTemp");
+         }},
+        {"a cache folder inside a folder anybody can change",
+         [&](Form1World& world) {
+             EXPECT_TRUE(TesselaTest::writeFile(world.workDir() + QStringLiteral("/id_rsa"), "key"));
+             EXPECT_EQ(::chmod(QFile::encodeName(world.workDir()).constData(), 0700), 0);
+             EXPECT_EQ(::chmod(QFile::encodeName(QFileInfo(world.workDir()).path()).constData(), 0700), 0);
+             EXPECT_EQ(::chmod(QFile::encodeName(world.env.root()).constData(), 0777), 0);
+             return world.workDir();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form1World world;
+        const QString kept = c.plant(world);
+        EXPECT_FALSE(world.form->DeleteTempFolder());
+        EXPECT_FALSE(world.form->DeleteTempFile());
+        EXPECT_EQ(TesselaTest::readFile(kept + QStringLiteral("/id_rsa")), QByteArray("key"));
+        EXPECT_TRUE(world.log().contains(QStringLiteral("Form1::DeleteTempFolder")));
+        EXPECT_EQ(::chmod(QFile::encodeName(world.env.root()).constData(), 0700), 0);
     }
 }
 

@@ -118,6 +118,24 @@ TEST(LocalPasteTest, StopsAtTheFirstFailureAndKeepsWhatWasCopied)
     EXPECT_FALSE(QFileInfo::exists(to + QStringLiteral("/3.tif")));
 }
 
+TEST(LocalPasteTest, ALinkAtTheTargetsNameIsReplacedNeverWrittenThrough)
+{
+    ScopedTestEnv env;
+    const QString from = env.root() + QStringLiteral("/from");
+    const QString to = env.root() + QStringLiteral("/to");
+    const QString victim = env.home() + QStringLiteral("/precious.txt");
+    ASSERT_TRUE(writeFile(from + QStringLiteral("/a.tif"), "fax"));
+    ASSERT_TRUE(writeFile(victim, "precious"));
+    ASSERT_TRUE(QDir().mkpath(to));
+    ASSERT_TRUE(QFile::link(victim, to + QStringLiteral("/a.tif")));
+
+    const LocalPaste::Result result = LocalPaste::PasteFiles({from + QStringLiteral("/a.tif")}, to);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(readFile(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(to + QStringLiteral("/a.tif")).isSymLink());
+    EXPECT_EQ(readFile(to + QStringLiteral("/a.tif")), QByteArray("fax"));
+}
+
 TEST(CommonShellTest, MovesConfirmedItemsIntoTheTrash)
 {
     ScopedTestEnv env;

@@ -6,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace KestrelApp;
 using namespace ServerTest;
 using TesselaTest::KestrelSim;
@@ -157,4 +161,71 @@ TEST_F(AutoDownload, FailedResultTextStopsTheSendResultsOfThisRefresh)
     ASSERT_TRUE(form->UpdateServerFolderInfo(1));
     EXPECT_EQ(files("sfax").size(), 2);
     EXPECT_TRUE(form->blnIsOnline);
+}
+
+TEST_F(AutoDownload, ALinkOrAForeignFolderInTheMirrorsPlaceIsRefusedAndNothingThereIsDeleted)
+{
+    struct Case
+    {
+        const char* what;
+        bool needsRoot;
+        // Plants the fault under the subscriber's folder user; answers the folder whose file must survive.
+        std::function<QString(const QString& user, const QString& precious)> plant;
+    };
+    const Case cases[] = {
+        {"rfax is a link to the user's documents", false,
+         [](const QString& user, const QString& precious) {
+             EXPECT_TRUE(QDir().mkpath(user));
+             EXPECT_TRUE(QFile::link(precious, user + QStringLiteral("/rfax")));
+             return precious;
+         }},
+        {"the subscriber's folder is a link", false,
+         [](const QString& user, const QString& precious) {
+             EXPECT_TRUE(QDir().mkpath(QFileInfo(user).path()));
+             EXPECT_TRUE(QFile::link(QFileInfo(precious).path(), user));
+             EXPECT_TRUE(QFile::rename(precious, QFileInfo(precious).path() + QStringLiteral("/rfax")));
+             return QFileInfo(precious).path() + QStringLiteral("/rfax");
+         }},
+        {"rfax belongs to a co-worker", true,
+         [](const QString& user, const QString& precious) {
+             const QString rfax = user + QStringLiteral("/rfax");
+             EXPECT_TRUE(QDir().mkpath(user));
+             EXPECT_TRUE(QFile::rename(precious, rfax));
+             EXPECT_EQ(::chown(QFile::encodeName(rfax).constData(), 65534, 65534), 0);
+             return rfax;
+         }},
+    };
+    const QString fax = add(SimFolder::Fax, {{"pages", 1}});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // handing a folder to another user needs root
+        // A base folder shared with co-workers, as in an office.
+        const QString base = env.root() + QStringLiteral("/shared%1").arg(++n);
+        const QString precious = env.root() + QStringLiteral("/docs%1/precious").arg(n);
+        ASSERT_TRUE(TesselaTest::writeFile(precious + QStringLiteral("/thesis.odt"), "mine"));
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0777), 0);
+        form->xmlData.pstrAutoDownloadFolderName = base;
+        const QString kept = c.plant(base + QLatin1Char('/') + Tel, precious);
+        ASSERT_TRUE(sim().clearReceived());
+
+        ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+        EXPECT_EQ(QDir(kept).entryList(QDir::Files), QStringList{QStringLiteral("thesis.odt")});
+        EXPECT_EQ(TesselaTest::readFile(kept + QStringLiteral("/thesis.odt")), QByteArray("mine"));
+        EXPECT_EQ(recvDownloads(), 0);
+        QString log;
+        const QDir logs(env.programDir() + QStringLiteral("/TsLog"));
+        for (const QString& name : logs.entryList(QDir::Files))
+            log += QString::fromUtf8(TesselaTest::readFile(logs.filePath(name)));
+        EXPECT_TRUE(log.contains(QStringLiteral("refused, nothing done in it")));
+    }
+    // A sound mirror in the shared base is still filled.
+    form->xmlData.pstrAutoDownloadFolderName = env.root() + QStringLiteral("/shared0");
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    const QStringList mirrored =
+        QDir(env.root() + QStringLiteral("/shared0/") + Tel + QStringLiteral("/rfax")).entryList(QDir::Files);
+    ASSERT_EQ(mirrored.size(), 1);
+    EXPECT_TRUE(mirrored.first().endsWith(QLatin1Char('.') + fax + QStringLiteral(".tif")));
 }

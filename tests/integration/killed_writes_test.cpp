@@ -202,9 +202,9 @@ TEST_F(KilledWrites, PastedFileIsAlwaysTheEarlierOrTheNewOne)
     });
     // What the kills left beside the file is not taken for it, even with the file gone.
     const QString name = QFileInfo(target).fileName();
-    EXPECT_EQ(AutoDownloadFolders::ExistingFile(folder, name), target);
+    EXPECT_EQ(AutoDownloadFolders::ExistingFile(Platform::OpenedFolder::open(folder, nullptr), name), target);
     ASSERT_TRUE(QFile::remove(target));
-    EXPECT_EQ(AutoDownloadFolders::ExistingFile(folder, name), QString());
+    EXPECT_EQ(AutoDownloadFolders::ExistingFile(Platform::OpenedFolder::open(folder, nullptr), name), QString());
 }
 
 namespace {
@@ -230,8 +230,8 @@ TEST_F(KilledDownload, DownloadedFileIsAlwaysTheEarlierOrTheNewOneAndItsLeftover
     const QString path = folder + QLatin1Char('/') + name;
     const auto download = [&](bool second) {
         QString wanted = name;
-        ASSERT_TRUE(client->GetAttachedFileHttp((second ? idB : idA).toLatin1(), "", "tif", "recv", folder, wanted,
-                                                true));
+        ASSERT_TRUE(
+            client->GetAttachedFileHttp((second ? idB : idA).toLatin1(), "", "tif", "recv", folder, wanted, true));
         ASSERT_EQ(wanted, path);
     };
     download(true);
@@ -240,8 +240,14 @@ TEST_F(KilledDownload, DownloadedFileIsAlwaysTheEarlierOrTheNewOneAndItsLeftover
     const QByteArray first = readFile(path);
     ASSERT_NE(first, second);
 
-    const QStringList args = {QStringLiteral("download"), folder, name, idA, idB, m_tel,
-                              QString::fromLatin1(client->szLogin_id), QString::fromLatin1(client->szSession_id)};
+    const QStringList args = {QStringLiteral("download"),
+                              folder,
+                              name,
+                              idA,
+                              idB,
+                              m_tel,
+                              QString::fromLatin1(client->szLogin_id),
+                              QString::fromLatin1(client->szSession_id)};
     killRepeatedly(TESSELA_WRITE_LOOP, args, timeOf(download), [&](int run) {
         const QByteArray now = readFile(path);
         ASSERT_TRUE(now == first || now == second) << "run " << run << ": " << now.size() << " bytes";
@@ -253,7 +259,7 @@ TEST_F(KilledDownload, DownloadedFileIsAlwaysTheEarlierOrTheNewOneAndItsLeftover
     ASSERT_TRUE(QFile::remove(path));
     for (const QString& stray : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
         EXPECT_TRUE(stray.startsWith(QLatin1Char('.'))) << stray.toStdString();
-    EXPECT_EQ(AutoDownloadFolders::ExistingFile(folder, name), QString());
+    EXPECT_EQ(AutoDownloadFolders::ExistingFile(Platform::OpenedFolder::open(folder, nullptr), name), QString());
     download(false);
-    EXPECT_EQ(AutoDownloadFolders::ExistingFile(folder, name), path);
+    EXPECT_EQ(AutoDownloadFolders::ExistingFile(Platform::OpenedFolder::open(folder, nullptr), name), path);
 }

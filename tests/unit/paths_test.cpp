@@ -73,6 +73,20 @@ TEST(Paths, TheRuntimeFolderIsAlwaysPrivate)
     EXPECT_EQ(modeOf(fallback), 0700u);
 }
 
+TEST(Paths, ALinkToAPrivateFolderIsNoPrivateFolderWithOrWithoutATrailingSeparator)
+{
+    ScopedTestEnv env;
+    const QString own = env.root() + QStringLiteral("/own");
+    const QString link = env.root() + QStringLiteral("/link");
+    ASSERT_TRUE(makePrivateFolder(own));
+    ASSERT_TRUE(QFile::link(own, link));
+    for (const QString& path : {link, link + QLatin1Char('/'), link + QStringLiteral("//")}) {
+        EXPECT_FALSE(isPrivateFolder(path)) << path.toStdString();
+        EXPECT_FALSE(makePrivateFolder(path)) << path.toStdString();
+    }
+    EXPECT_TRUE(isPrivateFolder(own + QLatin1Char('/')));
+}
+
 TEST(Paths, AFolderOfAnotherUserIsNeverUsed)
 {
     if (::geteuid() != 0)

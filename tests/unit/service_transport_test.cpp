@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -140,26 +141,30 @@ TEST(ServiceTrust, ABundlePlantedInTheFallbackFolderIsNeverTrusted)
     EXPECT_EQ(TransportOptions::extraTrustBundle(), bundle);
 }
 
-TEST(ServiceTransport, UnreachableServerFailsWithATextAndLeavesNoFile)
+TEST(ServiceTransport, UnreachableServerFailsWithATextAndLeavesTheFileEmpty)
 {
     ScopedTestEnv env;
     KestrelHttp& client = http();
     const QString local = env.root() + QStringLiteral("/download.tif");
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     client.Interrupt();
     client.ResetHeaders();
     client.ClearTransferData();
-    client.SetLocalFile(local);
+    client.SetLocalFile(file.handle());
     client.SetContentType("application/x-www-form-urlencoded");
     client.SetPostData("a=1", 3);
     const int code = client.Post("https://127.0.0.1:" + QByteArray::number(closedPort()) + "/ts/data");
     EXPECT_NE(code, 0);
     EXPECT_FALSE(client.GetLastError().isEmpty());
-    EXPECT_FALSE(QFile::exists(local));
+    EXPECT_FALSE(client.BodyInLocalFile());
+    EXPECT_EQ(QFileInfo(local).size(), 0);
 
     // The next request does not inherit the local file.
     client.ResetHeaders();
     EXPECT_NE(client.Post("https://127.0.0.1:" + QByteArray::number(closedPort()) + "/ts/new"), 0);
-    EXPECT_FALSE(QFile::exists(local));
+    EXPECT_FALSE(client.BodyInLocalFile());
+    EXPECT_EQ(QFileInfo(local).size(), 0);
 }
 
 TEST(ServiceTransport, UploadOfAMissingFileFailsWithoutSending)

@@ -1,0 +1,447 @@
+#include "platform/OpenedFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KestrelApp::Platform {
+
+namespace {
+
+// More links than this on one path is a loop (the kernel's own limit).
+constexpr int MaxLinks = 40;
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+bool ownedByUs(const struct stat& info)
+{
+    return info.st_uid == ::getuid();
+}
+
+// A folder nobody but this user (or root) can change: a place whose entries another user cannot swap.
+bool trustedFolder(const struct stat& info)
+{
+    if (!S_ISDIR(info.st_mode) || (info.st_uid != ::getuid() && info.st_uid != 0))
+        return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
+}
+
+QStringList entryNames(int fd)
+{
+    QStringList names;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return names;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool statEntry(int fd, const QByteArray& name, struct stat* info)
+{
+    return ::fstatat(fd, name.constData(), info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
+OpenedFolder::~OpenedFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+OpenedFolder::OpenedFolder(OpenedFolder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+{
+}
+
+OpenedFolder& OpenedFolder::operator=(OpenedFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+OpenedFolder OpenedFolder::openPlace(const QString& path, QString* error)
+{
+    const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), FolderFlags);
+    if (fd < 0) {
+        setError(error, path + QStringLiteral(": ") + reason(path.isEmpty() ? ENOENT : errno));
+        return {};
+    }
+    return OpenedFolder(fd, path);
+}
+
+OpenedFolder OpenedFolder::open(const QString& path, QString* error)
+{
+    // Without the trailing separators: "link/" would make the kernel follow the link after all.
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    if (name.isEmpty()) {
+        setError(error, QStringLiteral("no folder given"));
+        return {};
+    }
+    const int fd = ::open(QFile::encodeName(name).constData(), FolderFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        setError(error, name + QStringLiteral(": ") + reason(errno));
+        return {};
+    }
+    return OpenedFolder(fd, name);
+}
+
+OpenedFolder OpenedFolder::openTrusted(const QString& path, QString* error)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int fd = ::open("/", FolderFlags);
+    struct stat info;
+    int links = 0;
+    QString at = QStringLiteral("/");
+    auto refuse = [&](const QString& why) {
+        if (fd >= 0)
+            ::close(fd);
+        setError(error, at + QStringLiteral(": ") + why);
+        return OpenedFolder();
+    };
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !trustedFolder(info))
+        return refuse(QStringLiteral("not a folder only its owner can change"));
+    while (!todo.isEmpty()) {
+        const QString element = todo.takeFirst();
+        if (element == QLatin1String("."))
+            continue;
+        const QByteArray name = QFile::encodeName(element);
+        at = QDir::cleanPath(at + QLatin1Char('/') + element);
+        struct stat entry;
+        if (!statEntry(fd, name, &entry))
+            return refuse(reason(errno));
+        if (S_ISLNK(entry.st_mode)) {
+            // In a sticky folder anybody may have made the link: only one of ours or root's is followed.
+            const bool sharedSticky = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+            if (++links > MaxLinks || (sharedSticky && entry.st_uid != ::getuid() && entry.st_uid != 0))
+                return refuse(QStringLiteral("a link that is not followed"));
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t length =
+                ::readlinkat(fd, name.constData(), target.data(), static_cast<size_t>(target.size()));
+            if (length <= 0 || length >= target.size())
+                return refuse(QStringLiteral("an unreadable link"));
+            target.truncate(length);
+            todo = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + todo;
+            if (target.startsWith('/')) {
+                ::close(fd);
+                fd = ::open("/", FolderFlags);
+                at = QStringLiteral("/");
+                if (fd < 0 || ::fstat(fd, &info) != 0)
+                    return refuse(reason(errno));
+            } else {
+                at = QDir::cleanPath(at + QStringLiteral("/.."));
+            }
+            continue;
+        }
+        const int next = ::openat(fd, name.constData(), FolderFlags | O_NOFOLLOW);
+        if (next < 0)
+            return refuse(reason(errno));
+        ::close(fd);
+        fd = next;
+        if (::fstat(fd, &info) != 0 || !trustedFolder(info))
+            return refuse(QStringLiteral("a folder another user can change"));
+    }
+    return OpenedFolder(fd, absolute);
+}
+
+OpenedFolder OpenedFolder::ownChild(const QString& name, bool create, QString* error) const
+{
+    const QString path = filePath(name);
+    const QByteArray encoded = QFile::encodeName(name);
+    if (!isOpen() || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")) {
+        setError(error, path + QStringLiteral(": not a name in the folder"));
+        return {};
+    }
+    if (create && ::mkdirat(m_fd, encoded.constData(), 0777) != 0 && errno != EEXIST) {
+        setError(error, path + QStringLiteral(": ") + reason(errno));
+        return {};
+    }
+    const int fd = ::openat(m_fd, encoded.constData(), FolderFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        const int failure = errno;
+        // Missing is no fault (the caller decides); a link or a file in the folder's place is.
+        setError(error, failure == ENOENT ? QString() : path + QStringLiteral(": ") + reason(failure));
+        return {};
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !ownedByUs(info)) {
+        ::close(fd);
+        setError(error, path + QStringLiteral(": belongs to another user"));
+        return {};
+    }
+    return OpenedFolder(fd, path);
+}
+
+OpenedFolder OpenedFolder::privateChild(const QString& name, QString* error) const
+{
+    if (isOpen() && ::mkdirat(m_fd, QFile::encodeName(name).constData(), 0700) != 0 && errno != EEXIST) {
+        setError(error, filePath(name) + QStringLiteral(": ") + reason(errno));
+        return {};
+    }
+    OpenedFolder child = ownChild(name, false, error);
+    struct stat info;
+    if (child.isOpen() && ::fstat(child.fd(), &info) == 0 && (info.st_mode & 077) != 0 &&
+        ::fchmod(child.fd(), 0700) != 0) {
+        setError(error, child.path() + QStringLiteral(": ") + reason(errno));
+        return {};
+    }
+    if (!child.isOpen() && error && error->isEmpty())
+        *error = filePath(name) + QStringLiteral(": missing");
+    return child;
+}
+
+QString OpenedFolder::filePath(const QString& name) const
+{
+    if (m_path.endsWith(QLatin1Char('/')))
+        return m_path + name;
+    return m_path + QLatin1Char('/') + name;
+}
+
+QStringList OpenedFolder::regularFiles() const
+{
+    QStringList files;
+    if (!isOpen())
+        return files;
+    for (const QString& name : entryNames(m_fd)) {
+        struct stat info;
+        if (statEntry(m_fd, QFile::encodeName(name), &info) && S_ISREG(info.st_mode))
+            files.append(name);
+    }
+    return files;
+}
+
+bool OpenedFolder::holds(const QString& name) const
+{
+    struct stat info;
+    return isOpen() && statEntry(m_fd, QFile::encodeName(name), &info);
+}
+
+bool OpenedFolder::removeFile(const QString& name, QString* error) const
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat info;
+    if (!isOpen() || !statEntry(m_fd, encoded, &info) || !S_ISREG(info.st_mode)) {
+        setError(error, filePath(name) + QStringLiteral(": not a file"));
+        return false;
+    }
+    if (::unlinkat(m_fd, encoded.constData(), 0) != 0) {
+        setError(error, filePath(name) + QStringLiteral(": ") + reason(errno));
+        return false;
+    }
+    return true;
+}
+
+bool OpenedFolder::removeFiles(QString* error) const
+{
+    bool all = isOpen();
+    for (const QString& name : entryNames(m_fd)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat info;
+        if (!statEntry(m_fd, encoded, &info) || S_ISDIR(info.st_mode))
+            continue;
+        if (::unlinkat(m_fd, encoded.constData(), 0) != 0) {
+            setError(error, filePath(name) + QStringLiteral(": ") + reason(errno));
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool OpenedFolder::removeContents(QString* error) const
+{
+    bool all = true;
+    for (const QString& name : entryNames(m_fd)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat info;
+        if (!statEntry(m_fd, encoded, &info))
+            continue;
+        const bool removed =
+            S_ISDIR(info.st_mode) ? removeChild(name, error) : ::unlinkat(m_fd, encoded.constData(), 0) == 0;
+        if (!removed) {
+            if (!S_ISDIR(info.st_mode))
+                setError(error, filePath(name) + QStringLiteral(": ") + reason(errno));
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool OpenedFolder::removeChild(const QString& name, QString* error) const
+{
+    QString why;
+    const OpenedFolder child = ownChild(name, false, &why);
+    if (!child.isOpen()) {
+        // Nothing there is nothing to remove; a link or a folder of someone else is not ours to empty.
+        if (why.isEmpty())
+            return true;
+        setError(error, why);
+        return false;
+    }
+    if (!child.removeContents(error))
+        return false;
+    if (::unlinkat(m_fd, QFile::encodeName(name).constData(), AT_REMOVEDIR) != 0) {
+        setError(error, child.path() + QStringLiteral(": ") + reason(errno));
+        return false;
+    }
+    return true;
+}
+
+// --- NewFile ---------------------------------------------------------------------------------------------------
+
+NewFile::NewFile(const OpenedFolder& folder, const QString& name) : m_folderPath(folder.path()), m_name(name)
+{
+    if (!folder.isOpen() || name.isEmpty() || name.contains(QLatin1Char('/'))) {
+        m_error = path() + QStringLiteral(": no folder to write in");
+        return;
+    }
+    m_dir = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (m_dir < 0) {
+        fail(path(), errno);
+        return;
+    }
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray hidden = "." + QFile::encodeName(name) + ".";
+        for (int i = 0; i < 6; ++i)
+            hidden.append(Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))]);
+        m_fd = ::openat(m_dir, hidden.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            m_hidden = hidden;
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    fail(path(), errno);
+}
+
+NewFile::~NewFile()
+{
+    discard();
+    if (m_dir >= 0)
+        ::close(m_dir);
+}
+
+QString NewFile::path() const
+{
+    return m_folderPath.endsWith(QLatin1Char('/')) ? m_folderPath + m_name : m_folderPath + QLatin1Char('/') + m_name;
+}
+
+bool NewFile::fail(const QString& what, int error)
+{
+    m_error = what + QStringLiteral(": ") + reason(error ? error : EIO);
+    return false;
+}
+
+bool NewFile::write(const char* data, qint64 size)
+{
+    if (!isOpen())
+        return false;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(path(), n < 0 ? errno : EIO);
+        done += n;
+    }
+    return true;
+}
+
+bool NewFile::copyFrom(int sourceFd)
+{
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(sourceFd, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(QStringLiteral("read"), errno);
+        if (n == 0)
+            return true;
+        if (!write(buffer.constData(), n))
+            return false;
+    }
+}
+
+bool NewFile::publish(mode_t mode, bool sync)
+{
+    if (!isOpen())
+        return false;
+    if (::fchmod(m_fd, mode) != 0 || (sync && ::fsync(m_fd) != 0))
+        return fail(path(), errno);
+    struct stat own;
+    struct stat named;
+    if (::fstat(m_fd, &own) != 0 || ::fstatat(m_dir, m_hidden.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        own.st_dev != named.st_dev || own.st_ino != named.st_ino) {
+        m_error = path() + QStringLiteral(": the file being written was replaced by another");
+        ::close(std::exchange(m_fd, -1));
+        m_hidden.clear();
+        return false;
+    }
+    if (::renameat(m_dir, m_hidden.constData(), m_dir, QFile::encodeName(m_name).constData()) != 0)
+        return fail(path(), errno);
+    m_hidden.clear();
+    ::close(std::exchange(m_fd, -1));
+    return true;
+}
+
+void NewFile::discard()
+{
+    if (m_fd < 0)
+        return;
+    struct stat own;
+    struct stat named;
+    // Only our own file goes: whatever someone put under the hidden name instead stays for the owner to see.
+    if (!m_hidden.isEmpty() && ::fstat(m_fd, &own) == 0 &&
+        ::fstatat(m_dir, m_hidden.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && own.st_dev == named.st_dev &&
+        own.st_ino == named.st_ino)
+        ::unlinkat(m_dir, m_hidden.constData(), 0);
+    m_hidden.clear();
+    ::close(std::exchange(m_fd, -1));
+}
+
+mode_t NewFile::defaultMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace KestrelApp::Platform
