@@ -156,18 +156,16 @@ int FaxPageColumn::currentPage() const
     return best;
 }
 
-void FaxPageColumn::showPage(int index)
+void FaxPageColumn::showPage(int index, int direction)
 {
-    index = std::clamp(index, 0, std::max(0, int(m_rects.size()) - 1));
-    // The next page that can be shown, or the one before.
-    int shown = index;
-    while (shown < int(m_rects.size()) && m_rects[size_t(shown)].isEmpty())
-        ++shown;
-    if (shown >= int(m_rects.size())) {
-        shown = index;
-        while (shown >= 0 && m_rects[size_t(shown)].isEmpty())
-            --shown;
-    }
+    const int count = int(m_rects.size());
+    index = std::clamp(index, 0, std::max(0, count - 1));
+    const int step = direction < 0 ? -1 : 1;
+    int shown = -1;
+    for (int i = index; i >= 0 && i < count && shown < 0; i += step)
+        shown = m_rects[size_t(i)].isEmpty() ? -1 : i;
+    for (int i = index; i >= 0 && i < count && shown < 0; i -= step)
+        shown = m_rects[size_t(i)].isEmpty() ? -1 : i;
     if (shown < 0)
         return;
     verticalScrollBar()->setValue(m_rects[size_t(shown)].top() - Margin);
@@ -256,13 +254,13 @@ void FaxPageColumn::keyPressEvent(QKeyEvent* event)
         showPage(currentPage() + 1);
         break;
     case Qt::Key_PageUp:
-        showPage(currentPage() - 1);
+        showPage(currentPage() - 1, -1);
         break;
     case Qt::Key_Home:
         showPage(0);
         break;
     case Qt::Key_End:
-        showPage(int(m_rects.size()) - 1);
+        showPage(int(m_rects.size()) - 1, -1);
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);

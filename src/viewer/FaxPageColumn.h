@@ -30,7 +30,8 @@ public:
 
     // The page at the upper third of the view.
     int currentPage() const;
-    void showPage(int index);
+    // Scrolls the page to the top; a page left out gives way to the next one in the direction of travel (-1 back).
+    void showPage(int index, int direction = 1);
 
     // The page's place in the column (content coordinates); empty for a page left out.
     QRect pageRect(int index) const;

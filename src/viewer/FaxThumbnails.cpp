@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +37,16 @@ public:
         const QRect cell = option.rect.adjusted(Pad, Pad, -Pad, -Pad);
         const QImage picture = m_list.thumbnail(index.row());
         const QRect area(cell.left(), cell.top(), cell.width(), cell.height() - LabelHeight);
-        if (!picture.isNull()) {
-            QRect target(QPoint(), picture.size());
-            target.moveCenter(area.center());
+        // Paper until the picture is drawn.
+        QRect target(QPoint(),
+                     picture.isNull() ? QSize(FaxThumbnails::Box, FaxThumbnails::Box * 297 / 215) : picture.size());
+        target.moveCenter(area.center());
+        if (picture.isNull())
+            painter->fillRect(target, Qt::white);
+        else
             painter->drawImage(target, picture);
-            painter->setPen(option.palette.color(QPalette::Shadow));
-            painter->drawRect(target.adjusted(-1, -1, 0, 0));
-        }
+        painter->setPen(option.palette.color(QPalette::Shadow));
+        painter->drawRect(target.adjusted(-1, -1, 0, 0));
         const bool chosen = option.state & QStyle::State_Selected;
         painter->setPen(option.palette.color(chosen ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QRect(cell.left(), area.bottom(), cell.width(), LabelHeight), Qt::AlignCenter,
@@ -56,7 +60,8 @@ private:
 } // namespace
 
 FaxThumbnails::FaxThumbnails(FaxDocument& document, QWidget* parent)
-    : QListWidget(parent), m_document(document), m_pictures(size_t(document.pageCount()))
+    : QListWidget(parent), m_document(document), m_pictures(size_t(document.pageCount())),
+      m_pending(size_t(document.pageCount()), false)
 {
     setItemDelegate(new ThumbnailDelegate(*this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -75,24 +80,34 @@ QImage FaxThumbnails::thumbnail(int index)
 {
     if (index < 0 || index >= int(m_pictures.size()))
         return {};
-    QImage& picture = m_pictures[size_t(index)];
-    if (picture.isNull()) {
+    if (m_pictures[size_t(index)].isNull())
+        drawLater(index);
+    return m_pictures[size_t(index)];
+}
+
+void FaxThumbnails::drawLater(int index)
+{
+    if (m_pending[size_t(index)])
+        return;
+    m_pending[size_t(index)] = true;
+    QTimer::singleShot(0, this, [this, index] {
+        m_pending[size_t(index)] = false;
         const Platform::FaxPage* page = m_document.page(index);
         if (!page) {
-            // Found unreadable just now: the row goes.
-            if (!isRowHidden(index))
-                QMetaObject::invokeMethod(
-                    this, [this, index] { setRowHidden(index, true); }, Qt::QueuedConnection);
-            return {};
+            // Unreadable: the row goes.
+            setRowHidden(index, true);
+            return;
         }
         const QSizeF inches = m_document.shownInches(index);
         const double scale = std::min(Box / inches.width(), Box * 1.5 / inches.height());
         const QSize size(std::max(1, int(std::lround(inches.width() * scale))),
                          std::max(1, int(std::lround(inches.height() * scale))));
         const int turns = m_document.turns(index);
-        picture = FaxBitmap::turned(FaxBitmap::scaledGrey(page->image, turns % 2 ? size.transposed() : size), turns);
-    }
-    return picture;
+        m_pictures[size_t(index)] =
+            FaxBitmap::turned(FaxBitmap::scaledGrey(page->image, turns % 2 ? size.transposed() : size), turns);
+        if (QListWidgetItem* row = item(index))
+            update(indexFromItem(row));
+    });
 }
 
 void FaxThumbnails::refresh(int index)

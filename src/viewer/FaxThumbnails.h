@@ -17,7 +17,8 @@ class FaxThumbnails : public QListWidget
 public:
     explicit FaxThumbnails(FaxDocument& document, QWidget* parent = nullptr);
 
-    // The picture of the page (drawn on the first call); null for a page that cannot be read.
+    // The picture of the page; null until it is drawn (soon after the first call) and for a page that cannot be
+    // read.
     QImage thumbnail(int index);
     // After a turn or a page found unreadable.
     void refresh(int index);
@@ -27,8 +28,12 @@ public:
     static constexpr int Box = 96;
 
 private:
+    // Draws the picture of a page once the events before it have run, so a window shows its first page first.
+    void drawLater(int index);
+
     FaxDocument& m_document;
     std::vector<QImage> m_pictures;
+    std::vector<bool> m_pending;
 };
 
 } // namespace KestrelApp::Viewer

@@ -96,7 +96,7 @@ void FaxViewerWindow::buildActions()
         return action;
     };
     add(QStringLiteral("前のページ"), {QKeySequence(Qt::Key_PageUp)},
-        [this] { m_column->showPage(m_column->currentPage() - 1); });
+        [this] { m_column->showPage(m_column->currentPage() - 1, -1); });
     add(QStringLiteral("次のページ"), {QKeySequence(Qt::Key_PageDown)},
         [this] { m_column->showPage(m_column->currentPage() + 1); });
     // Home and End go to the first and last page from anywhere in the window; they are not on the bar.
@@ -105,7 +105,7 @@ void FaxViewerWindow::buildActions()
     connect(first, &QAction::triggered, this, [this] { m_column->showPage(0); });
     auto* last = new QAction(QStringLiteral("最後のページ"), this);
     last->setShortcut(QKeySequence(Qt::Key_End));
-    connect(last, &QAction::triggered, this, [this] { m_column->showPage(m_document->pageCount() - 1); });
+    connect(last, &QAction::triggered, this, [this] { m_column->showPage(m_document->pageCount() - 1, -1); });
     addActions({first, last});
     m_pageActions << first << last;
     bar->addSeparator();
