@@ -3,6 +3,7 @@
 #include "viewer/FaxBitmap.h"
 #include "viewer/FaxDocument.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -30,10 +31,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyleOptionViewItem plain = option;
-        plain.text.clear();
-        plain.icon = QIcon();
-        QStyledItemDelegate::paint(painter, plain, index);
+        // The cell's background and selection only: the number is drawn below the picture.
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
         const QRect cell = option.rect.adjusted(Pad, Pad, -Pad, -Pad);
         const QImage picture = m_list.thumbnail(index.row());
         const QRect area(cell.left(), cell.top(), cell.width(), cell.height() - LabelHeight);

@@ -82,12 +82,14 @@ void FaxViewerWindow::buildActions()
     bar->setObjectName(QStringLiteral("FaxViewerToolBar"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto add = [this, bar](const QString& text, const QList<QKeySequence>& keys, auto slot, bool pages = true) {
+    // Short names on the bar, so it fits a narrow window; the tip says it in full with its key.
+    const auto add = [this, bar](const QString& text, const QString& tip, const QList<QKeySequence>& keys, auto slot,
+                                 bool pages = true) {
         auto* action = new QAction(text, this);
         action->setShortcuts(keys);
-        if (!keys.isEmpty())
-            action->setToolTip(text + QStringLiteral(" (") + keys.front().toString(QKeySequence::NativeText) +
-                               QLatin1Char(')'));
+        action->setToolTip(keys.isEmpty() ? tip
+                                          : tip + QStringLiteral(" (") +
+                                                keys.front().toString(QKeySequence::NativeText) + QLatin1Char(')'));
         connect(action, &QAction::triggered, this, slot);
         bar->addAction(action);
         addAction(action);
@@ -95,9 +97,9 @@ void FaxViewerWindow::buildActions()
             m_pageActions.append(action);
         return action;
     };
-    add(QStringLiteral("前のページ"), {QKeySequence(Qt::Key_PageUp)},
+    add(QStringLiteral("前へ"), QStringLiteral("前のページ"), {QKeySequence(Qt::Key_PageUp)},
         [this] { m_column->showPage(m_column->currentPage() - 1, -1); });
-    add(QStringLiteral("次のページ"), {QKeySequence(Qt::Key_PageDown)},
+    add(QStringLiteral("次へ"), QStringLiteral("次のページ"), {QKeySequence(Qt::Key_PageDown)},
         [this] { m_column->showPage(m_column->currentPage() + 1); });
     // Home and End go to the first and last page from anywhere in the window; they are not on the bar.
     auto* first = new QAction(QStringLiteral("最初のページ"), this);
@@ -109,23 +111,27 @@ void FaxViewerWindow::buildActions()
     addActions({first, last});
     m_pageActions << first << last;
     bar->addSeparator();
-    add(QStringLiteral("幅に合わせる"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
+    add(QStringLiteral("幅に合わせる"), QStringLiteral("ページの幅に合わせる"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
         [this] { m_column->setFit(FaxPageColumn::Fit::Width); });
-    add(QStringLiteral("ページ全体"), {QKeySequence(Qt::CTRL | Qt::Key_2)},
+    add(QStringLiteral("全体表示"), QStringLiteral("ページ全体を表示"), {QKeySequence(Qt::CTRL | Qt::Key_2)},
         [this] { m_column->setFit(FaxPageColumn::Fit::Page); });
-    add(QStringLiteral("拡大"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+    add(QStringLiteral("拡大"), QStringLiteral("拡大"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
         [this] { m_column->zoomBy(1.25); });
-    add(QStringLiteral("縮小"), {QKeySequence::ZoomOut}, [this] { m_column->zoomBy(0.8); });
+    add(QStringLiteral("縮小"), QStringLiteral("縮小"), {QKeySequence::ZoomOut}, [this] { m_column->zoomBy(0.8); });
     bar->addSeparator();
-    add(QStringLiteral("左へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_L)}, [this] { turnChosen(-1); });
-    add(QStringLiteral("右へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { turnChosen(1); });
-    add(QStringLiteral("180°回転"), {QKeySequence(Qt::CTRL | Qt::Key_U)}, [this] { turnChosen(2); });
+    add(QStringLiteral("左回転"), QStringLiteral("選んだページを左へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
+        [this] { turnChosen(-1); });
+    add(QStringLiteral("右回転"), QStringLiteral("選んだページを右へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_R)},
+        [this] { turnChosen(1); });
+    add(QStringLiteral("180°回転"), QStringLiteral("選んだページを180°回転"), {QKeySequence(Qt::CTRL | Qt::Key_U)},
+        [this] { turnChosen(2); });
     bar->addSeparator();
-    add(QStringLiteral("印刷"), {QKeySequence::Print}, [this] { printPages(); });
-    add(QStringLiteral("PDFで保存"), {QKeySequence::Save}, [this] { chooseAndSavePdf(); });
+    add(QStringLiteral("印刷"), QStringLiteral("表示どおりに印刷"), {QKeySequence::Print}, [this] { printPages(); });
+    add(QStringLiteral("PDF保存"), QStringLiteral("表示どおりにPDFファイルとして保存"), {QKeySequence::Save},
+        [this] { chooseAndSavePdf(); });
     add(
-        QStringLiteral("既定のアプリで開く"), {QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { openWithDesktop(); },
-        false);
+        QStringLiteral("アプリで開く"), QStringLiteral("デスクトップの既定のアプリで開く"),
+        {QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { openWithDesktop(); }, false);
     auto* close = new QAction(QStringLiteral("閉じる"), this);
     close->setShortcuts({QKeySequence::Close, QKeySequence(Qt::Key_Escape)});
     connect(close, &QAction::triggered, this, &QWidget::close);
