@@ -1,5 +1,6 @@
 // Opening faxes from the server and the local folders: in the program's own viewer while "FAXを内蔵ビューアで開く"
-// is on (the default), with the desktop's program when it is off; voice messages always with the desktop's program.
+// is on (the default), with the desktop's program when it is off; voice messages and PDF faxes always with the
+// desktop's program.
 #include "LocalFoldersTestSupport.h"
 #include "server_window_fixture.h"
 
@@ -106,7 +107,7 @@ TEST_F(ViewerOpenServer, ReceivedFaxOpensInTheViewerOrWithTheDesktopsProgramByTh
     }
 }
 
-TEST_F(ViewerOpenServer, VoiceMessageStaysWithTheDesktopsProgram)
+TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesStayWithTheDesktopsProgram)
 {
     add(SimFolder::Msg, {{"seconds", 5}});
     ASSERT_TRUE(form->UpdateServerFolderInfo(1));
@@ -116,6 +117,17 @@ TEST_F(ViewerOpenServer, VoiceMessageStaysWithTheDesktopsProgram)
     EXPECT_TRUE(openViewers().isEmpty());
     ASSERT_EQ(opened.paths.size(), 1);
     EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".wav")));
+
+    // The viewer shows no PDF: a PDF fax goes to the desktop's program though the choice is on.
+    form->xmlData.nFaxFormat = 1;
+    add(SimFolder::Fax, {{"pages", 2}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMSRecvFax_Click();
+    select({0});
+    form->MailListLV_DoubleClick();
+    EXPECT_TRUE(openViewers().isEmpty());
+    ASSERT_EQ(opened.paths.size(), 2);
+    EXPECT_TRUE(opened.paths[1].endsWith(QStringLiteral(".pdf")));
 }
 
 TEST(ViewerOpenLocal, LocalFaxOpensInTheViewerAndSeveralStayOpenAtOnce)
