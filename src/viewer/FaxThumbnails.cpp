@@ -97,6 +97,7 @@ void FaxThumbnails::drawLater(int index)
         if (!page) {
             // Unreadable: the row goes.
             setRowHidden(index, true);
+            Q_EMIT pageFailed();
             return;
         }
         const QSizeF inches = m_document.shownInches(index);

@@ -27,6 +27,10 @@ public:
 
     static constexpr int Box = 96;
 
+Q_SIGNALS:
+    // A page turned out unreadable while its picture was being drawn.
+    void pageFailed();
+
 private:
     // Draws the picture of a page once the events before it have run, so a window shows its first page first.
     void drawLater(int index);

@@ -198,9 +198,14 @@ void FaxViewerWindow::buildPages()
             m_column->showPage(page);
     });
     connect(m_column, &FaxPageColumn::zoomChanged, this, &FaxViewerWindow::updateStatus);
+    // A page found unreadable, by the column or by its picture, leaves both and is named in the problem line.
     connect(m_column, &FaxPageColumn::pageFailed, this, [this] {
         for (int i = 0; i < m_document->pageCount(); ++i)
             m_thumbnails->refresh(i);
+        updateProblem();
+    });
+    connect(m_thumbnails, &FaxThumbnails::pageFailed, this, [this] {
+        m_column->relayout();
         updateProblem();
     });
     // The first page is read now, so the window shows at once what it is about.

@@ -11,6 +11,7 @@
 #include "viewer/FaxDocument.h"
 #include "viewer/FaxPageColumn.h"
 #include "viewer/FaxThumbnails.h"
+#include "viewer/FaxTiffWriter.h"
 #include "viewer/FaxViewerWindow.h"
 
 #include <QApplication>
@@ -165,13 +166,28 @@ TEST_F(ViewerWindow, BrokenFilesShowWhatCouldBeReadAndSayWhatIsWrong)
     QFile file(cut);
     ASSERT_TRUE(file.resize(file.size() * 2 / 3));
     FaxViewerWindow* window = open(cut);
-    // Every page brought into view once, as scrolling through would.
-    for (int i = 0; i < 3; ++i)
-        key(window, Qt::Key_PageDown);
     QApplication::processEvents();
     EXPECT_FALSE(window->problemLine()->isHidden());
     EXPECT_FALSE(window->problemLine()->text().isEmpty());
     EXPECT_FALSE(window->column()->pageRect(0).isEmpty());
+
+    // A page past the size budget between two good ones: left out of the column and the pictures, and named.
+    QImage good(1728, 1146, QImage::Format_Mono);
+    good.fill(0);
+    QImage huge(70000, 8, QImage::Format_Mono);
+    huge.fill(0);
+    const QList<KestrelApp::Platform::FaxPage> pages{{good, 204, 98}, {huge, 204, 98}, {good, 204, 98}};
+    const QString mixed = env.root() + QStringLiteral("/mixed.tif");
+    ASSERT_TRUE(KestrelApp::Viewer::FaxTiffWriter().write(mixed, 3, [&](int i) { return pages[i]; }));
+    FaxViewerWindow* third = open(mixed);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(third->problemLine()->text().startsWith(QStringLiteral("2ページ目を読めません")))
+        << third->problemLine()->text().toStdString();
+    EXPECT_FALSE(third->problemLine()->isHidden());
+    EXPECT_TRUE(third->column()->pageRect(1).isEmpty());
+    EXPECT_FALSE(third->column()->pageRect(2).isEmpty());
+    EXPECT_TRUE(third->thumbnails()->isRowHidden(1));
 
     const QString letter = env.root() + QStringLiteral("/letter.tif");
     ASSERT_TRUE(TesselaTest::writeFile(letter, "Dear customer,\n"));
