@@ -6,6 +6,7 @@
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
 #include "foundation/XmlStatusCls.h"
+#include "server_folders/FaxViewerChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,7 @@ bool SetOptionFrm::SetData(XmlCls& settings, RegCls& registry)
             XmlStatusCls().Kestrel_StatusXmlRead(x, y, view, top);
             StatusChk->setChecked(view == 1);
             StatusTopChk->setChecked(top == 1);
+            FaxViewerChk->setChecked(FaxViewerChoice::Enabled());
         }
         chkSSL->setChecked(registry.bSSLFlag);
         txtRecvSvrPortNo->setText(QString::number(registry.nPortNo));
@@ -177,6 +179,7 @@ bool SetOptionFrm::GetData(XmlCls& settings, RegCls& registry)
             XmlStatusCls status;
             status.Kestrel_StatusXmlRead(x, y, view, top);
             status.Kestrel_StatusXmlWrite(x, y, flag(StatusChk), flag(StatusTopChk));
+            FaxViewerChoice::SetEnabled(registry, FaxViewerChk->isChecked());
         }
         settings.bAccountSSL = chkSSL->isChecked();
         registry.bSSLFlag = chkSSL->isChecked();

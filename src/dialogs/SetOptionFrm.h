@@ -150,6 +150,7 @@ public:
     // その他2
     QCheckBox* StatusChk = nullptr;
     QCheckBox* StatusTopChk = nullptr;
+    QCheckBox* FaxViewerChk = nullptr;
 
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;

@@ -429,6 +429,9 @@ void SetOptionFrm::BuildOther2Page()
     StatusTopChk = named(new QCheckBox(QStringLiteral("最前面に表示する"), page), "StatusTopChk");
     addIndented(layout, StatusChk, 1);
     addIndented(layout, StatusTopChk, 2);
+    layout->addWidget(heading(QStringLiteral(" FAXの表示"), page));
+    FaxViewerChk = named(new QCheckBox(QStringLiteral("FAXを内蔵ビューアで開く"), page), "FaxViewerChk");
+    addIndented(layout, FaxViewerChk, 1);
     layout->addStretch(1);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "server_folders/AttachmentFileName.h"
+#include "server_folders/FaxViewerChoice.h"
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
@@ -184,6 +185,10 @@ QString Form1::GetMessageTextHttp(const QString& pstrReceive_id, const QString& 
 bool Form1::OpenFile(const QString& pstrFullPath)
 {
     Form1Log::Start("OpenFile");
+    if (FaxViewerChoice::Show(*this, pstrFullPath)) {
+        Form1Log::End("OpenFile");
+        return true;
+    }
     // The desktop's open action answers as soon as a handler was started, so a missing file is checked here.
     const bool opened = !pstrFullPath.isEmpty() && QFileInfo(pstrFullPath).isFile() &&
                         QDesktopServices::openUrl(QUrl::fromLocalFile(pstrFullPath));

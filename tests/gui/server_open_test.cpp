@@ -3,6 +3,8 @@
 
 #include "dialogs/ClickableLabel.h"
 #include "foundation/CommonFuncCls.h"
+#include "foundation/RegCls.h"
+#include "server_folders/FaxViewerChoice.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -40,6 +42,14 @@ public Q_SLOTS:
 class ServerOpen : public LoggedInServerWindow
 {
 protected:
+    // These follow the files to the desktop's open action; the viewer's own opening is tested with the viewer.
+    void SetUp() override
+    {
+        LoggedInServerWindow::SetUp();
+        RegCls registry;
+        FaxViewerChoice::SetEnabled(registry, false);
+    }
+
     void refreshAndShow(void (Form1::*label)())
     {
         ASSERT_TRUE(form->UpdateServerFolderInfo(1));

@@ -39,7 +39,8 @@ program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"
 # Loaded at run time, not linked: nothing but their presence in the program folder makes them found.
-for lib in libtessela_print.so libtessela_sound.so; do [ -f "$program/$lib" ] || fail "no $lib"; done
+for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so; do [ -f "$program/$lib" ] || fail "no $lib"; done
+[ "$(readlink -f "$root/usr/bin/tessela-viewer")" = "$(readlink -f "$program/tessela-viewer")" ] || fail "/usr/bin/tessela-viewer"
 [ -x "$program/tessela-secret-store" ] || fail "no secret store client beside the program"
 tone="$program/sound/着信音_ピンポン1.WAV"
 [ "$(head -c 4 "$tone")" = RIFF ] || fail "no ring tone"
@@ -48,9 +49,11 @@ for state in tessela tessela-logged-out tessela-online tessela-online-new tessel
 done
 
 # ---- Desktop entries and AppStream metadata -------------------------------------------------------------------
-entry=$(ls "$root"/usr/share/applications/*.desktop)
+entry=$(ls "$root"/usr/share/applications/*.desktop | grep -v '\.Viewer\.desktop$')
+viewer=$(ls "$root"/usr/share/applications/*.Viewer.desktop)
 autostart=$(ls "$root"/etc/xdg/autostart/*.desktop)
-desktop-file-validate "$entry" "$autostart" || fail "desktop-file-validate"
+desktop-file-validate "$entry" "$viewer" "$autostart" || fail "desktop-file-validate"
+grep -q '^MimeType=image/tiff;$' "$viewer" && grep -q '^Exec=tessela-viewer %F$' "$viewer" || fail "viewer entry"
 grep -q '^Categories=Network;Telephony;Office;$' "$entry" || fail "Categories"
 grep -q '^Name\[ja\]=' "$entry" && grep -q '^Comment\[ja\]=' "$entry" || fail "Japanese name and comment"
 grep -q '^StartupWMClass=tessela$' "$entry" || fail "StartupWMClass"

@@ -63,7 +63,8 @@ FaxTiffReader::FaxTiffReader(const QString& path) : m_handle(std::make_unique<Ha
     TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, m_handle.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options, collectWarning, m_handle.get());
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxSingleAllocation);
-    m_handle->tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
+    // Read, not mapped: a file cut short by someone else while it is open must give a read error, not SIGBUS.
+    m_handle->tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
     TIFFOpenOptionsFree(options);
     if (!m_handle->tiff)
         m_error = m_handle->error.isEmpty() ? QStringLiteral("TIFFとして開けません") : m_handle->error;

@@ -1,0 +1,269 @@
+// The fax viewer on a 10-page fine-resolution fax (1728 x 2292 dots, 204 x 196 dpi, CCITT G4), against libtiff
+// decoding the same pages on its own (TIFFReadScanline of every row):
+//   - the time from asking for a viewer to its first page drawn, against decoding one page;
+//   - the time to save the fax as PDF from a viewer just opened, against decoding every page;
+//   - the memory the open viewer adds to the process (resident memory with the fax shown at fit width, less the
+//     memory before the viewer's library was first loaded), against the fax's pages as one-bit images.
+// Goals: at most 3x, 2x and 8x. Times are the thread's processor time: the machines these run on are shared.
+// The viewer is reached as the program reaches it, through its library loaded on first use.
+
+#include "RatioReporter.h"
+
+#include "platform/OnDemandFaxViewer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+using KestrelApp::Platform::OnDemandFaxViewer;
+
+namespace {
+
+constexpr int Pages = 10;
+constexpr int Width = 1728;
+constexpr int Height = 2292;
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A page as a fax carries one: a heading, sixty lines of text, a table and a signature's strokes, drawn at the
+// fax's dots and written CCITT G4 as a fax machine sends it. (Nearly empty pages would make decoding look free.)
+bool writeTextPage(TIFF* tiff, int page)
+{
+    QImage paper(Width, Height, QImage::Format_Grayscale8);
+    paper.fill(Qt::white);
+    {
+        QPainter painter(&paper);
+        painter.setPen(QPen(Qt::black, 3));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(64);
+        painter.setFont(font);
+        painter.drawText(140, 220, QStringLiteral("FACSIMILE  page %1 of %2").arg(page + 1).arg(Pages));
+        font.setPixelSize(30);
+        painter.setFont(font);
+        for (int line = 0; line < 60; ++line)
+            painter.drawText(140, 330 + line * 28,
+                             QStringLiteral("%1. The delivery of order %2 is planned for the %3th; quantities, "
+                                            "prices and terms as agreed.")
+                                 .arg(line + 1)
+                                 .arg(4711 + line * 13)
+                                 .arg(line % 28 + 1));
+        for (int row = 0; row <= 6; ++row)
+            painter.drawLine(140, 2050 + row * 30, 1588, 2050 + row * 30);
+        for (int column = 0; column <= 4; ++column)
+            painter.drawLine(140 + column * 362, 2050, 140 + column * 362, 2230);
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, Width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, Height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Height);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 196.0f);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, Pages);
+    std::vector<unsigned char> line(size_t(Width + 7) / 8);
+    for (int y = 0; y < Height; ++y) {
+        std::fill(line.begin(), line.end(), 0);
+        const uchar* grey = paper.constScanLine(y);
+        for (int x = 0; x < Width; ++x) {
+            if (grey[x] < 128)
+                line[size_t(x / 8)] |= uchar(0x80 >> (x % 8));
+        }
+        if (TIFFWriteScanline(tiff, line.data(), quint32(y), 0) < 0)
+            return false;
+    }
+    return TIFFWriteDirectory(tiff) != 0;
+}
+
+QString fineFax()
+{
+    static const QString path = [] {
+        const QString file = folder().filePath(QStringLiteral("fine.tif"));
+        TIFF* tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        bool ok = tiff != nullptr;
+        for (int page = 0; page < Pages && ok; ++page)
+            ok = writeTextPage(tiff, page);
+        if (tiff)
+            TIFFClose(tiff);
+        if (!ok)
+            std::fprintf(stderr, "cannot write the fax\n");
+        return file;
+    }();
+    return path;
+}
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// libtiff alone: every row of the first `pages` pages.
+bool decodeWithLibtiff(int pages)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(fineFax()).constData(), "r");
+    if (!tiff)
+        return false;
+    std::vector<unsigned char> line(size_t(TIFFScanlineSize(tiff)));
+    bool ok = true;
+    for (int page = 0; page < pages && ok; ++page) {
+        ok = TIFFSetDirectory(tiff, tdir_t(page)) != 0;
+        quint32 height = 0;
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        for (quint32 row = 0; row < height && ok; ++row)
+            ok = TIFFReadScanline(tiff, line.data(), row, 0) >= 0;
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+// A new viewer on the fax, once its first page is drawn; null when none came.
+QWidget* openViewer()
+{
+    if (!OnDemandFaxViewer::instance().show(fineFax(), {}))
+        return nullptr;
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("FaxViewerWindow") && widget->isVisible() &&
+            !widget->property("benchSeen").toBool())
+            window = widget;
+    }
+    if (!window)
+        return nullptr;
+    window->setProperty("benchSeen", true);
+    const QObject* pages = window->findChild<QObject*>(QStringLiteral("FaxViewerPages"));
+    for (int i = 0; pages && i < 1000 && pages->property("paintedPages").toInt() == 0; ++i)
+        QApplication::processEvents();
+    return pages && pages->property("paintedPages").toInt() > 0 ? window : nullptr;
+}
+
+void closeViewer(QWidget* window)
+{
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_LibtiffOnePage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double started = cpuSeconds();
+        if (!decodeWithLibtiff(1))
+            state.SkipWithError("libtiff could not decode the fax");
+        state.SetIterationTime(cpuSeconds() - started);
+    }
+}
+BENCHMARK(BM_LibtiffOnePage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_LibtiffAllPages(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double started = cpuSeconds();
+        if (!decodeWithLibtiff(Pages))
+            state.SkipWithError("libtiff could not decode the fax");
+        state.SetIterationTime(cpuSeconds() - started);
+    }
+}
+BENCHMARK(BM_LibtiffAllPages)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ViewerFirstPage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double started = cpuSeconds();
+        QWidget* window = openViewer();
+        const double elapsed = cpuSeconds() - started;
+        if (!window) {
+            state.SkipWithError("no viewer showed the fax");
+            break;
+        }
+        state.SetIterationTime(elapsed);
+        closeViewer(window);
+    }
+}
+BENCHMARK(BM_ViewerFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ViewerSavePdf(benchmark::State& state)
+{
+    const QString pdf = folder().filePath(QStringLiteral("fine.pdf"));
+    for (auto _ : state) {
+        QWidget* window = openViewer();
+        if (!window) {
+            state.SkipWithError("no viewer showed the fax");
+            break;
+        }
+        bool saved = false;
+        const double started = cpuSeconds();
+        QMetaObject::invokeMethod(window, "savePdf", Q_RETURN_ARG(bool, saved), Q_ARG(QString, pdf));
+        state.SetIterationTime(cpuSeconds() - started);
+        if (!saved)
+            state.SkipWithError("the PDF was not saved");
+        closeViewer(window);
+    }
+}
+BENCHMARK(BM_ViewerSavePdf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    fineFax();
+
+    // The memory first, before anything has loaded the viewer.
+    QApplication::processEvents();
+    const double before = residentBytes();
+    QWidget* window = openViewer();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    const double after = residentBytes();
+    if (window)
+        closeViewer(window);
+    const double oneBitPages = double(Pages) * ((Width + 31) / 32 * 4) * Height;
+
+    TesselaBench::RatioReporter reporter({
+        {"first page shown / libtiff decoding one page (goal <= 3)", "BM_ViewerFirstPage", "BM_LibtiffOnePage"},
+        {"PDF saved / libtiff decoding all pages (goal <= 2)", "BM_ViewerSavePdf", "BM_LibtiffAllPages"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatios();
+    if (!window || before <= 0)
+        std::printf("memory added by the open viewer: not measured\n");
+    else
+        std::printf("memory added by the open viewer / the pages as one-bit images (goal <= 8): %.2fx (%.1f MiB vs "
+                    "%.1f MiB)\n",
+                    (after - before) / oneBitPages, (after - before) / 1048576.0, oneBitPages / 1048576.0);
+    return 0;
+}

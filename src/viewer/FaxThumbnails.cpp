@@ -1,0 +1,136 @@
+#include "viewer/FaxThumbnails.h"
+
+#include "viewer/FaxBitmap.h"
+#include "viewer/FaxDocument.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace KestrelApp::Viewer {
+
+namespace {
+
+constexpr int LabelHeight = 18;
+constexpr int Pad = 6;
+
+class ThumbnailDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ThumbnailDelegate(FaxThumbnails& list) : QStyledItemDelegate(&list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {FaxThumbnails::Box + 2 * Pad, FaxThumbnails::Box * 3 / 2 + LabelHeight + 2 * Pad};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // The cell's background and selection only: the number is drawn below the picture.
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+        const QRect cell = option.rect.adjusted(Pad, Pad, -Pad, -Pad);
+        const QImage picture = m_list.thumbnail(index.row());
+        const QRect area(cell.left(), cell.top(), cell.width(), cell.height() - LabelHeight);
+        // Paper until the picture is drawn.
+        QRect target(QPoint(),
+                     picture.isNull() ? QSize(FaxThumbnails::Box, FaxThumbnails::Box * 297 / 215) : picture.size());
+        target.moveCenter(area.center());
+        if (picture.isNull())
+            painter->fillRect(target, Qt::white);
+        else
+            painter->drawImage(target, picture);
+        painter->setPen(option.palette.color(QPalette::Shadow));
+        painter->drawRect(target.adjusted(-1, -1, 0, 0));
+        const bool chosen = option.state & QStyle::State_Selected;
+        painter->setPen(option.palette.color(chosen ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(QRect(cell.left(), area.bottom(), cell.width(), LabelHeight), Qt::AlignCenter,
+                          index.data(Qt::DisplayRole).toString());
+    }
+
+private:
+    FaxThumbnails& m_list;
+};
+
+} // namespace
+
+FaxThumbnails::FaxThumbnails(FaxDocument& document, QWidget* parent)
+    : QListWidget(parent), m_document(document), m_pictures(size_t(document.pageCount())),
+      m_pending(size_t(document.pageCount()), false)
+{
+    setItemDelegate(new ThumbnailDelegate(*this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int i = 0; i < document.pageCount(); ++i) {
+        auto* item = new QListWidgetItem(QString::number(i + 1), this);
+        item->setToolTip(QStringLiteral("%1ページ").arg(i + 1));
+    }
+    const int width = FaxThumbnails::Box + 2 * Pad + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 4;
+    setFixedWidth(width);
+}
+
+QImage FaxThumbnails::thumbnail(int index)
+{
+    if (index < 0 || index >= int(m_pictures.size()))
+        return {};
+    if (m_pictures[size_t(index)].isNull())
+        drawLater(index);
+    return m_pictures[size_t(index)];
+}
+
+void FaxThumbnails::drawLater(int index)
+{
+    if (m_pending[size_t(index)])
+        return;
+    m_pending[size_t(index)] = true;
+    QTimer::singleShot(0, this, [this, index] {
+        m_pending[size_t(index)] = false;
+        const Platform::FaxPage* page = m_document.page(index);
+        if (!page) {
+            // Unreadable: the row goes.
+            setRowHidden(index, true);
+            Q_EMIT pageFailed();
+            return;
+        }
+        const QSizeF inches = m_document.shownInches(index);
+        const double scale = std::min(Box / inches.width(), Box * 1.5 / inches.height());
+        const QSize size(std::max(1, int(std::lround(inches.width() * scale))),
+                         std::max(1, int(std::lround(inches.height() * scale))));
+        const int turns = m_document.turns(index);
+        m_pictures[size_t(index)] =
+            FaxBitmap::turned(FaxBitmap::scaledGrey(page->image, turns % 2 ? size.transposed() : size), turns);
+        if (QListWidgetItem* row = item(index))
+            update(indexFromItem(row));
+    });
+}
+
+void FaxThumbnails::refresh(int index)
+{
+    if (index >= 0 && index < int(m_pictures.size())) {
+        m_pictures[size_t(index)] = QImage();
+        setRowHidden(index, m_document.isDecoded(index) && !m_document.isReadable(index));
+        if (QListWidgetItem* row = item(index))
+            update(indexFromItem(row));
+    }
+}
+
+QList<int> FaxThumbnails::chosenPages() const
+{
+    QList<int> pages;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        pages.append(index.row());
+    std::sort(pages.begin(), pages.end());
+    if (pages.isEmpty() && currentRow() >= 0)
+        pages.append(currentRow());
+    return pages;
+}
+
+} // namespace KestrelApp::Viewer

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QListWidget>
+
+#include <vector>
+
+namespace KestrelApp::Viewer {
+
+class FaxDocument;
+
+// The pages as small pictures beside the column, at their true shape, each drawn when it first comes into view.
+// Choosing one shows its page; the chosen ones are the pages a turn applies to.
+class FaxThumbnails : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit FaxThumbnails(FaxDocument& document, QWidget* parent = nullptr);
+
+    // The picture of the page; null until it is drawn (soon after the first call) and for a page that cannot be
+    // read.
+    QImage thumbnail(int index);
+    // After a turn or a page found unreadable.
+    void refresh(int index);
+    // The chosen pages, or the current one when none is chosen.
+    QList<int> chosenPages() const;
+
+    static constexpr int Box = 96;
+
+Q_SIGNALS:
+    // A page turned out unreadable while its picture was being drawn.
+    void pageFailed();
+
+private:
+    // Draws the picture of a page once the events before it have run, so a window shows its first page first.
+    void drawLater(int index);
+
+    FaxDocument& m_document;
+    std::vector<QImage> m_pictures;
+    std::vector<bool> m_pending;
+};
+
+} // namespace KestrelApp::Viewer

@@ -1,0 +1,357 @@
+#include "viewer/FaxViewerWindow.h"
+
+#include "foundation/CommonFuncCls.h"
+#include "platform/FaxPrintCom.h"
+#include "platform/MessageBox.h"
+#include "viewer/FaxDocument.h"
+#include "viewer/FaxPageColumn.h"
+#include "viewer/FaxPdfWriter.h"
+#include "viewer/FaxThumbnails.h"
+#include "viewer/FaxTiffWriter.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace KestrelApp::Viewer {
+
+namespace {
+
+void log(const char* method, const QString& message, bool mark)
+{
+    CommonFuncCls().OutPutLog(QString(), QStringLiteral("KestrelApp::FaxViewerWindow::") + QLatin1String(method),
+                              message, mark);
+}
+
+// The "▽Start" and "▲End" lines around an operation.
+class Logged
+{
+public:
+    explicit Logged(const char* method) : m_method(method) { log(m_method, QStringLiteral("▽Start"), true); }
+    ~Logged() { log(m_method, QStringLiteral("▲End"), true); }
+    Logged(const Logged&) = delete;
+    Logged& operator=(const Logged&) = delete;
+
+private:
+    const char* m_method;
+};
+
+} // namespace
+
+FaxViewerWindow::FaxViewerWindow(const QString& path, const Platform::FaxViewerHost& host)
+    : m_document(std::make_unique<FaxDocument>(path)), m_host(host)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("FaxViewerWindow"));
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(name.isEmpty() ? caption() : name + QStringLiteral(" - ") + caption());
+    buildActions();
+    buildPages();
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        resize(std::min(900, available.width() * 9 / 10), available.height() * 9 / 10);
+    }
+}
+
+FaxViewerWindow::~FaxViewerWindow() = default;
+
+QString FaxViewerWindow::caption()
+{
+    return QStringLiteral("FAXビューア");
+}
+
+void FaxViewerWindow::buildActions()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("操作"));
+    bar->setObjectName(QStringLiteral("FaxViewerToolBar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Short names on the bar, so it fits a narrow window; the tip says it in full with its key.
+    const auto add = [this, bar](const QString& text, const QString& tip, const QList<QKeySequence>& keys, auto slot,
+                                 bool pages = true) {
+        auto* action = new QAction(text, this);
+        action->setShortcuts(keys);
+        action->setToolTip(keys.isEmpty() ? tip
+                                          : tip + QStringLiteral(" (") +
+                                                keys.front().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        connect(action, &QAction::triggered, this, slot);
+        bar->addAction(action);
+        addAction(action);
+        if (pages)
+            m_pageActions.append(action);
+        return action;
+    };
+    add(QStringLiteral("前へ"), QStringLiteral("前のページ"), {QKeySequence(Qt::Key_PageUp)},
+        [this] { m_column->showPage(m_column->currentPage() - 1, -1); });
+    add(QStringLiteral("次へ"), QStringLiteral("次のページ"), {QKeySequence(Qt::Key_PageDown)},
+        [this] { m_column->showPage(m_column->currentPage() + 1); });
+    // Home and End go to the first and last page from anywhere in the window; they are not on the bar.
+    auto* first = new QAction(QStringLiteral("最初のページ"), this);
+    first->setShortcut(QKeySequence(Qt::Key_Home));
+    connect(first, &QAction::triggered, this, [this] { m_column->showPage(0); });
+    auto* last = new QAction(QStringLiteral("最後のページ"), this);
+    last->setShortcut(QKeySequence(Qt::Key_End));
+    connect(last, &QAction::triggered, this, [this] { m_column->showPage(m_document->pageCount() - 1, -1); });
+    addActions({first, last});
+    m_pageActions << first << last;
+    bar->addSeparator();
+    add(QStringLiteral("幅に合わせる"), QStringLiteral("ページの幅に合わせる"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
+        [this] { m_column->setFit(FaxPageColumn::Fit::Width); });
+    add(QStringLiteral("全体表示"), QStringLiteral("ページ全体を表示"), {QKeySequence(Qt::CTRL | Qt::Key_2)},
+        [this] { m_column->setFit(FaxPageColumn::Fit::Page); });
+    add(QStringLiteral("拡大"), QStringLiteral("拡大"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [this] { m_column->zoomBy(1.25); });
+    add(QStringLiteral("縮小"), QStringLiteral("縮小"), {QKeySequence::ZoomOut}, [this] { m_column->zoomBy(0.8); });
+    bar->addSeparator();
+    add(QStringLiteral("左回転"), QStringLiteral("選んだページを左へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
+        [this] { turnChosen(-1); });
+    add(QStringLiteral("右回転"), QStringLiteral("選んだページを右へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_R)},
+        [this] { turnChosen(1); });
+    add(QStringLiteral("180°回転"), QStringLiteral("選んだページを180°回転"), {QKeySequence(Qt::CTRL | Qt::Key_U)},
+        [this] { turnChosen(2); });
+    bar->addSeparator();
+    add(QStringLiteral("印刷"), QStringLiteral("表示どおりに印刷"), {QKeySequence::Print}, [this] { printPages(); });
+    add(QStringLiteral("PDF保存"), QStringLiteral("表示どおりにPDFファイルとして保存"), {QKeySequence::Save},
+        [this] { chooseAndSavePdf(); });
+    add(
+        QStringLiteral("アプリで開く"), QStringLiteral("デスクトップの既定のアプリで開く"),
+        {QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] { openWithDesktop(); }, false);
+    auto* close = new QAction(QStringLiteral("閉じる"), this);
+    close->setShortcuts({QKeySequence::Close, QKeySequence(Qt::Key_Escape)});
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+void FaxViewerWindow::buildPages()
+{
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    m_problem = new QLabel(central);
+    m_problem->setObjectName(QStringLiteral("FaxViewerProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_problem->setContentsMargins(8, 6, 8, 6);
+    m_problem->setBackgroundRole(QPalette::ToolTipBase);
+    m_problem->setForegroundRole(QPalette::ToolTipText);
+    m_problem->setAutoFillBackground(true);
+    right->addWidget(m_problem);
+    setCentralWidget(central);
+
+    m_pageLabel = new QLabel(this);
+    m_zoomLabel = new QLabel(this);
+    statusBar()->addWidget(m_pageLabel, 1);
+    statusBar()->addPermanentWidget(m_zoomLabel);
+
+    if (!m_document->isFax()) {
+        // Nothing to show but why.
+        auto* why = new QLabel(m_document->problem(), central);
+        why->setObjectName(QStringLiteral("FaxViewerNotFax"));
+        why->setAlignment(Qt::AlignCenter);
+        why->setWordWrap(true);
+        right->addWidget(why, 1);
+        row->addLayout(right, 1);
+        m_problem->hide();
+        for (QAction* action : std::as_const(m_pageActions))
+            action->setEnabled(false);
+        m_pageLabel->setText(m_document->problem());
+        return;
+    }
+
+    m_thumbnails = new FaxThumbnails(*m_document, central);
+    m_thumbnails->setObjectName(QStringLiteral("FaxViewerThumbnails"));
+    m_column = new FaxPageColumn(*m_document, central);
+    m_column->setObjectName(QStringLiteral("FaxViewerPages"));
+    right->addWidget(m_column, 1);
+    row->addWidget(m_thumbnails);
+    row->addLayout(right, 1);
+    setTabOrder(m_column, m_thumbnails);
+
+    connect(m_column, &FaxPageColumn::currentPageChanged, this, [this](int page) {
+        const QSignalBlocker quiet(m_thumbnails);
+        if (page >= 0 && !m_thumbnails->selectionModel()->isRowSelected(page, QModelIndex()))
+            m_thumbnails->setCurrentRow(page, QItemSelectionModel::ClearAndSelect);
+        updateStatus();
+    });
+    connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int page) {
+        if (page >= 0)
+            m_column->showPage(page);
+    });
+    connect(m_column, &FaxPageColumn::zoomChanged, this, &FaxViewerWindow::updateStatus);
+    // A page found unreadable, by the column or by its picture, leaves both and is named in the problem line.
+    connect(m_column, &FaxPageColumn::pageFailed, this, [this] {
+        for (int i = 0; i < m_document->pageCount(); ++i)
+            m_thumbnails->refresh(i);
+        updateProblem();
+    });
+    connect(m_thumbnails, &FaxThumbnails::pageFailed, this, [this] {
+        m_column->relayout();
+        updateProblem();
+    });
+    // The first page is read now, so the window shows at once what it is about.
+    m_document->page(0);
+    m_thumbnails->setCurrentRow(0);
+    updateProblem();
+    updateStatus();
+    m_column->setFocus();
+}
+
+void FaxViewerWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce && m_column) {
+        m_shownOnce = true;
+        m_column->relayout();
+        m_column->showPage(0);
+    }
+}
+
+void FaxViewerWindow::updateProblem()
+{
+    const QString problem = m_document->problem();
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+}
+
+void FaxViewerWindow::updateStatus()
+{
+    if (!m_column)
+        return;
+    const int page = m_column->currentPage();
+    m_pageLabel->setText(page < 0 ? QStringLiteral("表示できるページがありません")
+                                  : QStringLiteral("%1 / %2 ページ").arg(page + 1).arg(m_document->pageCount()));
+    // 100% is the paper's own size on a screen of 96 dots per inch.
+    m_zoomLabel->setText(QStringLiteral("%1%").arg(std::lround(m_column->zoom() / 96.0 * 100)));
+}
+
+void FaxViewerWindow::turnChosen(int quarterTurns)
+{
+    if (!m_column || m_busy)
+        return;
+    const int current = m_column->currentPage();
+    for (int page : m_thumbnails->chosenPages()) {
+        m_document->turn(page, quarterTurns);
+        m_thumbnails->refresh(page);
+    }
+    m_column->relayout();
+    m_column->showPage(current);
+}
+
+bool FaxViewerWindow::savePdf(const QString& path)
+{
+    if (!m_document->isFax() || m_busy)
+        return false;
+    const Logged logged("SavePdf");
+    setBusy(true);
+    FaxPdfWriter writer;
+    const bool ok = writer.write(path, m_document->pageCount(), [this](int i) { return m_document->turnedPage(i); });
+    setBusy(false);
+    updateProblem();
+    if (!ok) {
+        log("SavePdf", path + QStringLiteral(": ") + writer.errorString(), false);
+        warn(QStringLiteral("PDFファイルを保存できませんでした。\n%1\n%2")
+                 .arg(QDir::toNativeSeparators(path), writer.errorString()));
+    }
+    return ok;
+}
+
+void FaxViewerWindow::chooseAndSavePdf()
+{
+    if (!m_document->isFax() || m_busy)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested =
+        QDir(folder).filePath(QFileInfo(m_document->path()).completeBaseName() + QStringLiteral(".pdf"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("PDFで保存"), suggested, QStringLiteral("PDF (*.pdf)"));
+    if (!path.isEmpty())
+        savePdf(path);
+}
+
+bool FaxViewerWindow::printPages()
+{
+    if (!m_document->isFax() || m_busy)
+        return false;
+    const Logged logged("Print");
+    setBusy(true);
+    QString error;
+    bool ok = false;
+    // A folder of the viewer's own for this one job: the print component prints every TIFF of a folder.
+    const QString base = m_host.workFolder.isEmpty() ? QDir::tempPath() : m_host.workFolder;
+    QTemporaryDir folder(QDir(base).filePath(QStringLiteral("ViewerPrintXXXXXX")));
+    FaxTiffWriter writer;
+    if (!folder.isValid()) {
+        error = QStringLiteral("印刷用のフォルダを作成できませんでした。（%1）").arg(QDir::toNativeSeparators(base));
+    } else if (!writer.write(folder.filePath(QStringLiteral("fax.tif")), m_document->pageCount(),
+                             [this](int i) { return m_document->turnedPage(i); })) {
+        error = writer.errorString();
+    } else if (m_host.print) {
+        ok = m_host.print(folder.path(), error);
+    } else {
+        Platform::FaxPrintCom& component = Platform::FaxPrintCom::current();
+        ok = component.FaxPrintRun(folder.path(), QString());
+        if (!ok)
+            error = component.lastError();
+    }
+    setBusy(false);
+    updateProblem();
+    if (!ok && !error.isEmpty()) {
+        log("Print", error, false);
+        warn(error);
+    }
+    return ok;
+}
+
+void FaxViewerWindow::openWithDesktop()
+{
+    const QString path = m_document->path();
+    if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        warn(QStringLiteral("このファイルを開くプログラムが見つかりません。\n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void FaxViewerWindow::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QAction* action : std::as_const(m_pageActions))
+        action->setEnabled(!busy && m_document->isFax());
+    if (!busy && m_closeAfterBusy)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void FaxViewerWindow::warn(const QString& text)
+{
+    Platform::MessageBox::ask(this, text, caption(), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+}
+
+void FaxViewerWindow::closeEvent(QCloseEvent* event)
+{
+    // A print or a save in progress runs on this window's pages: the window closes once it has finished.
+    if (m_busy) {
+        m_closeAfterBusy = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace KestrelApp::Viewer

@@ -1,0 +1,210 @@
+// Opening faxes from the server and the local folders: in the program's own viewer while "FAXを内蔵ビューアで開く"
+// is on (the default), with the desktop's program when it is off; voice messages and PDF faxes always with the
+// desktop's program.
+#include "LocalFoldersTestSupport.h"
+#include "server_window_fixture.h"
+
+#include "dialogs/SetOptionFrm.h"
+#include "foundation/RegCls.h"
+#include "foundation/XmlCls.h"
+#include "server_folders/FaxViewerChoice.h"
+#include "support/FaxTiffFiles.h"
+#include "viewer/FaxDocument.h"
+#include "viewer/FaxViewerWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+
+using namespace KestrelApp;
+using namespace ServerTest;
+using TesselaTest::SimFolder;
+
+namespace {
+
+// Receives the files the window hands to the desktop's open action, so no program is started.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList paths;
+public Q_SLOTS:
+    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
+};
+
+QList<Viewer::FaxViewerWindow*> openViewers()
+{
+    QList<Viewer::FaxViewerWindow*> viewers;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* viewer = qobject_cast<Viewer::FaxViewerWindow*>(widget); viewer && viewer->isVisible())
+            viewers.append(viewer);
+    }
+    return viewers;
+}
+
+void closeViewers()
+{
+    for (Viewer::FaxViewerWindow* viewer : openViewers())
+        viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void setChoice(bool on)
+{
+    RegCls registry;
+    FaxViewerChoice::SetEnabled(registry, on);
+}
+
+class ViewerOpenServer : public LoggedInServerWindow
+{
+protected:
+    void TearDown() override
+    {
+        closeViewers();
+        LoggedInServerWindow::TearDown();
+    }
+    OpenedFiles opened;
+};
+
+} // namespace
+
+TEST_F(ViewerOpenServer, ReceivedFaxOpensInTheViewerOrWithTheDesktopsProgramByTheChoice)
+{
+    const QString id = add(SimFolder::Fax, {{"pages", 3}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMSRecvFax_Click();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        if (!on)
+            setChoice(false);
+        select({rowOf(id)});
+        form->MailListLV_DoubleClick();
+        const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
+        if (on) {
+            // Nothing set yet: the viewer is the default.
+            EXPECT_TRUE(opened.paths.isEmpty());
+            ASSERT_EQ(viewers.size(), 1);
+            const QString path = viewers[0]->document().path();
+            EXPECT_EQ(viewers[0]->windowTitle(), QFileInfo(path).fileName() + QStringLiteral(" - FAXビューア"));
+            EXPECT_EQ(viewers[0]->document().pageCount(), 3);
+            EXPECT_EQ(viewers[0]->parentWidget(), nullptr);
+            EXPECT_EQ(QFileInfo(path).absolutePath() + QLatin1Char('/'), form->GetWorkFolder());
+            // Read, as with the desktop's program.
+            EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX"));
+            closeViewers();
+        } else {
+            EXPECT_TRUE(viewers.isEmpty());
+            ASSERT_EQ(opened.paths.size(), 1);
+            EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".tif")));
+        }
+    }
+}
+
+TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesStayWithTheDesktopsProgram)
+{
+    add(SimFolder::Msg, {{"seconds", 5}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMessage_Click();
+    select({0});
+    form->MailListLV_DoubleClick();
+    EXPECT_TRUE(openViewers().isEmpty());
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".wav")));
+
+    // The viewer shows no PDF: a PDF fax goes to the desktop's program though the choice is on.
+    form->xmlData.nFaxFormat = 1;
+    add(SimFolder::Fax, {{"pages", 2}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMSRecvFax_Click();
+    select({0});
+    form->MailListLV_DoubleClick();
+    EXPECT_TRUE(openViewers().isEmpty());
+    ASSERT_EQ(opened.paths.size(), 2);
+    EXPECT_TRUE(opened.paths[1].endsWith(QStringLiteral(".pdf")));
+}
+
+TEST(ViewerOpenLocal, LocalFaxOpensInTheViewerAndSeveralStayOpenAtOnce)
+{
+    OpenedFiles opened;
+    TesselaTest::LocalWorld w;
+    w.logIn();
+    const QString folder = w.account() + QStringLiteral("/Faxes");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(folder + QStringLiteral("/a.tif"), {1728, 1146, 204, 98, 4, 2}));
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(folder + QStringLiteral("/b.tif"), {1728, 2292, 204, 196, 4, 1}));
+    w.form->ResetFolderTV();
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Faxes")));
+    for (const char* name : {"a.tif", "b.tif"}) {
+        w.select({QLatin1String(name)});
+        EXPECT_TRUE(w.form->OpenSelectLocalFile());
+    }
+    QList<Viewer::FaxViewerWindow*> viewers = openViewers();
+    ASSERT_EQ(viewers.size(), 2);
+    EXPECT_TRUE(opened.paths.isEmpty());
+    QStringList titles{viewers[0]->windowTitle(), viewers[1]->windowTitle()};
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("a.tif - FAXビューア"), QStringLiteral("b.tif - FAXビューア")}));
+
+    // A closed viewer is gone with its pages; the other stays.
+    QPointer<Viewer::FaxViewerWindow> first = viewers[0];
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(openViewers().size(), 1);
+    closeViewers();
+
+    setChoice(false);
+    w.select({QStringLiteral("a.tif")});
+    EXPECT_TRUE(w.form->OpenSelectLocalFile());
+    EXPECT_TRUE(openViewers().isEmpty());
+    EXPECT_EQ(opened.paths, QStringList{folder + QStringLiteral("/a.tif")});
+}
+
+TEST(ViewerOpenOption, TheCheckBoxOnOther2IsKeptInTheRegistryStoreNotInTheSettingsFile)
+{
+    TesselaTest::ScopedTestEnv env;
+    TesselaTest::ScriptedMessageBox boxes;
+    XmlCls settings;
+    const QString folder = env.root() + QStringLiteral("/data");
+    QDir().mkpath(folder);
+    settings.SetXmlFileName(env.root() + QStringLiteral("/0312345678.xml"));
+    settings.pstrFaxSendDataFolderName = folder;
+    settings.pstrFaxSendSendWorkFolderName = folder;
+    settings.pstrFaxSendRecvWorkFolderName = folder;
+    settings.pstrAutoDownloadFolderName = env.root() + QStringLiteral("/AutoDownload");
+    RegCls registry;
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked);
+        SetOptionFrm dialog;
+        dialog.pstrTelNumber = QStringLiteral("0312345678");
+        bool shownChecked = false;
+        const SetOptionFrm::ScopedDriver driver([&](SetOptionFrm& open) {
+            open.show();
+            QApplication::processEvents();
+            ASSERT_NE(open.FaxViewerChk, nullptr);
+            EXPECT_EQ(open.FaxViewerChk->text(), QStringLiteral("FAXを内蔵ビューアで開く"));
+            EXPECT_TRUE(open.tabOther2->isAncestorOf(open.FaxViewerChk));
+            shownChecked = open.FaxViewerChk->isChecked();
+            open.FaxViewerChk->setChecked(checked);
+            open.btnOK->click();
+        });
+        ASSERT_TRUE(dialog.ShowSetOptionFrm(settings, registry, true));
+        // On by default, then as the last OK left it.
+        EXPECT_EQ(shownChecked, !checked);
+        EXPECT_EQ(FaxViewerChoice::Enabled(), checked);
+        QString stored;
+        ASSERT_TRUE(RegCls::ReadQueryValue(QLatin1String(FaxViewerChoice::RegValueName), stored));
+        EXPECT_EQ(stored, checked ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    const QByteArray file = TesselaTest::readFile(settings.GetXmlFileName());
+    EXPECT_FALSE(file.contains("FaxViewer")) << file.toStdString();
+}
+
+#include "viewer_open_test.moc"
