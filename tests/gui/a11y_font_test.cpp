@@ -9,6 +9,7 @@
 #include "support/ScriptedMessageBox.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTabBar>
@@ -89,8 +90,12 @@ TEST_P(LargerFont, NoticeCaptions)
     auto* notice = new RecvNotificationFrm;
     notice->show();
     QCoreApplication::processEvents();
-    for (const QLabel* caption : {notice->lblVoice, notice->lblFax, notice->lblMail})
+    for (const QLabel* caption : {notice->lblVoice, notice->lblFax, notice->lblMail}) {
         expectWhole(caption, "notice caption");
+        // As much smaller than the user's font as it is at the default (11 pixels to 12).
+        EXPECT_GE(QFontInfo(caption->font()).pixelSize() * 12, QFontInfo(QApplication::font()).pixelSize() * 11 - 12)
+            << "the caption does not follow the font";
+    }
     EXPECT_LE(notice->lblMail->geometry().bottom(), notice->height());
     notice->close();
 }
