@@ -190,14 +190,14 @@ void Form1::InitializeComponent()
                                  QStringLiteral("サイズ")});
     for (int column = 0; column < 5; ++column)
         MailListLV->setColumnHidden(column, true);
-    // The widths grow with a larger font, the date column to hold the widest date in bold (an unread message's); the
-    // default font keeps the widths as they are.
+    // The widths grow with a larger font. The date column holds the widest date in bold (an unread message's), which
+    // in some fonts is wider than its usual width already at the default size.
     const double scale = fontScale(MailListLV->font());
     QFont bold = MailListLV->font();
     bold.setBold(true);
     const int dateWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("2026/12/31 23:59:59")) +
                           2 * MailListLV->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, MailListLV) + 8;
-    MailListLV->setColumnWidth(5, scale > 1.0 ? std::max(scaled(139, scale), dateWidth) : 139);
+    MailListLV->setColumnWidth(5, std::max(scaled(139, scale), dateWidth));
     MailListLV->setColumnWidth(6, scaled(126, scale));
     MailListLV->setColumnWidth(7, scaled(133, scale));
     MailListLV->setColumnWidth(8, scaled(82, scale));

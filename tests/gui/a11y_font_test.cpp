@@ -1,5 +1,5 @@
-// With a larger font nothing is cut: the windows, the list's columns, the option tabs and the captions size from
-// the font. (The default 9-point sizes are the main window's and the dialogs' own tests.)
+// At the default and with a larger font nothing is cut: the windows, the list's columns, the option tabs and the
+// captions size from the font. (The default 9-point sizes are the main window's and the dialogs' own tests.)
 
 #include "Form1TestSupport.h"
 #include "app/RecvNotificationFrm.h"
@@ -100,7 +100,7 @@ TEST_P(LargerFont, NoticeCaptions)
     notice->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, LargerFont, ::testing::Values(11, 14),
+INSTANTIATE_TEST_SUITE_P(Points, LargerFont, ::testing::Values(9, 11, 14),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "pt"; });
 
 } // namespace
