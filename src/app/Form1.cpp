@@ -12,6 +12,7 @@
 #include "platform/gui/TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -224,9 +225,12 @@ void Form1::ApplyMailListLook()
     const bool serverFolder = nSelFolder == SEL_FOLDER::MSRecvFax || nSelFolder == SEL_FOLDER::MSSendFax ||
                               nSelFolder == SEL_FOLDER::MSMessage;
     const bool greyed = serverFolder && blnIsLogIn && !blnIsOnline && xmlData.nAutoDownload != 1;
+    // Offline the list is greyed in fixed colours, its grey text still readable (4.7:1); otherwise it follows the
+    // palette, light or dark.
     QPalette palette = MailListLV->palette();
-    const QColor text = greyed ? QColor(Qt::gray) : QColor(Qt::black);
-    const QColor base = greyed ? QColor(245, 245, 245) : QColor(Qt::white);
+    const QPalette normal = QApplication::palette(MailListLV);
+    const QColor text = greyed ? QColor(110, 110, 110) : normal.color(QPalette::Active, QPalette::Text);
+    const QColor base = greyed ? QColor(245, 245, 245) : normal.color(QPalette::Active, QPalette::Base);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::Base, base);

@@ -609,6 +609,8 @@ private:
     void BuildContextMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    void BuildFolderKeys();
+    void BuildNoticeKey();
     void BuildTrayIcon();
     void LayoutRegions();
 

@@ -2,6 +2,7 @@
 
 #include "app/Form1Log.h"
 #include "dialogs/ClickableLabel.h"
+#include "dialogs/Contrast.h"
 
 #include <QAction>
 #include <QFrame>
@@ -21,7 +22,8 @@ void paintState(QLabel* label, const QColor& background)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    // The state colours are light; the logged-out line has the palette's own, which may be dark.
+    palette.setColor(QPalette::WindowText, readableOn({background}));
     label->setPalette(palette);
 }
 

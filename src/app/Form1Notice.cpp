@@ -11,6 +11,7 @@
 #include "foundation/CommonFuncCls.h"
 #include "platform/Sound.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 
 #include <algorithm>
@@ -49,7 +50,8 @@ void Form1::ShowRecvNotification(bool bNotifyFax, bool bNotifyVoice, bool bNotif
 
 void Form1::ShowRecvNotificationOnDesktop(RecvNotificationFrm* frm, bool bFax, bool bSendResult, bool bVoice)
 {
-    if (!DesktopNotifier::NeededOnThisDesktop())
+    // Also for a screen reader's user: the desktop reads its notifications out and reaches them by keyboard.
+    if (!DesktopNotifier::NeededOnThisDesktop() && !QAccessible::isActive())
         return;
     if (!pDesktopNotifier) {
         pDesktopNotifier =

@@ -1,5 +1,6 @@
 #include "app/LoginFrm.h"
 
+#include "dialogs/FontScale.h"
 #include "foundation/CommonFuncCls.h"
 #include "platform/MessageBox.h"
 
@@ -50,22 +51,24 @@ private:
     const char* m_method;
 };
 
-QPixmap titleImage()
+// The banner's letters follow the user's font size; at the default it is 300 x 44.
+QPixmap titleImage(double scale)
 {
-    QPixmap image(300, 44);
+    QPixmap image(scaled(300, scale), scaled(44, scale));
     image.fill(QColor(0, 70, 140));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = painter.font();
     font.setBold(true);
-    font.setPixelSize(22);
+    font.setPixelSize(scaled(22, scale));
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(image.rect().adjusted(14, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kestrel"));
-    font.setPixelSize(12);
+    painter.drawText(image.rect().adjusted(scaled(14, scale), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Kestrel"));
+    font.setPixelSize(scaled(12, scale));
     font.setBold(false);
     painter.setFont(font);
-    painter.drawText(image.rect().adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
+    painter.drawText(image.rect().adjusted(0, 0, -scaled(12, scale), 0), Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("Tessela for Kestrel"));
     return image;
 }
@@ -101,7 +104,8 @@ void LoginFrm::InitializeComponent()
 
     TitleLbl = new QLabel(this);
     TitleLbl->setObjectName(QStringLiteral("TitleLbl"));
-    TitleLbl->setPixmap(titleImage());
+    TitleLbl->setPixmap(titleImage(fontScale(font())));
+    TitleLbl->setAccessibleName(QStringLiteral("Kestrel Tessela for Kestrel"));
 
     const auto textBox = [this](const char* objectName, int maxLength, bool hidden) {
         auto* box = new QLineEdit(this);
@@ -117,6 +121,9 @@ void LoginFrm::InitializeComponent()
     PasswordTxt = textBox("PasswordTxt", PasswordMaxLength, true);
     label3 = new QLabel(QStringLiteral("Msg PWD"), this);
     txtMsgPWD = textBox("txtMsgPWD", PasswordMaxLength, true);
+    label1->setBuddy(UserIdTxt);
+    label2->setBuddy(PasswordTxt);
+    label3->setBuddy(txtMsgPWD);
 
     const auto checkBox = [this](const QString& text, const char* objectName) {
         auto* box = new QCheckBox(text, this);

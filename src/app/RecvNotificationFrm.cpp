@@ -4,12 +4,16 @@
 #include "app/NoticeFolderOpen.h"
 #include "app/NoticeImages.h"
 #include "dialogs/ClickableLabel.h"
+#include "dialogs/FontScale.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -43,10 +47,14 @@ void logError(const char* method, const QString& message)
 }
 
 // A picture button: white, framed, with a hand cursor; greyed and deaf to clicks while disabled.
-ClickableLabel* pictureButton(QWidget* parent, const char* objectName, const QPixmap& picture, const QRect& geometry)
+ClickableLabel* pictureButton(QWidget* parent, const char* objectName, const QString& name, const QPixmap& picture,
+                              const QRect& geometry)
 {
     auto* button = new ClickableLabel(QString(), parent);
     button->setObjectName(QLatin1String(objectName));
+    button->setAccessibleName(name);
+    // A picture carries no text document, so it can be a tab stop at no cost.
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setPixmap(picture);
     button->setAlignment(Qt::AlignCenter);
     button->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -60,17 +68,26 @@ ClickableLabel* pictureButton(QWidget* parent, const char* objectName, const QPi
     return button;
 }
 
-QLabel* caption(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry)
+QLabel* caption(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry, double scale)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(objectName));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font = label->font();
-    font.setPixelSize(11);
+    font.setPixelSize(scaled(11, scale));
     label->setFont(font);
     label->setGeometry(geometry);
     label->setEnabled(false);
     return label;
+}
+
+// The notice is an alert to assistive tools, not a plain window.
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(RecvNotificationFrm::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+    return nullptr;
 }
 
 } // namespace
@@ -78,6 +95,11 @@ QLabel* caption(QWidget* parent, const char* objectName, const QString& text, co
 RecvNotificationFrm::RecvNotificationFrm()
     : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     InitializeComponent();
 }
 
@@ -91,43 +113,63 @@ void RecvNotificationFrm::InitializeComponent()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Tessela"));
-    setFixedSize(ClientWidth, ClientHeight);
+    setAccessibleName(QStringLiteral("着信のお知らせ"));
+    // The pictures keep their size; the window and its captions grow with a larger font.
+    const double scale = fontScale(font());
+    const auto px = [scale](int pixels) { return scaled(pixels, scale); };
+    const auto box = [&px](int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); };
+    setFixedSize(px(ClientWidth), px(ClientHeight));
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(224, 224, 224));
+    // The grey is the notice's own, so its captions take a text colour of their own too: a dark desktop palette's
+    // light text would vanish on it. The greyed caption of a kind that did not arrive still reads (4.7:1).
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(96, 96, 96));
     setPalette(palette);
 
     picLogo = new QLabel(this);
     picLogo->setObjectName(QStringLiteral("picLogo"));
     picLogo->setPixmap(NoticeImages::logo());
-    picLogo->setGeometry(6, 5, 96, 18);
+    picLogo->setGeometry(px(6), px(5), 96, 18);
 
     lblClose = new ClickableLabel(QString(), this);
     lblClose->setObjectName(QStringLiteral("lblClose"));
     lblClose->setPixmap(NoticeImages::close());
-    lblClose->setGeometry(ClientWidth - 20, 6, 14, 14);
+    lblClose->setGeometry(px(ClientWidth) - 20, 6, 14, 14);
+    lblClose->setAccessibleName(QStringLiteral("閉じる"));
+    lblClose->setFocusPolicy(Qt::StrongFocus);
     connect(lblClose, &ClickableLabel::clicked, this, &RecvNotificationFrm::lblClose_Click);
 
     // Three buttons in a row, each with its caption below: voice messages, received faxes, send results.
     constexpr int top = 28;
     constexpr int size = 44;
     const int lefts[3] = {9, 67, 125};
-    VoicePictBox = pictureButton(this, "VoicePictBox", NoticeImages::voice(), QRect(lefts[0], top, size, size));
-    lblVoice =
-        caption(this, "lblVoice", QStringLiteral("メッセージ"), QRect(lefts[0] - 7, top + size + 4, size + 14, 16));
-    FaxPictBox = pictureButton(this, "FaxPictBox", NoticeImages::fax(), QRect(lefts[1], top, size, size));
-    lblFax = caption(this, "lblFax", QStringLiteral("FAX"), QRect(lefts[1] - 7, top + size + 4, size + 14, 16));
-    MailPictBox = pictureButton(this, "MailPictBox", NoticeImages::sendResult(), QRect(lefts[2], top, size, size));
-    lblMail = caption(this, "lblMail", QStringLiteral("送信履歴"), QRect(lefts[2] - 7, top + size + 4, size + 14, 16));
-    EMailPictBox = pictureButton(this, "EMailPictBox", NoticeImages::email(), QRect(lefts[2], top, size, size));
-    lblEMail = caption(this, "lblEMail", QStringLiteral("メール"), QRect(lefts[2] - 7, top + size + 4, size + 14, 16));
+    VoicePictBox = pictureButton(this, "VoicePictBox", QStringLiteral("メッセージ"), NoticeImages::voice(),
+                                 box(lefts[0], top, size, size));
+    lblVoice = caption(this, "lblVoice", QStringLiteral("メッセージ"), box(lefts[0] - 7, top + size + 4, size + 14, 16),
+                       scale);
+    FaxPictBox =
+        pictureButton(this, "FaxPictBox", QStringLiteral("FAX"), NoticeImages::fax(), box(lefts[1], top, size, size));
+    lblFax = caption(this, "lblFax", QStringLiteral("FAX"), box(lefts[1] - 7, top + size + 4, size + 14, 16), scale);
+    MailPictBox = pictureButton(this, "MailPictBox", QStringLiteral("送信履歴"), NoticeImages::sendResult(),
+                                box(lefts[2], top, size, size));
+    lblMail =
+        caption(this, "lblMail", QStringLiteral("送信履歴"), box(lefts[2] - 7, top + size + 4, size + 14, 16), scale);
+    EMailPictBox = pictureButton(this, "EMailPictBox", QStringLiteral("メール"), NoticeImages::email(),
+                                 box(lefts[2], top, size, size));
+    lblEMail =
+        caption(this, "lblEMail", QStringLiteral("メール"), box(lefts[2] - 7, top + size + 4, size + 14, 16), scale);
     EMailPictBox->hide();
     lblEMail->hide();
 
     connect(VoicePictBox, &ClickableLabel::clicked, this, &RecvNotificationFrm::VoicePictBox_Click);
     connect(FaxPictBox, &ClickableLabel::clicked, this, &RecvNotificationFrm::FaxPictBox_Click);
     connect(MailPictBox, &ClickableLabel::clicked, this, &RecvNotificationFrm::MailPictBox_Click);
+    setTabOrder(VoicePictBox, FaxPictBox);
+    setTabOrder(FaxPictBox, MailPictBox);
+    setTabOrder(MailPictBox, lblClose);
 
     ScrollTmr = new QTimer(this);
     ScrollTmr->setObjectName(QStringLiteral("ScrollTmr"));
@@ -159,6 +201,7 @@ bool RecvNotificationFrm::ShowRecvNotificationFrmByModeless(Form1* owner, const 
         lRelateY = 0;
         move(area.x() + area.width() - width(), area.y() + area.height());
         show();
+        AnnounceToScreenReader();
         ScrollUpWindow();
         ScrollTmr->start();
         if (pXmlData && pXmlData->nRecvPopupDisplayDeletion == 1) {
@@ -193,6 +236,27 @@ bool RecvNotificationFrm::RecvKindSet(bool bRecvFax, bool bRecvRet, bool bRecvVo
     }
     logEnd("RecvKindSet");
     return true;
+}
+
+void RecvNotificationFrm::TakeKeyboard()
+{
+    raise();
+    activateWindow();
+    for (ClickableLabel* button : {VoicePictBox, FaxPictBox, MailPictBox, lblClose}) {
+        if (button->isEnabled() && button->isVisible()) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+}
+
+// A notice that takes no focus is not read out by itself: a screen reader speaks an alert when it appears.
+void RecvNotificationFrm::AnnounceToScreenReader()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
 }
 
 void RecvNotificationFrm::ScrollUpWindow()
@@ -265,6 +329,15 @@ void RecvNotificationFrm::FaxPictBox_Click()
 void RecvNotificationFrm::MailPictBox_Click()
 {
     OpenMainWindow(TagNewMail, "MailPictBox_Click");
+}
+
+void RecvNotificationFrm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        lblClose_Click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void RecvNotificationFrm::closeEvent(QCloseEvent* event)

@@ -64,6 +64,9 @@ public:
     // Enables the button and caption of each announced kind; the others stay greyed and cannot be clicked.
     bool RecvKindSet(bool bRecvFax, bool bRecvRet, bool bRecvVoice, bool bRecvEMail);
 
+    // Takes the keyboard, on the first kind that arrived (the close picture when none did).
+    void TakeKeyboard();
+
     // The primary screen's working area (without panels and docks) in which the window rises.
     static QRect WorkingArea();
     // Closed (by whoever): it is about to be deleted and counts as gone.
@@ -80,10 +83,12 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void InitializeComponent();
     void StopTimers();
+    void AnnounceToScreenReader();
     // A kind button: opens the main window on the folder the marker names, then closes this window.
     void OpenMainWindow(const QString& tag, const char* method);
 

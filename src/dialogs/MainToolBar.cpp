@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "dialogs/FontScale.h"
 #include "dialogs/MainWindowImages.h"
 #include "foundation/CommonFuncCls.h"
 
@@ -22,7 +23,7 @@ QLabel* valueLabel(QWidget* parent, const QString& text)
     label->setFrameShadow(QFrame::Sunken);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setAutoFillBackground(true);
-    label->setMinimumWidth(84);
+    label->setMinimumWidth(scaled(84, fontScale(label->font())));
     label->setContentsMargins(2, 0, 4, 0);
     return label;
 }
@@ -51,6 +52,11 @@ void Form1::BuildToolBar()
     toolMsgOpen = button(MainWindowImages::toolMsgOpen(), QStringLiteral("WebKestrelを開く"), "toolMsgOpen");
     toolHelp = button(MainWindowImages::toolHelp(), QStringLiteral("ヘルプ"), "toolHelp");
     toolButtons = {toolLogin, toolUpdate, toolWaitFax, toolSendFax, toolMsgOpen, toolHelp};
+    // The login button's tip says what it does now ("ログアウト" while logged in); a screen reader reads its text.
+    connect(toolLogin, &QAction::changed, this, [this] {
+        if (toolLogin->text() != toolLogin->toolTip())
+            toolLogin->setText(toolLogin->toolTip());
+    });
     connect(toolBarMenu, &QToolBar::actionTriggered, this, &Form1::toolBarMenu_ButtonClick);
 
     // The account information sits at the right end of the tool bar row and stays there when the window grows.

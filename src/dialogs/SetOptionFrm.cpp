@@ -1,5 +1,6 @@
 // The options dialog: its frame, the rules that tie controls together, the choosers and the modal showing.
 #include "dialogs/SetOptionFrm.h"
+#include "dialogs/FontScale.h"
 
 #include "dialogs/OptionChooser.h"
 #include "foundation/CommonFuncCls.h"
@@ -72,6 +73,7 @@ SetOptionFrm::SetOptionFrm(QWidget* parent)
 
     tabControl1 = new QTabWidget(this);
     tabControl1->setObjectName(QStringLiteral("tabControl1"));
+    tabControl1->setAccessibleName(QStringLiteral("環境設定のページ"));
     tabGeneral = page(tabControl1, QStringLiteral(" 全般 "), "tabGeneral");
     tabNotice = page(tabControl1, QStringLiteral("着信通知"), "tabNotice");
     tabFolder = page(tabControl1, QStringLiteral(" フォルダ "), "tabFolder");
@@ -103,7 +105,10 @@ SetOptionFrm::SetOptionFrm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabControl1);
     layout->addWidget(buttons);
-    tabControl1->setMinimumWidth(600);
+    // Every tab stays readable: with a larger font the dialog widens instead of hiding tabs behind scroll arrows.
+    tabControl1->setUsesScrollButtons(false);
+    tabControl1->setElideMode(Qt::ElideNone);
+    tabControl1->setMinimumWidth(scaled(600, fontScale(font())));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnChange, &QPushButton::clicked, this, &SetOptionFrm::btnChange_Click);

@@ -1,4 +1,5 @@
 // The pages of the options dialog, top to bottom as the user reads them.
+#include "dialogs/FontScale.h"
 #include "dialogs/SetOptionFrm.h"
 
 #include <QCheckBox>
@@ -89,9 +90,19 @@ QLineEdit* shortText(QWidget* parent, const char* name, int maxLength, int width
 {
     auto* text = named(new QLineEdit(parent), name);
     text->setValidator(new TypedLength(maxLength, text));
-    text->setFixedWidth(width);
+    text->setFixedWidth(scaled(width, fontScale(text->font())));
     text->setAlignment(Qt::AlignRight);
     return text;
+}
+
+// A short number field between two texts: the text after it ("分ごと") is its label, and its name says what the
+// number is, which neither text does alone.
+QLabel* unitLabel(const QString& text, QLineEdit* field, const QString& accessibleName, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    field->setAccessibleName(accessibleName);
+    return label;
 }
 
 QPushButton* browseButton(QWidget* parent, const char* name)
@@ -103,7 +114,9 @@ QPushButton* browseButton(QWidget* parent, const char* name)
 void folderRow(QGridLayout* grid, int row, const QString& caption, QLineEdit* text, QPushButton* button,
                QWidget* parent)
 {
-    grid->addWidget(new QLabel(caption, parent), row, 0);
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(text);
+    grid->addWidget(label, row, 0);
     grid->addWidget(text, row, 1);
     grid->addWidget(button, row, 2);
 }
@@ -155,7 +168,8 @@ void SetOptionFrm::BuildGeneralPage()
     interval->addWidget(IncomingIntervalChk);
     interval->addSpacing(12);
     interval->addWidget(IncomingIntervalTxt);
-    interval->addWidget(new QLabel(QStringLiteral("分ごと（1～720）"), page));
+    interval->addWidget(unitLabel(QStringLiteral("分ごと（1～720）"), IncomingIntervalTxt,
+                                  QStringLiteral("着信確認の間隔（分）"), page));
     interval->addStretch(1);
     layout->addLayout(interval);
     addIndented(layout,
@@ -211,7 +225,8 @@ void SetOptionFrm::BuildNoticePage()
         auto* deletion = new QHBoxLayout;
         deletion->addWidget(RecvPopupDisplayDeletionChk);
         deletion->addWidget(RecvPopupDisplayDeletionTimeTxt);
-        deletion->addWidget(new QLabel(QStringLiteral("秒後（1～60）"), grpPopupDisplay));
+        deletion->addWidget(unitLabel(QStringLiteral("秒後（1～60）"), RecvPopupDisplayDeletionTimeTxt,
+                                      QStringLiteral("自動的に消去するまでの秒数"), grpPopupDisplay));
         deletion->addStretch(1);
         grid->addLayout(deletion, 1, 1);
     }
@@ -254,8 +269,11 @@ void SetOptionFrm::BuildNoticePage()
         file->addWidget(btnRingToneBrowse);
         file->addWidget(btnRingTonePlay);
         grid->addLayout(file, 1, 0, 1, 2);
-        grid->addWidget(wrapped(QStringLiteral("※ ファイルを指定していない場合標準ビープ音が鳴ります。"), grpRingTone),
-                        2, 0, 1, 2);
+        QLabel* fileNote =
+            wrapped(QStringLiteral("※ ファイルを指定していない場合標準ビープ音が鳴ります。"), grpRingTone);
+        fileNote->setBuddy(RecvPopupDisplayRingToneFileNameTxt);
+        RecvPopupDisplayRingToneFileNameTxt->setAccessibleName(QStringLiteral("着信音のファイル"));
+        grid->addWidget(fileNote, 2, 0, 1, 2);
     }
     notice->addWidget(grpRingTone);
     layout->addWidget(pnlNotice);
@@ -348,7 +366,8 @@ void SetOptionFrm::BuildOtherPage()
         limit->addWidget(new QLabel(QStringLiteral("・"), grpAlert));
         limit->addWidget(new QLabel(QStringLiteral("オフライン状態が"), grpAlert));
         limit->addWidget(AlertLimitTxt);
-        limit->addWidget(new QLabel(QStringLiteral("分以上続いた場合、警告画面を表示する"), grpAlert));
+        limit->addWidget(unitLabel(QStringLiteral("分以上続いた場合、警告画面を表示する"), AlertLimitTxt,
+                                   QStringLiteral("警告画面を表示するまでのオフライン状態の時間（分）"), grpAlert));
         limit->addStretch(1);
         alert->addLayout(limit);
         addIndented(alert, wrapped(QStringLiteral("※ この値を0とした場合、警告画面は表示されません"), grpAlert), 1);
@@ -398,6 +417,7 @@ void SetOptionFrm::BuildOtherPage()
         lblAutoDownloadFolder = new QLabel(QStringLiteral("自動ダウンロードフォルダ"), grpAutoDownload);
         AutoDownloadFolderNameTxt = named(new QLineEdit(grpAutoDownload), "AutoDownloadFolderNameTxt");
         btnAutoDownloadBrowse = browseButton(grpAutoDownload, "btnAutoDownloadBrowse");
+        lblAutoDownloadFolder->setBuddy(AutoDownloadFolderNameTxt);
         grid->addWidget(lblAutoDownloadFolder, 1, 0);
         grid->addWidget(AutoDownloadFolderNameTxt, 1, 1);
         grid->addWidget(btnAutoDownloadBrowse, 1, 2);
@@ -408,8 +428,10 @@ void SetOptionFrm::BuildOtherPage()
     grpConnection = named(new QGroupBox(QStringLiteral(" 接続"), page), "grpConnection");
     {
         auto* row = new QHBoxLayout(grpConnection);
-        row->addWidget(new QLabel(QStringLiteral("受信サーバーポート番号"), grpConnection));
+        auto* portLabel = new QLabel(QStringLiteral("受信サーバーポート番号"), grpConnection);
+        row->addWidget(portLabel);
         txtRecvSvrPortNo = named(new QLineEdit(grpConnection), "txtRecvSvrPortNo");
+        portLabel->setBuddy(txtRecvSvrPortNo);
         txtRecvSvrPortNo->setReadOnly(true);
         row->addWidget(txtRecvSvrPortNo);
         chkSSL = named(new QCheckBox(QStringLiteral("SSLを使用する"), grpConnection), "chkSSL");

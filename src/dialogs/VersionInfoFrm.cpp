@@ -1,5 +1,6 @@
 #include "dialogs/VersionInfoFrm.h"
 
+#include "dialogs/FontScale.h"
 #include "fax/AdapterProgram.h"
 #include "platform/gui/DrawnPixmap.h"
 
@@ -73,6 +74,8 @@ QString VersionInfoFrm::GetFaxAdapterVersion(const QString& programPath)
 VersionInfoFrm::VersionInfoFrm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("VersionInfoFrm"));
+    // It has no title text: the name is what a screen reader announces when it opens.
+    setAccessibleName(QStringLiteral("バージョン情報"));
     setModal(true);
     // A window of its own that the task bar leaves out: it belongs to the main window.
     setAttribute(Qt::WA_X11NetWmWindowTypeDialog);
@@ -92,6 +95,7 @@ VersionInfoFrm::VersionInfoFrm(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     picLogo->setObjectName(QStringLiteral("picLogo"));
     picLogo->setPixmap(logo());
     picLogo->setAlignment(Qt::AlignCenter);
+    picLogo->setAccessibleName(QStringLiteral("Tessela"));
     lblTitle = new QLabel(QStringLiteral("Tessela Version"), pnlBack);
     lblTitle->setAlignment(Qt::AlignCenter);
     QFont titleFont = lblTitle->font();
@@ -107,12 +111,14 @@ VersionInfoFrm::VersionInfoFrm(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     txtNotice = new QTextEdit(pnlBack);
     txtNotice->setObjectName(QStringLiteral("txtNotice"));
     txtNotice->setReadOnly(true);
+    txtNotice->setAccessibleName(QStringLiteral("警告"));
     txtNotice->setFrameShape(QFrame::NoFrame);
     txtNotice->setPalette(white);
     txtNotice->setPlainText(
         QStringLiteral("警告：このソフトウェアは著作権法および国際条約により保護されています。"
                        "このソフトウェアの全部または一部を無断で複製、改変、再配布することは禁じられています。"));
-    txtNotice->setFixedHeight(64);
+    const double scale = fontScale(font());
+    txtNotice->setFixedHeight(scaled(64, scale));
     txtNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lblMaker = new QLabel(QStringLiteral("Copyright (C) Norvale. All rights reserved."), pnlBack);
     lblMaker->setAlignment(Qt::AlignCenter);
@@ -130,7 +136,7 @@ VersionInfoFrm::VersionInfoFrm(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pnlBack);
-    setFixedWidth(380);
+    setFixedWidth(scaled(380, scale));
 
     lblVersion->setText(ProgramVersion());
     lblAdapterVersion->setText(QStringLiteral("( Ferrox Version %1 )").arg(GetFaxAdapterVersion()));
@@ -138,10 +144,16 @@ VersionInfoFrm::VersionInfoFrm(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     for (QObject* part : {static_cast<QObject*>(pnlBack), static_cast<QObject*>(picLogo),
                           static_cast<QObject*>(lblVersion), static_cast<QObject*>(txtNotice->viewport())})
         part->installEventFilter(this);
+    // The notice text takes the keyboard (a screen reader reads it from there); without a frame nobody would see it.
+    txtNotice->installEventFilter(this);
 }
 
 bool VersionInfoFrm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == txtNotice && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        txtNotice->setFrameShape(event->type() == QEvent::FocusIn ? QFrame::Box : QFrame::NoFrame);
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         close();
         return true;

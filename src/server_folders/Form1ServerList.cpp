@@ -151,6 +151,7 @@ void Form1::SetCursel()
         for (ClickableLabel* label : labels) {
             label->setBackgroundRole(QPalette::Light);
             label->setForegroundRole(QPalette::WindowText);
+            label->setChecked(false);
         }
         const std::array<QAction*, 6> folderCommands = {mnuE_MakeFolder, mnuE_RenameFolder, mnuE_EraseFolder,
                                                         cmnuE_OMake,     cmnuE_Rename,      cmnuE_DelFolder};
@@ -176,6 +177,7 @@ void Form1::SetCursel()
         ClickableLabel* current = labels[static_cast<size_t>(static_cast<int>(nSelFolder) - 1)];
         current->setBackgroundRole(QPalette::Highlight);
         current->setForegroundRole(QPalette::HighlightedText);
+        current->setChecked(true);
         current->setFocus();
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::SetCursel"), QString::fromLocal8Bit(e.what()));

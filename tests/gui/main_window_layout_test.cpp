@@ -137,7 +137,11 @@ TEST(MainWindowLayout, MessageListColumns)
     const int widths[9] = {0, 0, 0, 0, 0, 139, 126, 133, 82};
     for (int column = 0; column < 9; ++column) {
         EXPECT_EQ(list->headerItem()->text(column), headers[column]) << column;
-        EXPECT_EQ(list->header()->sectionSize(column), widths[column]) << column;
+        // The date column is at least as wide, and wider where the font's bold date needs it.
+        if (column == 5)
+            EXPECT_GE(list->header()->sectionSize(column), widths[column]);
+        else
+            EXPECT_EQ(list->header()->sectionSize(column), widths[column]) << column;
         EXPECT_EQ(list->isColumnHidden(column), column < 5) << column;
     }
     EXPECT_EQ(list->headerItem()->textAlignment(8) & Qt::AlignHorizontal_Mask, Qt::AlignRight);

@@ -1,0 +1,117 @@
+#pragma once
+
+// An X server of our own with a stacking window manager, the real program on it, and key presses sent the way a
+// keyboard sends them (xdotool). For the tests that use the program as a person does.
+
+#include "WaitFor.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace TesselaTest {
+
+// Runs a tool to its end; its output, or empty when it failed.
+inline QByteArray runTool(const QString& program, const QStringList& arguments, bool* ok = nullptr,
+                          int milliseconds = 15000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool done = process.waitForFinished(milliseconds) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    if (ok)
+        *ok = done;
+    return process.readAllStandardOutput();
+}
+
+class XSession
+{
+public:
+    ~XSession() { stop(); }
+
+    // The tools it needs, or the first one missing.
+    static QString missingTool()
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "import"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                return QLatin1String(tool);
+        return {};
+    }
+
+    bool start(ScopedTestEnv& env, const QSize& screen = QSize(1280, 1024))
+    {
+        m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
+        if (!m_server.waitForStarted(10000) || !waitFor([&] { return m_server.canReadLine(); }, 10000, 50))
+            return false;
+        env.set("DISPLAY", QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed()));
+        m_manager.setStandardOutputFile(QProcess::nullDevice());
+        m_manager.setStandardErrorFile(QProcess::nullDevice());
+        m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        return m_manager.waitForStarted(10000) &&
+               waitFor(
+                   [] {
+                       return runTool(QStringLiteral("xprop"),
+                                      {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                           .contains("window id");
+                   },
+                   10000, 100);
+    }
+
+    void stop()
+    {
+        for (QProcess* process : {&m_manager, &m_server}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    // The window that has the keyboard: its title, empty when none has.
+    static QString activeWindowName()
+    {
+        bool ok = false;
+        const QByteArray name = runTool(QStringLiteral("xdotool"),
+                                        {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, &ok);
+        return ok ? QString::fromUtf8(name).trimmed() : QString();
+    }
+
+    // Key presses, as the keyboard sends them to whichever window has the focus.
+    static void keys(const QStringList& keys)
+    {
+        runTool(QStringLiteral("xdotool"),
+                QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
+        QTest::qWait(150);
+    }
+    static void type(const QString& text)
+    {
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    }
+
+    static bool screenshot(const QString& path)
+    {
+        bool ok = false;
+        runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, &ok);
+        return ok;
+    }
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+};
+
+} // namespace TesselaTest

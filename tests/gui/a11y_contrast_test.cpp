@@ -1,0 +1,156 @@
+// The texts the program colours itself, measured on their images under a light and a dark palette: each reads at
+// 4.5:1 or better (the web's accessibility guidelines' level for text).
+
+#include "Form1TestSupport.h"
+#include "app/RecvNotificationFrm.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QPalette>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace KestrelApp;
+using TesselaTest::Form1World;
+
+namespace {
+
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double ratio(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a text on its image: its background is the commonest colour, its text the colour that stands
+// out most from it (the cores of the glyphs; their antialiased edges lie between the two).
+double textContrast(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) & 0xffffff];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, ratio(background, it.key()));
+    return best;
+}
+
+// The text's own rectangle, without the frame a sunken panel draws around it.
+double labelContrast(QLabel* label)
+{
+    return textContrast(label->grab(label->contentsRect()).toImage());
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(75, 75, 80));
+    p.setColor(QPalette::Midlight, QColor(60, 60, 64));
+    p.setColor(QPalette::Mid, QColor(40, 40, 42));
+    p.setColor(QPalette::Dark, QColor(22, 22, 24));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, QColor(38, 110, 200));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 150, 150));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(150, 150, 150));
+    return p;
+}
+
+class Contrast : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = QApplication::palette();
+        if (GetParam())
+            QApplication::setPalette(darkPalette());
+    }
+    void TearDown() override { QApplication::setPalette(m_saved); }
+
+private:
+    QPalette m_saved;
+};
+
+constexpr double kMinimum = 4.5;
+
+TEST_P(Contrast, TheMainWindowsOwnColoursRead)
+{
+    Form1World world;
+    Form1& form = *world.form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.pstrMsgTelNo = QStringLiteral("0312345678");
+
+    const auto expectReadable = [](QLabel* label, const char* what) {
+        EXPECT_GE(labelContrast(label), kMinimum) << what << ": " << label->text().toStdString();
+    };
+    form.UpdateLogIn(false, false);
+    expectReadable(form.lblLoginTelNo, "status line, logged out");
+    expectReadable(form.FolderNameLbl, "status line, logged out");
+    expectReadable(form.lblServerFolder, "folder heading");
+    expectReadable(form.lblLocalFolder, "folder heading");
+    expectReadable(form.lblTimeLimit, "account panel");
+
+    form.blnIsLogIn = true;
+    form.blnIsOnline = false;
+    form.UpdateLogIn(true, false);
+    expectReadable(form.lblLoginTelNo, "status line, offline");
+    expectReadable(form.FolderNameLbl, "status line, offline");
+
+    // The offline list of a service folder, greyed.
+    form.nSelFolder = SEL_FOLDER::MSRecvFax;
+    form.xmlData.nAutoDownload = 0;
+    auto* row = new QTreeWidgetItem(form.MailListLV);
+    row->setText(5, QStringLiteral("2026/12/31 23:59:59"));
+    form.ClickingEnabled(true, false);
+    QCoreApplication::processEvents();
+    const QRect cell = form.MailListLV->visualItemRect(row);
+    ASSERT_FALSE(cell.isEmpty());
+    EXPECT_GE(textContrast(form.MailListLV->viewport()->grab(cell).toImage()), kMinimum) << "offline message list";
+}
+
+TEST_P(Contrast, TheNoticeCaptionsRead)
+{
+    auto* notice = new RecvNotificationFrm;
+    notice->RecvKindSet(true, false, false, false);
+    notice->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(labelContrast(notice->lblFax), kMinimum) << "an announced kind";
+    EXPECT_GE(labelContrast(notice->lblVoice), kMinimum) << "a kind that did not arrive";
+    notice->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, Contrast, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
+
+} // namespace

@@ -1,0 +1,79 @@
+// The real program read through the desktop's accessibility bus, as a screen reader reads it: every control that
+// takes the focus or a click has a name, every edit field a label, and what the eye reads from colours (the current
+// folder, an arrival) is there as a state or a role.
+
+#include "ProgramOnDesktop.h"
+
+using namespace KestrelApp;
+using namespace TesselaTest;
+
+namespace {
+
+using AccessibleTree = ProgramOnDesktop;
+
+TEST_F(AccessibleTree, EveryWindowNamesItsControlsAndLabelsItsFields)
+{
+    const QString dialog = QStringLiteral("dialog");
+
+    // The login dialog at start: both fields are named by their captions.
+    Tree tree = treeWhen([&](const Tree& t) { return t.has(dialog, QStringLiteral("ログイン")); });
+    ASSERT_TRUE(tree.has(dialog, QStringLiteral("ログイン"))) << tree.report();
+    EXPECT_TRUE(tree.problems.isEmpty()) << "login dialog:\n" << tree.report();
+    EXPECT_TRUE(
+        tree.find(QStringLiteral("text"), QStringLiteral("「Kestrel」電話番号"))[QStringLiteral("labelled")].toBool());
+    EXPECT_TRUE(tree.has(QStringLiteral("password text"), QStringLiteral("パスワード")));
+
+    logInByKeys();
+    ASSERT_TRUE(waitFor([&] { return !m_sim.sessionId(kTel).isEmpty(); }, 20000, 100)) << "no login";
+
+    // The main window: the login button says what it does now, and the current folder is a state.
+    const QString logout = QStringLiteral("ログアウト");
+    const QString server = QStringLiteral("Kestrelセンターフォルダ");
+    tree = treeWhen([&](const Tree& t) {
+        return t.has(QStringLiteral("push button"), logout) &&
+               Tree::inState(t.folder(QStringLiteral("メッセージ"), server), QStringLiteral("checked"));
+    });
+    EXPECT_TRUE(tree.problems.isEmpty()) << "main window:\n" << tree.report();
+    EXPECT_TRUE(tree.has(QStringLiteral("push button"), logout));
+    EXPECT_TRUE(Tree::inState(tree.folder(QStringLiteral("メッセージ"), server), QStringLiteral("checked")));
+    EXPECT_FALSE(Tree::inState(tree.folder(QStringLiteral("FAX送信履歴"), server), QStringLiteral("checked")));
+    int folders = 0;
+    for (const QJsonValue& value : tree.objects)
+        folders += value[QStringLiteral("role")].toString() == QStringLiteral("radio button") &&
+                   !value[QStringLiteral("description")].toString().isEmpty();
+    EXPECT_EQ(folders, 6) << "each folder selector is a choice that names its panel";
+    EXPECT_TRUE(tree.has(QStringLiteral("tree"), QStringLiteral("メッセージの一覧")))
+        << tree.named(QStringLiteral("メッセージの一覧"));
+
+    // The options dialog, page by page.
+    XSession::keys({QStringLiteral("alt+s"), QStringLiteral("e")});
+    tree = treeWhen([&](const Tree& t) { return t.has(dialog, QStringLiteral("環境設定")); });
+    ASSERT_TRUE(tree.has(dialog, QStringLiteral("環境設定")));
+    for (int page = 0; page < 7; ++page) {
+        const Tree pageTree = readTree(m_program.processId());
+        EXPECT_TRUE(pageTree.problems.isEmpty()) << "options page " << page + 1 << ":\n" << pageTree.report();
+        XSession::keys({QStringLiteral("ctrl+Tab")});
+    }
+    XSession::keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(
+        waitFor([&] { return !readTree(m_program.processId()).has(dialog, QStringLiteral("環境設定")); }, 10000, 300));
+
+    // The version dialog has no title: its name is what is announced.
+    XSession::keys({QStringLiteral("alt+h"), QStringLiteral("a")});
+    tree = treeWhen([&](const Tree& t) { return t.has(dialog, QStringLiteral("バージョン情報")); });
+    EXPECT_TRUE(tree.has(dialog, QStringLiteral("バージョン情報"))) << tree.report();
+    EXPECT_TRUE(tree.problems.isEmpty()) << "version dialog:\n" << tree.report();
+    XSession::keys({QStringLiteral("Escape")});
+
+    // An arrival: the notice is an alert, and its kind buttons and its close picture are named.
+    ASSERT_FALSE(m_sim.addArrival(kTel, SimFolder::Fax).isEmpty());
+    tree = treeWhen([&](const Tree& t) { return t.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ")); },
+                    90000);
+    ASSERT_TRUE(tree.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ"))) << "no notice read";
+    EXPECT_TRUE(tree.problems.isEmpty()) << "notice:\n" << tree.report();
+    const QJsonObject fax = tree.find(QStringLiteral("push button"), QStringLiteral("FAX"));
+    EXPECT_TRUE(Tree::inState(fax, QStringLiteral("enabled")) && Tree::inState(fax, QStringLiteral("focusable")));
+    EXPECT_TRUE(tree.has(QStringLiteral("push button"), QStringLiteral("閉じる")));
+}
+
+} // namespace

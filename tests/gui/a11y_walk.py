@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Reads the windows of one program through the desktop's accessibility bus, as a screen reader does.
+
+Usage: a11y_walk.py PID
+Prints one JSON object: "objects", every showing object of the program's windows (role, name, description, states,
+whether a label names it, the number of columns of a table), and "problems", each a showing object that takes the
+focus or a click and has no name, or an edit field that no label names.
+"""
+import json
+import sys
+
+import pyatspi
+
+CLICK_ACTIONS = {"press", "click", "activate", "toggle", "jump"}
+EDIT_ROLES = {pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_SPIN_BUTTON}
+# Items of a list or a table are named by their text, which may rightly be empty (an empty cell).
+ITEM_ROLES = {pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM}
+MAX_OBJECTS = 4000
+
+
+def actions(obj):
+    try:
+        action = obj.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def labelled(obj):
+    for relation in obj.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+            return True
+    return False
+
+
+def columns(obj):
+    try:
+        return obj.queryTable().nColumns
+    except NotImplementedError:
+        return None
+
+
+def path_of(obj):
+    parts = []
+    while obj is not None and obj.getRole() != pyatspi.ROLE_APPLICATION:
+        parts.append("%s[%s]" % (obj.getRoleName(), obj.name))
+        obj = obj.parent
+    return " / ".join(reversed(parts))
+
+
+def walk(app):
+    objects, problems = [], []
+    stack = [app.getChildAtIndex(i) for i in reversed(range(app.childCount))]
+    while stack and len(objects) < MAX_OBJECTS:
+        obj = stack.pop()
+        if obj is None:
+            continue
+        states = obj.getState()
+        if not states.contains(pyatspi.STATE_SHOWING):
+            continue
+        role = obj.getRole()
+        entry = {
+            "role": obj.getRoleName(),
+            "name": obj.name,
+            "description": obj.description,
+            "states": [pyatspi.stateToString(s) for s in states.getStates()],
+            "labelled": labelled(obj),
+        }
+        n = columns(obj)
+        if n is not None:
+            entry["columns"] = n
+            entry["headers"] = [obj.queryTable().getColumnDescription(c) for c in range(n)]
+        objects.append(entry)
+        if role not in ITEM_ROLES:
+            clickable = states.contains(pyatspi.STATE_FOCUSABLE) or CLICK_ACTIONS & set(actions(obj))
+            if clickable and not obj.name.strip():
+                problems.append("no name: " + path_of(obj))
+        if role in EDIT_ROLES and states.contains(pyatspi.STATE_EDITABLE) and not entry["labelled"]:
+            problems.append("edit field without a label: " + path_of(obj))
+        # A table's rows are its data, not controls: its header and first rows are enough.
+        count = obj.childCount if role not in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) else min(obj.childCount, 40)
+        stack.extend(obj.getChildAtIndex(i) for i in reversed(range(count)))
+    return objects, problems
+
+
+def main():
+    pid = int(sys.argv[1])
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                objects, problems = walk(app)
+                json.dump({"objects": objects, "problems": problems}, sys.stdout, ensure_ascii=False)
+                return 0
+        except Exception:  # an application that ended while it was asked
+            continue
+    json.dump({"objects": [], "problems": ["the program is not on the accessibility bus"]}, sys.stdout)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
