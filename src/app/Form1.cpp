@@ -217,7 +217,12 @@ void Form1::ClickingEnabled(bool bEnabled, bool bCMenuEnabled)
             ApplyMailListLook();
         }
     }
+    // The options' reactions open and close the gate themselves, so the dialog is not offered inside an operation.
+    mnuS_Env->setEnabled(bCMenuEnabled);
     g_bCMenuClickEnabled = bCMenuEnabled;
+    // An activation that waited for the operation runs once it has returned to the event loop.
+    if (bCMenuEnabled && bActivationPutOff)
+        QTimer::singleShot(0, this, &Form1::RunPutOffActivation);
 }
 
 void Form1::ApplyMailListLook()

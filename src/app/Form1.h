@@ -134,6 +134,8 @@ public:
     bool bPutOffWorkRunning = false;
     int nServerRefreshDepth = 0;
     int nPutOffServerRefresh = 0; // the refresh method waiting for the running pass or refresh; 0: none
+    // An activation that came while the busy gate was closed: it acts on the marker once the gate opens.
+    bool bActivationPutOff = false;
 
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
     int nFormHeight = 0;
@@ -277,6 +279,7 @@ public:
     void HideProcessingMsg();
     void ClickingEnabled(bool bEnabled, bool bCMenuEnabled);
     void Form1_Activated();
+    void RunPutOffActivation();
     void Form1_HandleCreated();
     void Form1_Resize();
     bool GetAutoUpdateInfo() const;

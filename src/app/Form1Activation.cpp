@@ -63,6 +63,13 @@ void Form1::Form1_Activated()
             SetFaxAdapterEnabled(true);
         }
 
+        // An operation holds the busy gate and lets events through (a transfer, a print job, a message box): the
+        // marker waits for it to end. Acted on now, it would refresh or switch the folder inside that operation.
+        if (blnIsLogIn && !Tag.isEmpty() && !g_bCMenuClickEnabled) {
+            bActivationPutOff = true;
+            g_bReStart = false;
+            return;
+        }
         if (blnIsLogIn) {
             if (GetAutoUpdateInfo()) {
                 if (Tag == TagNewFax) {
@@ -101,6 +108,17 @@ void Form1::Form1_Activated()
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("Form1_Activated"), QString::fromLocal8Bit(e.what()));
     }
+}
+
+void Form1::RunPutOffActivation()
+{
+    // Closed again before this ran: the next opening of the gate comes back here.
+    if (!bActivationPutOff || !g_bCMenuClickEnabled)
+        return;
+    bActivationPutOff = false;
+    // A window hidden meanwhile keeps its marker for the next showing.
+    if (isVisible())
+        Form1_Activated();
 }
 
 void Form1::Form1_HandleCreated()

@@ -112,6 +112,9 @@ bool removeAutoDownloadUserDir(const QString& telNo, const QString& oldUser, con
 void Form1::mnuS_Env_Click()
 {
     Form1Log::Start("mnuS_Env_Click");
+    // Its reactions stop the polling and close the busy gate: inside a running operation they would end it early.
+    if (!g_bCMenuClickEnabled)
+        return;
     try {
         // What the reactions compare with.
         const QString oldDataFolder = xmlData.pstrFaxSendDataFolderName;
@@ -146,6 +149,8 @@ void Form1::mnuS_Env_Click()
         }
 
         const bool timerWasActive = CheckArrivedMailTmr->isActive();
+        // Left as found, as the refresh leaves it.
+        const bool gateWasOpen = g_bCMenuClickEnabled;
         if (loggedIn) {
             CheckArrivedMailTmr->stop();
             ClickingEnabled(false, false);
@@ -188,7 +193,7 @@ void Form1::mnuS_Env_Click()
         if (loggedIn) {
             if (timerWasActive)
                 CheckArrivedMailTmr->start();
-            ClickingEnabled(true, true);
+            ClickingEnabled(gateWasOpen, gateWasOpen);
         }
 
         // 6. The status window.

@@ -70,6 +70,9 @@ void Form1::BuildMainMenu()
     mnuSet->setObjectName(QStringLiteral("mnuSet"));
     mnuS_Env = item(mnuSet, QStringLiteral("環境設定(&E)"), "mnuS_Env", this, &Form1::mnuS_Env_Click);
     mnuS_Fax = item(mnuSet, QStringLiteral("Ferrox設定(&F)"), "mnuS_Fax", this, &Form1::mnuS_Fax_Click);
+    // The adapter's settings open in the adapter's own window: until the adapter has made that window known, the item
+    // would do nothing, so it is not offered.
+    connect(mnuSet, &QMenu::aboutToShow, this, [this] { mnuS_Fax->setEnabled(blnIsLogIn && hAdapterWnd != 0); });
 
     mnuHelp = mainMenu->addMenu(QStringLiteral("ヘルプ(&H)"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));

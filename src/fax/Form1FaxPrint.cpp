@@ -7,6 +7,7 @@
 #include "platform/Cp932.h"
 #include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
+#include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
@@ -236,15 +237,16 @@ bool Form1::SelectFilePrint(QTreeWidget* pMailListLV)
             folder = GetPrintFolderName();
             QStringList paths;
             bool refused = false;
-            const bool server = IsServerFolder(nSelFolder);
-            QList<QTreeWidgetItem*> rows;
-            for (int i = 0; i < pMailListLV->topLevelItemCount(); ++i) {
-                if (pMailListLV->topLevelItem(i)->isSelected())
-                    rows.append(pMailListLV->topLevelItem(i));
-            }
+            const SEL_FOLDER printFolder = nSelFolder;
+            const bool server = IsServerFolder(printFolder);
+            // The rows are read now and never kept: downloads, message boxes and the job's wait let events through,
+            // and an adapter message or a refresh in between refills the list.
+            const QStringList ids = MailRowKeys::Selected(pMailListLV, ColMessageId);
+            const QStringList filePaths = MailRowKeys::Selected(pMailListLV, ColFilePath);
+            const QStringList detailIds = MailRowKeys::Selected(pMailListLV, ColSendDetailId);
             if (server) {
                 std::vector<stDataList> records;
-                for (const QTreeWidgetItem* row : rows) {
+                for (qsizetype i = 0; i < ids.size(); ++i) {
                     if (xmlData.nFaxFormat == 1) {
                         MessageBox::ask(QStringLiteral("FAX印刷ではPDF形式のものは印刷されません"),
                                         QStringLiteral("Tessela"), MsgIcon::Warning, MsgButtons::Ok);
@@ -252,17 +254,16 @@ bool Form1::SelectFilePrint(QTreeWidget* pMailListLV)
                         break;
                     }
                     stDataList record;
-                    setFieldText(record.szReceive_id, Platform::toCp932(row->text(ColMessageId)));
-                    setFieldText(record.szFilePath, Platform::toCp932(row->text(ColFilePath)));
-                    record.nSend_detail_id = row->text(ColSendDetailId).toInt();
+                    setFieldText(record.szReceive_id, Platform::toCp932(ids[i]));
+                    setFieldText(record.szFilePath, Platform::toCp932(filePaths[i]));
+                    record.nSend_detail_id = detailIds[i].toInt();
                     records.push_back(record);
                 }
                 if (!refused && !records.empty())
                     paths = GetAttachedFileHttp(records.data(), static_cast<int>(records.size()))
                                 .split(QLatin1Char('|'), Qt::SkipEmptyParts);
             } else {
-                for (const QTreeWidgetItem* row : std::as_const(rows)) {
-                    const QString path = row->text(ColFilePath);
+                for (const QString& path : filePaths) {
                     if (QFileInfo(path).isFile())
                         paths.append(path);
                 }
@@ -272,15 +273,17 @@ bool Form1::SelectFilePrint(QTreeWidget* pMailListLV)
                 PrintFolder::CopyInto(folder, paths);
                 statusBarPanels[0]->setText(QStringLiteral("印刷中・・・"));
                 if (FaxPrint(folder)) {
-                    // Clicks reach the list while the job runs; the marks go to the rows that were printed.
-                    pMailListLV->clearSelection();
-                    for (QTreeWidgetItem* row : rows)
-                        row->setSelected(true);
-                    if (server) {
-                        OpenUnOpenedMail(false);
-                        UpdateTaskTrayIcon(-1);
-                    } else {
-                        SetReadSelectLocalFile(true);
+                    // Clicks reach the list while the job runs: the marks go to the rows that were printed, found
+                    // again; a row that has gone meanwhile is skipped, and so are all when the list shows another
+                    // folder now.
+                    if (nSelFolder == printFolder) {
+                        MailRowKeys::Reselect(pMailListLV, server ? ColMessageId : ColFilePath, server ? ids : paths);
+                        if (server) {
+                            OpenUnOpenedMail(false);
+                            UpdateTaskTrayIcon(-1);
+                        } else {
+                            SetReadSelectLocalFile(true);
+                        }
                     }
                     result = true;
                 } else {

@@ -7,6 +7,7 @@
 #include "local_folders/FileListClipboard.h"
 #include "local_folders/LocalPaste.h"
 #include "platform/Cp932.h"
+#include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
 
@@ -142,22 +143,26 @@ bool Form1::CopyClipboard()
     Form1Log::Start("CopyClipboard");
     try {
         FileListClipboard::SetText(QString());
-        const bool server = EditMenuRule::IsServerFolder(nSelFolder);
-        const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+        const SEL_FOLDER folder = nSelFolder;
+        const bool server = EditMenuRule::IsServerFolder(folder);
+        // The rows are read now and never kept: the downloads let events through, which may refill the list.
+        const QStringList ids = MailRowKeys::Selected(MailListLV, ColMessageId);
+        if (ids.isEmpty())
+            return false;
         std::vector<stDataList> records;
         if (server) {
-            records.resize(static_cast<size_t>(rows.size()));
-            for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QStringList filePaths = MailRowKeys::Selected(MailListLV, ColFilePath);
+            const QStringList detailIds = MailRowKeys::Selected(MailListLV, ColSendDetailId);
+            records.resize(static_cast<size_t>(ids.size()));
+            for (qsizetype i = 0; i < ids.size(); ++i) {
                 stDataList& record = records[static_cast<size_t>(i)];
-                setFieldText(record.szReceive_id, Platform::toCp932(rows[i]->text(ColMessageId)));
-                setFieldText(record.szFilePath, Platform::toCp932(rows[i]->text(ColFilePath)));
-                record.nSend_detail_id = rows[i]->text(ColSendDetailId).toInt();
+                setFieldText(record.szReceive_id, Platform::toCp932(ids[i]));
+                setFieldText(record.szFilePath, Platform::toCp932(filePaths[i]));
+                record.nSend_detail_id = detailIds[i].toInt();
             }
         }
-        if (rows.isEmpty())
-            return false;
         statusBarPanels[0]->setText(QStringLiteral("コピー処理中・・・"));
-        if (nSelFolder == SEL_FOLDER::RecvFax)
+        if (folder == SEL_FOLDER::RecvFax)
             SetReadSelectLocalFile(true);
 
         QStringList paths;
@@ -165,12 +170,13 @@ bool Form1::CopyClipboard()
             paths = GetAttachedFileHttp(records.data(), static_cast<int>(records.size()))
                         .split(QLatin1Char('|'), Qt::SkipEmptyParts);
         } else {
-            for (const QTreeWidgetItem* row : rows)
-                paths << row->text(ColFilePath);
+            // As the read marks have renamed them.
+            paths = MailRowKeys::Selected(MailListLV, ColFilePath);
         }
         FileListClipboard::SetFileList(paths);
 
-        if (server) {
+        if (server && nSelFolder == folder) {
+            MailRowKeys::Reselect(MailListLV, ColMessageId, ids);
             MarkSelectedServerRows(false);
             UpdateTaskTrayIcon(-1);
         }

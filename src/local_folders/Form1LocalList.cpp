@@ -9,6 +9,7 @@
 #include "local_folders/LocalFileName.h"
 #include "local_folders/LocalFolderLayout.h"
 #include "local_folders/LocalReadMark.h"
+#include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerListCells.h"
 
 #include <QDir>
@@ -197,25 +198,28 @@ bool Form1::ShowFileReNameDlg()
 {
     Form1Log::Start("ShowFileReNameDlg");
     try {
-        const QList<QTreeWidgetItem*> rows = SelectedMailRows();
-        if (rows.size() != 1)
+        const QStringList selected = MailRowKeys::Selected(MailListLV, ColFilePath);
+        if (selected.size() != 1)
             return false;
-        QTreeWidgetItem* row = rows.front();
+        // The dialog lets events through, which may refill the list: its row is found again by path afterwards.
+        const QString path = selected.front();
         FileReNameFrm dialog(this);
-        if (!dialog.ShowFileReNameFrm(row->text(ColFilePath), row->text(ColFileName)))
+        if (!dialog.ShowFileReNameFrm(path, MailRowKeys::Selected(MailListLV, ColFileName).value(0)))
             return false;
-        QFile file(row->text(ColFilePath));
+        QFile file(path);
         if (!file.rename(dialog.pstrNewFilePath)) {
             Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::ShowFileReNameDlg"),
                             file.fileName() + QStringLiteral(": ") + file.errorString());
             return false;
         }
-        LocalFileColumns columns;
-        LocalFileName::FileNameIsDivided(dialog.pstrNewFilePath, columns, pstrMsgTelNo);
-        row->setText(ColFilePath, dialog.pstrNewFilePath);
-        row->setText(ColFileName, dialog.pstrNewFileName);
-        row->setText(ColDate, LocalFileName::DateCellText(columns.dateText));
-        row->setText(ColTelNo, columns.telNo);
+        if (QTreeWidgetItem* row = MailRowKeys::Find(MailListLV, ColFilePath, path)) {
+            LocalFileColumns columns;
+            LocalFileName::FileNameIsDivided(dialog.pstrNewFilePath, columns, pstrMsgTelNo);
+            row->setText(ColFilePath, dialog.pstrNewFilePath);
+            row->setText(ColFileName, dialog.pstrNewFileName);
+            row->setText(ColDate, LocalFileName::DateCellText(columns.dateText));
+            row->setText(ColTelNo, columns.telNo);
+        }
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::ShowFileReNameDlg"), QString::fromLocal8Bit(e.what()));
         return false;
@@ -226,12 +230,11 @@ bool Form1::ShowFileReNameDlg()
 
 bool Form1::OpenSelectLocalFile()
 {
-    const QList<QTreeWidgetItem*> rows = SelectedMailRows();
-    if (rows.isEmpty())
+    if (MailListLV->selectedItems().isEmpty())
         return false;
     SetReadSelectLocalFile(true);
-    // Column 1 as it is after the renaming.
-    return OpenFile(rows.front()->text(ColFilePath));
+    // Column 1 as it is after the renaming, read from the row as it is now.
+    return OpenFile(GetFileFullPassLV(MailListLV));
 }
 
 bool Form1::SelectMailDelete()

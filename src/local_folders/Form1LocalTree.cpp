@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cerrno>
 #include <exception>
@@ -50,6 +51,17 @@ void fillNode(QTreeWidgetItem* node, const QString& folder, QSet<QString>& onPat
         child->setExpanded(false);
     }
     onPath.remove(canonical);
+}
+
+// The node showing a folder, looked up again after a dialog or a confirmation: while it was open the tree may have
+// been built anew (a logout by the polling, a new data folder), freeing the node the command began with.
+QTreeWidgetItem* nodeOfFolder(const Form1& form, const QString& folder)
+{
+    for (QTreeWidgetItemIterator it(form.LocalFolderTV); *it; ++it) {
+        if (form.LocalTreeNodeFolder(*it) == folder)
+            return *it;
+    }
+    return nullptr;
 }
 
 // The platform's reason for a failed folder operation on a path, as an exception would carry it.
@@ -207,10 +219,10 @@ bool Form1::ShowCreateFolderDlg()
 {
     Form1Log::Start("ShowCreateFolderDlg");
     try {
-        QTreeWidgetItem* node = LocalFolderTV->currentItem();
-        if (node == nullptr)
+        const QTreeWidgetItem* current = LocalFolderTV->currentItem();
+        if (current == nullptr)
             return false;
-        const QString folder = LocalTreeNodeFolder(node);
+        const QString folder = LocalTreeNodeFolder(current);
         MakeFolderFrm dialog(this);
         dialog.pstrRootFolder = folder;
         if (dialog.ShowMakeFolderFrm(QString())) {
@@ -222,11 +234,13 @@ bool Form1::ShowCreateFolderDlg()
                     Form1Log::Error(pstrMsgTelNo, Form1Log::Name("ShowCreateFolderDlg"), text);
                     return false;
                 }
-                {
-                    const QSignalBlocker quiet(LocalFolderTV);
-                    SetLocalTVOnSelectNode(node);
+                if (QTreeWidgetItem* node = nodeOfFolder(*this, folder)) {
+                    {
+                        const QSignalBlocker quiet(LocalFolderTV);
+                        SetLocalTVOnSelectNode(node);
+                    }
+                    node->setExpanded(true);
                 }
-                node->setExpanded(true);
             }
         }
     } catch (const std::exception& e) {
@@ -242,12 +256,12 @@ bool Form1::ShowRenameFolderDlg()
 {
     Form1Log::Start("ShowRenameFolderDlg");
     try {
-        QTreeWidgetItem* node = LocalFolderTV->currentItem();
-        if (node == nullptr || node->parent() == nullptr)
+        const QTreeWidgetItem* current = LocalFolderTV->currentItem();
+        if (current == nullptr || current->parent() == nullptr)
             return false;
-        const QString oldPath = LocalTreeNodeFolder(node);
+        const QString oldPath = LocalTreeNodeFolder(current);
         MakeFolderFrm dialog(this);
-        if (dialog.ShowMakeFolderFrm(node->text(0))) {
+        if (dialog.ShowMakeFolderFrm(current->text(0))) {
             const QString newPath = LocalFolderLayout::GetLastPathFromFullPass(oldPath) + dialog.pstrFolderName;
             if (QFileInfo(newPath).isDir()) {
                 msgCls.LocalMsaage(QStringLiteral("同じ名前のフォルダが存在しています。"));
@@ -261,7 +275,8 @@ bool Form1::ShowRenameFolderDlg()
                     Form1Log::Error(pstrMsgTelNo, Form1Log::Name("ShowRenameFolderDlg"), text);
                     return false;
                 }
-                node->setText(0, dialog.pstrFolderName);
+                if (QTreeWidgetItem* node = nodeOfFolder(*this, oldPath))
+                    node->setText(0, dialog.pstrFolderName);
             }
             SetLocalMailLV(newPath);
         }
@@ -278,14 +293,15 @@ bool Form1::ShowDeleteFolderMsg()
 {
     Form1Log::Start("ShowDeleteFolderMsg");
     try {
-        QTreeWidgetItem* node = LocalFolderTV->currentItem();
-        if (node == nullptr || node->parent() == nullptr)
+        const QTreeWidgetItem* current = LocalFolderTV->currentItem();
+        if (current == nullptr || current->parent() == nullptr)
             return false;
-        const QString path = LocalTreeNodeFolder(node);
+        const QString path = LocalTreeNodeFolder(current);
+        const QString parentPath = LocalTreeNodeFolder(current->parent());
         CommonShell::Shell::MoveTrashBox({path}, pstrMsgTelNo);
         const QFileInfo after(path);
-        if (!after.exists() && !after.isSymLink()) {
-            QTreeWidgetItem* parent = node->parent();
+        QTreeWidgetItem* parent = nodeOfFolder(*this, parentPath);
+        if (!after.exists() && !after.isSymLink() && parent != nullptr) {
             LocalFolderTV->setCurrentItem(parent);
             {
                 const QSignalBlocker quiet(LocalFolderTV);

@@ -4,6 +4,7 @@
 #include "app/Form1Log.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
@@ -74,19 +75,28 @@ bool Form1::DeleteServerMail()
         Form1Log::End("DeleteServerMail");
         return true;
     }
-    if (folder == SEL_FOLDER::MSRecvFax || folder == SEL_FOLDER::MSMessage) {
-        qint32* count = nullptr;
-        stDataList* list = ServerFolderList(folder, &count);
+    qint32* count = nullptr;
+    stDataList* list = ServerFolderList(folder, &count);
+    // The request let events through: the deleted messages are found again by id, and the list is redrawn only
+    // while it still shows their folder.
+    if (list && nSelFolder == folder) {
+        MailRowKeys::Reselect(MailListLV, ColMessageId, ids);
         SetDeletetoDataList(MailListLV, list, *count);
         SetSVMailLV(list, *count, MailListLV);
+        MailListLV->clearSelection();
+        const int select = SelectionAfterDelete(highest, MailListLV->topLevelItemCount());
+        if (QTreeWidgetItem* row = select >= 0 ? MailListLV->topLevelItem(select) : nullptr) {
+            MailListLV->setCurrentItem(row);
+            row->setSelected(true);
+        }
+    } else if (list) {
+        QList<QByteArray> deleted;
+        for (const QString& id : std::as_const(ids))
+            deleted.append(Platform::toCp932(id));
+        ServerDataList::RemoveRecords(list, *count, deleted);
+    }
+    if (list)
         UpdateUnReadCount(folder);
-    }
-    MailListLV->clearSelection();
-    const int select = SelectionAfterDelete(highest, MailListLV->topLevelItemCount());
-    if (QTreeWidgetItem* row = select >= 0 ? MailListLV->topLevelItem(select) : nullptr) {
-        MailListLV->setCurrentItem(row);
-        row->setSelected(true);
-    }
     UpdateTaskTrayIcon(-1);
     Form1Log::End("DeleteServerMail");
     return true;

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "server_folders/AttachmentFileName.h"
 #include "server_folders/FaxViewerChoice.h"
+#include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
@@ -85,8 +86,10 @@ void Form1::MailListLV_DoubleClick()
         }
         case SEL_FOLDER::MSRecvFax:
         case SEL_FOLDER::MSMessage: {
+            const SEL_FOLDER folder = nSelFolder;
+            const QString id = GetReceive_idFromListView(MailListLV);
             stDataList record;
-            setFieldText(record.szReceive_id, Platform::toCp932(GetReceive_idFromListView(MailListLV)));
+            setFieldText(record.szReceive_id, Platform::toCp932(id));
             setFieldText(record.szFilePath, Platform::toCp932(GetFilepathFromListView(MailListLV)));
             record.nSend_detail_id = GetSend_detail_idFromListView(MailListLV).toInt();
             QString path;
@@ -96,8 +99,10 @@ void Form1::MailListLV_DoubleClick()
             }
             if (!path.isEmpty()) {
                 OpenFile(path);
-                // The service was told at the download: the message is read even when no program opened it.
-                MarkSelectedServerRows(false);
+                // The service was told at the download: the message is read even when no program opened it. The
+                // mark goes to its row as it is found now, after the events of the download.
+                if (nSelFolder == folder && MailRowKeys::Reselect(MailListLV, ColMessageId, {id}) > 0)
+                    MarkSelectedServerRows(false);
             }
             break;
         }
@@ -209,16 +214,18 @@ bool Form1::OpenUnOpenedMail(bool bFlg)
 {
     Form1Log::Start("OpenUnOpenedMail");
     try {
-        const QList<QTreeWidgetItem*> rows = SelectedMailRows();
-        QStringList ids;
-        for (QTreeWidgetItem* row : rows)
-            ids.append(row->text(ColMessageId));
-        if (!ids.isEmpty() && (nSelFolder == SEL_FOLDER::MSRecvFax || nSelFolder == SEL_FOLDER::MSMessage)) {
-            const QByteArray type = nSelFolder == SEL_FOLDER::MSRecvFax ? "fax" : "msg";
+        const SEL_FOLDER folder = nSelFolder;
+        const QStringList ids = MailRowKeys::Selected(MailListLV, ColMessageId);
+        if (!ids.isEmpty() && (folder == SEL_FOLDER::MSRecvFax || folder == SEL_FOLDER::MSMessage)) {
+            const QByteArray type = folder == SEL_FOLDER::MSRecvFax ? "fax" : "msg";
             // What the service answers does not change the marks here.
             httpCov.OpenUnOpenedMsg(IdListText(ids, "id_list[]"), type, bFlg);
         }
-        MarkSelectedServerRows(bFlg);
+        // The request let events through: the rows are found again by id.
+        if (nSelFolder == folder) {
+            MailRowKeys::Reselect(MailListLV, ColMessageId, ids);
+            MarkSelectedServerRows(bFlg);
+        }
         UpdateTaskTrayIcon(-1);
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenUnOpenedMail"), what(e));

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <QScopeGuard>
@@ -248,6 +249,38 @@ TEST_F(OptionsReactions, ALogoutWhileTheDialogIsOpenStoresNothing)
     EXPECT_EQ(form->xmlData.nIncomingInterval, 0);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("設定は保存されませんでした")));
+}
+
+TEST_F(OptionsReactions, NotOfferedWhileAnOperationHoldsTheGateAndOkLeavesTheGateAsItWas)
+{
+    int opened = 0;
+    const SetOptionFrm::ScopedDriver driver([&](SetOptionFrm& d) {
+        ++opened;
+        d.show();
+        d.IncomingIntervalChk->setChecked(true);
+        d.IncomingIntervalTxt->setText(QStringLiteral("5"));
+        d.btnOK->click();
+    });
+    // An operation (a print waiting for the scheduler) holds the gate; a change of the connection state in the
+    // middle of it applies the login controls again.
+    form->ClickingEnabled(false, false);
+    form->SetLoginControl(true, true, 0);
+    EXPECT_FALSE(form->mnuS_Env->isEnabled());
+    form->mnuS_Env->trigger();
+    form->mnuS_Env_Click();
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(KestrelApp::g_bCMenuClickEnabled);
+    EXPECT_FALSE(form->toolBarMenu->isEnabled());
+    EXPECT_EQ(form->xmlData.nIncomingInterval, 0);
+
+    // The operation ended: offered again, and its OK leaves the gate open.
+    form->ClickingEnabled(true, true);
+    ASSERT_TRUE(form->mnuS_Env->isEnabled());
+    form->mnuS_Env->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(form->xmlData.nIncomingInterval, 1);
+    EXPECT_TRUE(KestrelApp::g_bCMenuClickEnabled);
+    EXPECT_TRUE(form->toolBarMenu->isEnabled());
 }
 
 // Moving a mirror to another file system copies, compares and only then removes the source.

@@ -1,6 +1,7 @@
 // Pictures of the options dialog's seven pages and of the version dialog, taken from the screen. Runs only when
 // TESSELA_SCREENSHOT_DIR names the folder to write them to and the display is a real X server (Xvfb):
 //   QT_QPA_PLATFORM=xcb DISPLAY=:N TESSELA_SCREENSHOT_DIR=docs/screenshots gui_dialogs_screenshots_test
+#include "LocalFoldersTestSupport.h"
 #include "dialogs/SetOptionFrm.h"
 #include "dialogs/VersionInfoFrm.h"
 #include "foundation/RegCls.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -37,6 +40,14 @@ bool grabScreen(const QWidget& window, const QString& file)
     return QProcess::execute(QStringLiteral("import"),
                              {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"), crop,
                               QDir(outputDir()).filePath(file)}) == 0;
+}
+
+// The whole screen, as the X server shows it.
+bool grabWholeScreen(const QString& file)
+{
+    QTest::qWait(500);
+    return QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                        QDir(outputDir()).filePath(file)}) == 0;
 }
 
 class Screenshots : public ::testing::Test
@@ -94,6 +105,39 @@ TEST_F(Screenshots, VersionDialog)
     VersionInfoFrm dialog;
     dialog.ShowVersionInfoFrm();
     VersionInfoFrm::SetDriver(nullptr);
+}
+
+TEST_F(Screenshots, SettingsMenuWhileAnOperationRuns)
+{
+    // The options dialog is not offered while a print or a refresh holds the busy gate; the menu opened as the
+    // keyboard opens it, in the default look and in a dark one with a larger font.
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    for (const bool dark : {false, true}) {
+        if (dark) {
+            QPalette night(QColor(60, 60, 60), QColor(40, 40, 40));
+            for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                night.setColor(role, QColor(230, 230, 230));
+            night.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+            night.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+            night.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+            QApplication::setPalette(night);
+            QFont large = font;
+            large.setPointSizeF(font.pointSizeF() * 1.5);
+            QApplication::setFont(large);
+        }
+        TesselaTest::LocalWorld w;
+        w.logIn();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
+        w.form->ShowProcessingMsg(QStringLiteral("印刷中です。しばらくお待ちください．．．"), false);
+        w.form->ClickingEnabled(false, false);
+        w.form->mainMenu->setActiveAction(w.form->mnuSet->menuAction());
+        EXPECT_TRUE(grabWholeScreen(dark ? QStringLiteral("settings-menu-busy-dark.png")
+                                         : QStringLiteral("settings-menu-busy.png")));
+        w.form->mnuSet->hide();
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+    }
 }
 
 } // namespace

@@ -364,3 +364,57 @@ TEST_F(FaxPrinting, NoFreePrintFolderNameIsAClearMessageNotAnEndlessSearch)
     for (int n = 1; n <= 999; ++n)
         QFile::remove(work + QStringLiteral("AutoPrint%1").arg(n));
 }
+
+TEST(FaxPrintingLocal, AFaxArrivingDuringTheJobRefillsTheListAndTheMarksGoToThePrintedFilesStillThere)
+{
+    const QString why = TesselaTest::cupsUnavailable();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TesselaTest::LocalWorld w;
+    Platform::Clock::install(nullptr);
+    TestQueue queue;
+    ASSERT_TRUE(queue.made());
+    const ScopedDefaultPrinter defaultPrinter(queue.name());
+    Platform::CupsFaxPrinter printer;
+    w.logIn();
+    w.form->xmlData.nLocalRecvFaxForward = 0;
+    const auto unread = [](const QString& stamp) { return stamp + QStringLiteral("_0312345678_N.tif"); };
+    const auto read = [](const QString& stamp) { return stamp + QStringLiteral("_0312345678.tif"); };
+    const QString kept = QStringLiteral("20120315123456");
+    const QString other = QStringLiteral("20120316123456");
+    const QString gone = QStringLiteral("20120317123456");
+    const QString arrived = QStringLiteral("20120318123456");
+    const QString recv = w.recv() + QLatin1Char('/');
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(recv + unread(kept), {1728, 1100, 204, 98, 3, 1}));
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(recv + unread(other), {1728, 1100, 204, 98, 3, 1}));
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(recv + unread(gone), {1728, 1100, 204, 98, 3, 2}));
+    w.form->lblRecvFax_Click();
+    w.select({unread(kept), unread(gone)});
+    // While the job waits for the scheduler: one printed fax is taken away, the adapter receives another and says
+    // so, and the list is filled afresh from the folder.
+    bool refilled = false;
+    QTimer::singleShot(0, w.form.get(), [&] {
+        QFile::remove(recv + unread(gone));
+        TesselaTest::writeFaxTiff(recv + unread(arrived), {1728, 1100, 204, 98, 3, 1});
+        w.form->WndProc(w.form->lWM_User_KESTREL, 3, 0);
+        refilled = w.row(unread(arrived)) != nullptr;
+    });
+
+    Platform::FaxPrintCom::install(&printer);
+    w.form->mnuF_Print_Click();
+    Platform::FaxPrintCom::install(nullptr);
+
+    EXPECT_TRUE(refilled);
+    EXPECT_TRUE(w.boxes.shown().empty());
+    EXPECT_EQ(queue.pages(), 1 + 2);
+    // The printed fax still there is read; the one taken away is not made again; the others stay unread.
+    QStringList files = QDir(w.recv()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{read(kept), unread(other), unread(arrived)}));
+    EXPECT_EQ(w.listedNames(), files);
+    QStringList selected;
+    for (const QTreeWidgetItem* row : w.form->MailListLV->selectedItems())
+        selected << row->text(7);
+    EXPECT_EQ(selected, QStringList{read(kept)});
+    EXPECT_TRUE(KestrelApp::g_bCMenuClickEnabled);
+}

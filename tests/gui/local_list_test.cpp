@@ -5,11 +5,15 @@
 #include "dialogs/ClickableLabel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -193,6 +197,32 @@ TEST(LocalListTest, RenamingAFileWithTheKeyCombination)
     pressInList(*w.form, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(opened);
+}
+
+TEST(LocalListTest, TheRenamedFilesRowIsFoundAgainWhenTheListWasFilledAnewMeanwhile)
+{
+    LocalWorld w;
+    const QString old = makeFile(w.account() + QStringLiteral("/scan.tif"));
+    makeFile(w.account() + QStringLiteral("/other.tif"));
+    w.logIn();
+    w.form->LocalFolderTV->setCurrentItem(w.root());
+    w.select({QStringLiteral("scan.tif")});
+    QTimer::singleShot(0, [&w] {
+        auto* dialog = qobject_cast<NameDialogBase*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        w.form->SetLocalMailLV(w.account());
+        dialog->txtName->setText(QStringLiteral("new.tif"));
+        dialog->btnOK->click();
+    });
+
+    EXPECT_TRUE(w.form->ShowFileReNameDlg());
+
+    EXPECT_FALSE(QFile::exists(old));
+    const QTreeWidgetItem* row = w.row(QStringLiteral("new.tif"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(1), w.account() + QStringLiteral("/new.tif"));
+    EXPECT_EQ(w.listedNames(), (QStringList{QStringLiteral("new.tif"), QStringLiteral("other.tif")}));
 }
 
 TEST(LocalListTest, AFileGoneBeforeTheRenameLeavesTheRow)

@@ -4,8 +4,12 @@
 #include "LocalFoldersTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -194,6 +198,62 @@ TEST(LocalTreeTest, DeletingAFolderMovesItToTheTrash)
     EXPECT_EQ(readFile(w.env.dataDir() + QStringLiteral("/Trash/files/Fax/a.tif")), QByteArray("a"));
     EXPECT_EQ(w.form->LocalFolderTV->currentItem(), w.root());
     EXPECT_EQ(w.childTexts(w.root()), QStringList{QStringLiteral("Keep")});
+}
+
+// Says Yes to the question and, while it is up, lets the tree be built anew (as a logout by the polling does).
+struct RebuildingBox final : Platform::MessageBox
+{
+    Form1& form;
+    explicit RebuildingBox(Form1& f) : form(f) { install(this); }
+    ~RebuildingBox() override { install(nullptr); }
+    MsgResult show(const Platform::MsgRequest&) override
+    {
+        form.ResetFolderTV();
+        return MsgResult::Yes;
+    }
+};
+
+// Answers the next name dialog, after the tree was built anew while it was open.
+void answerAfterRebuild(LocalWorld& w, const QString& typed)
+{
+    QTimer::singleShot(0, [&w, typed] {
+        auto* dialog = qobject_cast<NameDialogBase*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        w.form->ResetFolderTV();
+        dialog->txtName->setText(typed);
+        dialog->btnOK->click();
+    });
+}
+
+TEST(LocalTreeTest, FolderCommandsFindTheirNodeAgainWhenTheTreeWasBuiltAnewMeanwhile)
+{
+    LocalWorld w;
+    QDir().mkpath(w.account() + QStringLiteral("/Fax"));
+    QDir().mkpath(w.account() + QStringLiteral("/Voice"));
+    w.logIn();
+
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Fax")));
+    answerAfterRebuild(w, QStringLiteral("2024"));
+    EXPECT_TRUE(w.form->ShowCreateFolderDlg());
+    EXPECT_TRUE(QFileInfo(w.account() + QStringLiteral("/Fax/2024")).isDir());
+    EXPECT_EQ(w.childTexts(w.node(QStringLiteral("Fax"))), QStringList{QStringLiteral("2024")});
+
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Voice")));
+    answerAfterRebuild(w, QStringLiteral("Voices"));
+    EXPECT_TRUE(w.form->ShowRenameFolderDlg());
+    EXPECT_TRUE(QFileInfo(w.account() + QStringLiteral("/Voices")).isDir());
+    EXPECT_NE(w.node(QStringLiteral("Voices")), nullptr);
+    EXPECT_EQ(w.node(QStringLiteral("Voice")), nullptr);
+
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Fax")));
+    {
+        const RebuildingBox box(*w.form);
+        EXPECT_TRUE(w.form->ShowDeleteFolderMsg());
+    }
+    EXPECT_FALSE(QFileInfo::exists(w.account() + QStringLiteral("/Fax")));
+    EXPECT_EQ(w.form->LocalFolderTV->currentItem(), w.root());
+    EXPECT_EQ(w.childTexts(w.root()), QStringList{QStringLiteral("Voices")});
 }
 
 TEST(LocalTreeTest, RightClickOnEmptySpaceOffersNoFolderCommands)

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QUrl>
 
 using namespace KestrelApp;
@@ -125,6 +126,26 @@ TEST_F(ServerOpen, LabelCountReturnsToPlainAfterBothFaxesAreOpened)
     // The service was told both are opened.
     for (const QJsonValue& record : sim().folder(Tel, SimFolder::Fax))
         EXPECT_TRUE(record.toObject()[QStringLiteral("is_read")].toBool());
+}
+
+TEST_F(ServerOpen, AClickDuringTheDownloadLeavesTheReadMarkWithTheOpenedFax)
+{
+    const QString a = add(SimFolder::Fax, {{"pages", 1}, {"datetime", "2012-03-15 12:34:56"}});
+    const QString b = add(SimFolder::Fax, {{"pages", 2}, {"datetime", "2012-03-16 12:34:56"}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    select({rowOf(a)});
+    // The download lets events through: the other fax is clicked meanwhile.
+    QTimer::singleShot(0, form.get(), [&] { select({rowOf(b)}); });
+
+    form->MailListLV_DoubleClick();
+
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_TRUE(opened.paths[0].contains(a));
+    EXPECT_EQ(list().topLevelItem(rowOf(a))->text(4), QStringLiteral("False"));
+    EXPECT_FALSE(list().topLevelItem(rowOf(a))->font(5).bold());
+    EXPECT_EQ(list().topLevelItem(rowOf(b))->text(4), QStringLiteral("True"));
+    EXPECT_TRUE(list().topLevelItem(rowOf(b))->font(5).bold());
+    EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX(1)"));
 }
 
 TEST_F(ServerOpen, FaxInPdfFormatIsRequestedAndSavedAsPdf)

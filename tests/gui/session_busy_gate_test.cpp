@@ -121,3 +121,46 @@ TEST(SessionBusyGate, ARefreshInsideAnotherOperationLeavesTheGateToThatOperation
     EXPECT_FALSE(boxes.seen[0].second);
     EXPECT_TRUE(g_bCMenuClickEnabled);
 }
+
+TEST(SessionBusyGate, AnActivationDuringAGatedRefreshWaitsForItAndRunsOnceAfterwards)
+{
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    ASSERT_TRUE(s.logIn());
+    Form1& form = s.form;
+    g_bFirstLoad = false;
+    form.show();
+    QCoreApplication::processEvents();
+    form.xmlData.nUpdateAutomaticOperation = 0;
+    ASSERT_EQ(form.nSelFolder, SEL_FOLDER::MSMessage);
+    // A voice message to mirror: its download lets events through in the middle of the refresh.
+    ASSERT_FALSE(s.sim.addMessage(kTel, SimFolder::Msg).isEmpty());
+    form.xmlData.nAutoDownload = 1;
+    form.xmlData.pstrAutoDownloadFolderName = s.world.env.root() + QStringLiteral("/AutoDownload");
+    ASSERT_TRUE(s.sim.clearReceived());
+
+    bool clicked = false;
+    s.world.clock.onProcessEvents = [&] {
+        if (clicked)
+            return;
+        clicked = true;
+        // The fax kind of the desktop notification, chosen twice while the refresh runs.
+        form.RecvNotification_KindInvoked(TagNewFax);
+        form.RecvNotification_KindInvoked(TagNewFax);
+    };
+    form.toolBarMenu_ButtonClick(form.toolUpdate);
+    s.world.clock.onProcessEvents = nullptr;
+
+    ASSERT_TRUE(clicked) << "the refresh let no events through";
+    // Nothing ran inside the refresh: one pass of three lists, the folder as it was.
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/update")), 3);
+    EXPECT_EQ(form.nSelFolder, SEL_FOLDER::MSMessage);
+    EXPECT_EQ(form.Tag, TagNewFax);
+    // Once the refresh has ended, the activation acts on the marker, once.
+    EXPECT_TRUE(waitFor([&] { return form.nSelFolder == SEL_FOLDER::MSRecvFax && form.Tag.isEmpty(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/update")), 6);
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+}
