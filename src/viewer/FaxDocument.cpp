@@ -1,6 +1,7 @@
 #include "viewer/FaxDocument.h"
 
 #include "viewer/FaxBitmap.h"
+#include "viewer/FaxPdfReader.h"
 
 #include <QFileInfo>
 
@@ -14,6 +15,18 @@ namespace {
 constexpr double DefaultWidthInches = 1728.0 / 204.0;
 constexpr double DefaultHeightInches = 297.0 / 25.4;
 
+class TiffPageSource final : public FaxPageSource
+{
+public:
+    explicit TiffPageSource(std::unique_ptr<Platform::FaxTiffReader> reader) : m_reader(std::move(reader)) {}
+    int pageCount() const override { return m_reader->pageCount(); }
+    bool readPage(int index, Platform::FaxPage& page) override { return m_reader->readPage(index, page); }
+    QString errorString() const override { return m_reader->errorString(); }
+
+private:
+    std::unique_ptr<Platform::FaxTiffReader> m_reader;
+};
+
 } // namespace
 
 FaxDocument::FaxDocument(const QString& path) : m_path(path)
@@ -24,7 +37,10 @@ FaxDocument::FaxDocument(const QString& path) : m_path(path)
         return;
     }
     if (!Platform::FaxTiffReader::looksLikeTiff(path)) {
-        m_openError = QStringLiteral("FAXの画像（TIFF）ではないため表示できません：%1").arg(info.fileName());
+        if (FaxPdfReader::looksLikePdf(path))
+            openPdf(info);
+        else
+            m_openError = QStringLiteral("FAXの画像（TIFF）ではないため表示できません：%1").arg(info.fileName());
         return;
     }
     auto reader = std::make_unique<Platform::FaxTiffReader>(path);
@@ -43,7 +59,25 @@ FaxDocument::FaxDocument(const QString& path) : m_path(path)
     const QString noSuchPage = reader->errorString();
     if (!reader->readPage(reader->pageCount(), none) && reader->errorString() != noSuchPage)
         m_tailError = reader->errorString();
-    m_reader = std::move(reader);
+    m_source = std::make_unique<TiffPageSource>(std::move(reader));
+}
+
+void FaxDocument::openPdf(const QFileInfo& info)
+{
+    FaxPdfReaderCom* pdf = FaxPdfReader::get();
+    if (!pdf) {
+        m_openError = QStringLiteral("PDFを表示する部品がないため表示できません：%1").arg(info.fileName());
+        return;
+    }
+    QString error;
+    auto source = pdf->open(m_path, error);
+    if (!source || source->pageCount() <= 0) {
+        m_openError = QStringLiteral("FAXのPDFを読めません：%1（%2）")
+                          .arg(info.fileName(), error.isEmpty() ? QStringLiteral("ページがありません") : error);
+        return;
+    }
+    m_pages.resize(size_t(source->pageCount()));
+    m_source = std::move(source);
 }
 
 FaxDocument::~FaxDocument() = default;
@@ -55,9 +89,9 @@ const Platform::FaxPage* FaxDocument::page(int index)
     Page& entry = m_pages[size_t(index)];
     if (!entry.decoded) {
         entry.decoded = true;
-        entry.readable = m_reader->readPage(index, entry.page);
+        entry.readable = m_source->readPage(index, entry.page);
         if (!entry.readable) {
-            entry.error = m_reader->errorString();
+            entry.error = m_source->errorString();
             entry.page = Platform::FaxPage();
         }
     }
@@ -117,7 +151,7 @@ QSizeF FaxDocument::shownInches(int index) const
 
 QString FaxDocument::problem() const
 {
-    if (!m_reader)
+    if (!m_source)
         return m_openError;
     int failed = 0;
     QString first;

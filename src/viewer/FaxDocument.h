@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/print/FaxTiffReader.h"
+#include "viewer/FaxPageSource.h"
 
+#include <QFileInfo>
 #include <QSizeF>
 #include <QString>
 
@@ -10,9 +11,10 @@
 
 namespace KestrelApp::Viewer {
 
-// The pages of one fax file, each decoded the first time it is asked for and kept as the reader gave it (one-bit
-// for fax pages). The file stays open while the document lives, so a file deleted or replaced meanwhile still
-// gives the pages it had; a page that cannot be read is left out with its reason, the others stay.
+// The pages of one fax file (a TIFF, or a PDF when the PDF library is present), each decoded the first time it is asked
+// for and kept as the reader gave it (one-bit for fax pages). The file stays open while the document lives, so a file
+// deleted or replaced meanwhile still gives the pages it had; a page that cannot be read is left out with its reason,
+// the others stay.
 class FaxDocument
 {
 public:
@@ -23,7 +25,7 @@ public:
 
     QString path() const { return m_path; }
     // False when the file is no fax image at all; the reason is then problem().
-    bool isFax() const { return m_reader != nullptr; }
+    bool isFax() const { return m_source != nullptr; }
     // Pages the file lists, readable or not.
     int pageCount() const { return int(m_pages.size()); }
 
@@ -49,6 +51,8 @@ public:
     qint64 decodedBytes() const;
 
 private:
+    void openPdf(const QFileInfo& info);
+
     struct Page
     {
         Platform::FaxPage page;
@@ -59,7 +63,7 @@ private:
     };
 
     QString m_path;
-    std::unique_ptr<Platform::FaxTiffReader> m_reader;
+    std::unique_ptr<FaxPageSource> m_source;
     QString m_openError;
     // Why the file ends before the page after the last one it lists.
     QString m_tailError;

@@ -1,6 +1,7 @@
 #include "viewer/FaxViewerService.h"
 
 #include "platform/print/FaxTiffReader.h"
+#include "viewer/FaxPdfReader.h"
 #include "viewer/FaxViewerWindow.h"
 
 #include <QFileInfo>
@@ -10,8 +11,11 @@ namespace KestrelApp::Viewer {
 bool FaxViewerService::canShow(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("tif") || suffix == QLatin1String("tiff") ||
-           Platform::FaxTiffReader::looksLikeTiff(path);
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff") ||
+        Platform::FaxTiffReader::looksLikeTiff(path))
+        return true;
+    // Only a PDF loads the PDF library.
+    return (suffix == QLatin1String("pdf") || FaxPdfReader::looksLikePdf(path)) && FaxPdfReader::get();
 }
 
 bool FaxViewerService::show(const QString& path, const Platform::FaxViewerHost& host)

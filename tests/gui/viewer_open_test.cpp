@@ -1,6 +1,6 @@
 // Opening faxes from the server and the local folders: in the program's own viewer while "FAXを内蔵ビューアで開く"
-// is on (the default), with the desktop's program when it is off; voice messages and PDF faxes always with the
-// desktop's program.
+// is on (the default), with the desktop's program when it is off; voice messages always with the desktop's program,
+// PDF faxes too when the PDF library cannot be loaded.
 #include "LocalFoldersTestSupport.h"
 #include "server_window_fixture.h"
 
@@ -10,13 +10,17 @@
 #include "server_folders/FaxViewerChoice.h"
 #include "support/FaxTiffFiles.h"
 #include "viewer/FaxDocument.h"
+#include "viewer/FaxPdfReader.h"
+#include "viewer/FaxPdfWriter.h"
 #include "viewer/FaxViewerWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
@@ -107,8 +111,32 @@ TEST_F(ViewerOpenServer, ReceivedFaxOpensInTheViewerOrWithTheDesktopsProgramByTh
     }
 }
 
-TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesStayWithTheDesktopsProgram)
+TEST_F(ViewerOpenServer, PdfFaxOpensInTheViewerAtItsTrueSize)
 {
+    form->xmlData.nFaxFormat = 1;
+    add(SimFolder::Fax, {{"pages", 2}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMSRecvFax_Click();
+    select({0});
+    form->MailListLV_DoubleClick();
+    EXPECT_TRUE(opened.paths.isEmpty());
+    const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
+    ASSERT_EQ(viewers.size(), 1);
+    Viewer::FaxDocument& document = viewers[0]->document();
+    EXPECT_TRUE(document.path().endsWith(QStringLiteral(".pdf")));
+    ASSERT_EQ(document.pageCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(document.page(i), nullptr);
+        // The service's A4 pages.
+        EXPECT_NEAR(document.shownInches(i).width(), 595 / 72.0, 0.01);
+        EXPECT_NEAR(document.shownInches(i).height(), 842 / 72.0, 0.01);
+    }
+    EXPECT_TRUE(viewers[0]->problemLine()->isHidden());
+}
+
+TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesWithoutThePdfLibraryStayWithTheDesktopsProgram)
+{
+    Viewer::FaxPdfReader::useLibrary("tessela_viewer_pdf_missing");
     add(SimFolder::Msg, {{"seconds", 5}});
     ASSERT_TRUE(form->UpdateServerFolderInfo(1));
     form->lblMessage_Click();
@@ -118,7 +146,7 @@ TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesStayWithTheDesktopsProgram)
     ASSERT_EQ(opened.paths.size(), 1);
     EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".wav")));
 
-    // The viewer shows no PDF: a PDF fax goes to the desktop's program though the choice is on.
+    // The PDF library cannot be loaded: a PDF fax goes to the desktop's program though the choice is on.
     form->xmlData.nFaxFormat = 1;
     add(SimFolder::Fax, {{"pages", 2}});
     ASSERT_TRUE(form->UpdateServerFolderInfo(1));
@@ -128,6 +156,59 @@ TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesStayWithTheDesktopsProgram)
     EXPECT_TRUE(openViewers().isEmpty());
     ASSERT_EQ(opened.paths.size(), 2);
     EXPECT_TRUE(opened.paths[1].endsWith(QStringLiteral(".pdf")));
+}
+
+TEST(ViewerOpenLocal, LocalPdfFaxOpensInTheViewerWithTheChoiceOn)
+{
+    OpenedFiles opened;
+    TesselaTest::LocalWorld w;
+    w.logIn();
+    const QString folder = w.account() + QStringLiteral("/Faxes");
+    QDir().mkpath(folder);
+    const QString tif = folder + QStringLiteral("/fine.tif");
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(tif, {1728, 2292, 204, 196, 4, 2}));
+    Viewer::FaxDocument source(tif);
+    Viewer::FaxPdfWriter writer;
+    ASSERT_TRUE(writer.write(folder + QStringLiteral("/fine.pdf"), 2, [&](int i) { return source.turnedPage(i); }));
+    ASSERT_TRUE(QFile::remove(tif));
+    w.form->ResetFolderTV();
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Faxes")));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        setChoice(on);
+        w.select({QStringLiteral("fine.pdf")});
+        EXPECT_TRUE(w.form->OpenSelectLocalFile());
+        const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
+        if (on) {
+            ASSERT_EQ(viewers.size(), 1);
+            EXPECT_EQ(viewers[0]->windowTitle(), QStringLiteral("fine.pdf - FAXビューア"));
+            ASSERT_EQ(viewers[0]->document().pageCount(), 2);
+            ASSERT_NE(viewers[0]->document().page(1), nullptr);
+            EXPECT_NEAR(viewers[0]->document().shownInches(1).height(), 2292 / 196.0, 0.01);
+            EXPECT_TRUE(opened.paths.isEmpty());
+            closeViewers();
+        } else {
+            EXPECT_TRUE(viewers.isEmpty());
+            EXPECT_EQ(opened.paths, QStringList{folder + QStringLiteral("/fine.pdf")});
+        }
+    }
+
+    // A damaged one opens a viewer that says what is wrong.
+    setChoice(true);
+    ASSERT_TRUE(TesselaTest::writeFile(folder + QStringLiteral("/damaged.pdf"), "%PDF-1.4\n" + QByteArray(300, 'x')));
+    w.form->ResetFolderTV();
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Faxes")));
+    w.select({QStringLiteral("damaged.pdf")});
+    EXPECT_TRUE(w.form->OpenSelectLocalFile());
+    const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
+    ASSERT_EQ(viewers.size(), 1);
+    EXPECT_FALSE(viewers[0]->document().isFax());
+    QStringList texts;
+    for (const QLabel* label : viewers[0]->findChildren<QLabel*>())
+        texts.append(label->isVisible() ? label->text() : QString());
+    EXPECT_TRUE(texts.contains(QStringLiteral("FAXのPDFを読めません：damaged.pdf（PDFとして開けません）")))
+        << texts.join('|').toStdString();
+    closeViewers();
 }
 
 TEST(ViewerOpenLocal, LocalFaxOpensInTheViewerAndSeveralStayOpenAtOnce)

@@ -27,7 +27,7 @@ deb=$(ls "$work"/pkg/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tessela ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6multimedia6 libqt6printsupport6 libcups2 libcurl4 libtiff6 libqt6keychain1 \
-    qt6-qpa-plugins; do
+    libpoppler-qt6 qt6-qpa-plugins; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
@@ -39,7 +39,9 @@ program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"
 # Loaded at run time, not linked: nothing but their presence in the program folder makes them found.
-for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so; do [ -f "$program/$lib" ] || fail "no $lib"; done
+for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so libtessela_viewer_pdf.so; do
+    [ -f "$program/$lib" ] || fail "no $lib"
+done
 [ "$(readlink -f "$root/usr/bin/tessela-viewer")" = "$(readlink -f "$program/tessela-viewer")" ] || fail "/usr/bin/tessela-viewer"
 [ -x "$program/tessela-secret-store" ] || fail "no secret store client beside the program"
 tone="$program/sound/着信音_ピンポン1.WAV"

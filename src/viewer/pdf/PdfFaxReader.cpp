@@ -1,0 +1,120 @@
+#include "viewer/pdf/PdfFaxReader.h"
+
+#include "platform/print/FaxPageLimits.h"
+
+#include <poppler-qt6.h>
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace KestrelApp::Viewer {
+
+namespace {
+
+// The library's complaints about a damaged file go to the log, not to the terminal the program was started from.
+void logLibraryMessage(const QString& message, const QVariant&)
+{
+    qDebug("PDF library: %s", qPrintable(message));
+}
+
+// Black for ink, white for paper, as the TIFF reader keeps fax pages: a colour table the other way round is widened
+// to 32 bits a pixel where the page is drawn.
+QImage threshold(const QImage& drawn)
+{
+    const QImage grey = drawn.convertToFormat(QImage::Format_Grayscale8);
+    QImage page(grey.width(), grey.height(), QImage::Format_Mono);
+    if (grey.isNull() || page.isNull())
+        return {};
+    page.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    page.fill(1);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        uchar* out = page.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (in[x] < 128)
+                out[x >> 3] &= uchar(~(0x80 >> (x & 7)));
+        }
+    }
+    return page;
+}
+
+class PdfPageSource final : public FaxPageSource
+{
+public:
+    explicit PdfPageSource(std::unique_ptr<Poppler::Document> document) : m_document(std::move(document)) {}
+
+    int pageCount() const override { return m_document->numPages(); }
+    QString errorString() const override { return m_error; }
+
+    bool readPage(int index, Platform::FaxPage& page) override
+    {
+        const std::unique_ptr<Poppler::Page> pdfPage =
+            index >= 0 && index < pageCount() ? m_document->page(index) : nullptr;
+        if (!pdfPage) {
+            m_error = QStringLiteral("ページがありません");
+            return false;
+        }
+        // Points, a 72nd of an inch, as the page is shown (turned by its own rotation).
+        const QSizeF points = pdfPage->pageSizeF();
+        const double width = points.width() / 72.0 * PdfFaxReader::XDpi;
+        const double height = points.height() / 72.0 * PdfFaxReader::YDpi;
+        if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1) {
+            m_error = QStringLiteral("ページの大きさがありません");
+            return false;
+        }
+        if (width > Platform::FaxPageLimits::MaxPageWidth || height > Platform::FaxPageLimits::MaxPageHeight) {
+            m_error = QStringLiteral("ページが大きすぎます（%1×%2 mm）")
+                          .arg(qRound(points.width() / 72.0 * 25.4))
+                          .arg(qRound(points.height() / 72.0 * 25.4));
+            return false;
+        }
+        const QImage drawn = pdfPage->renderToImage(PdfFaxReader::XDpi, PdfFaxReader::YDpi);
+        QImage image = drawn.isNull() ? QImage() : threshold(drawn);
+        if (image.isNull()) {
+            m_error = QStringLiteral("ページを描けません");
+            return false;
+        }
+        page.image = std::move(image);
+        page.xDpi = PdfFaxReader::XDpi;
+        page.yDpi = PdfFaxReader::YDpi;
+        m_error.clear();
+        return true;
+    }
+
+private:
+    std::unique_ptr<Poppler::Document> m_document;
+    QString m_error;
+};
+
+} // namespace
+
+PdfFaxReader::PdfFaxReader()
+{
+    Poppler::setDebugErrorFunction(logLibraryMessage, QVariant());
+}
+
+std::unique_ptr<FaxPageSource> PdfFaxReader::open(const QString& path, QString& error)
+{
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document) {
+        error = QStringLiteral("PDFとして開けません");
+        return nullptr;
+    }
+    if (document->isLocked()) {
+        error = QStringLiteral("パスワードで保護されています");
+        return nullptr;
+    }
+    // Ink as drawn: smoothed edges would turn grey and fray at the threshold.
+    document->setRenderHint(Poppler::Document::Antialiasing, false);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, false);
+    document->setPaperColor(Qt::white);
+    if (document->numPages() <= 0) {
+        error = QStringLiteral("ページがありません");
+        return nullptr;
+    }
+    error.clear();
+    return std::make_unique<PdfPageSource>(std::move(document));
+}
+
+} // namespace KestrelApp::Viewer
