@@ -186,6 +186,8 @@ TEST(Processes, AWatchedChildTellsHowItEndedAndReadsNothingOfOurs)
     ASSERT_TRUE(sleeper.ok);
     const qint64 pid = startChild({sleeper.program, QStringLiteral("30")}, &error);
     ASSERT_GT(pid, 0) << error.toStdString();
+    // Until its exec the child still carries our name.
+    ASSERT_TRUE(waitFor([&] { return isProcessRunning(sleeper.name); }));
     EXPECT_EQ(childState(pid), ChildState::Running);
     releaseChild(pid);
     EXPECT_TRUE(isProcessRunning(sleeper.name));
