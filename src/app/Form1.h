@@ -525,6 +525,8 @@ public:
     bool SelectAllMail();
     // The keys of the message list; true when the key was taken and the list must not act on it too.
     bool MailListLV_KeyDown(QKeyEvent* event);
+    void MailListLV_MenuKey();
+    void SelectCurrentMailRowIfNone();
 
     // ---- Web pages (src/fax/Form1WebPages.cpp) ---------------------------------------------------------------
     bool OpenWebMail(int nKind);

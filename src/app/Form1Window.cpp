@@ -3,6 +3,7 @@
 #include "app/Form1Log.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -137,6 +138,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == MailListLV && event->type() == QEvent::KeyPress)
         return MailListLV_KeyDown(static_cast<QKeyEvent*>(event));
+    if (watched == MailListLV && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        MailListLV_MenuKey();
+        return true;
+    }
     if (watched == m_mailListViewport && event->type() == QEvent::MouseButtonRelease)
         MailListLV_MouseUp();
     return QMainWindow::eventFilter(watched, event);

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -81,6 +82,7 @@ bool Form1::MailListLV_KeyDown(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        SelectCurrentMailRowIfNone();
         MailListLV_DoubleClick();
         return true;
     }
@@ -110,6 +112,31 @@ bool Form1::MailListLV_KeyDown(QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+// The keyboard acts on the row that has the focus: right after the list got the keyboard that row is current but
+// not yet selected, and a command on "nothing" would do nothing.
+void Form1::SelectCurrentMailRowIfNone()
+{
+    QTreeWidgetItem* current = MailListLV->currentItem();
+    if (current != nullptr && MailListLV->selectedItems().isEmpty())
+        current->setSelected(true);
+}
+
+void Form1::MailListLV_MenuKey()
+{
+    if (!MailListLV->isEnabled())
+        return;
+    SelectCurrentMailRowIfNone();
+    SetEditMenu();
+    // Under the row with the focus, where the eye already is; the pointer may be anywhere.
+    QPoint at = MailListLV->viewport()->rect().topLeft();
+    if (const QTreeWidgetItem* current = MailListLV->currentItem()) {
+        const QRect row = MailListLV->visualItemRect(current);
+        if (MailListLV->viewport()->rect().intersects(row))
+            at = row.bottomLeft() + QPoint(row.height() / 2, 0);
+    }
+    EditCMenu->popup(MailListLV->viewport()->mapToGlobal(at));
 }
 
 void Form1::mnuE_Copy_Click()

@@ -6,6 +6,7 @@
 #include "foundation/RegCls.h"
 #include "server_folders/FaxViewerChoice.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
@@ -15,6 +16,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QItemSelectionModel>
 #include <QTimer>
 #include <QUrl>
 
@@ -229,6 +233,44 @@ TEST_F(ServerOpen, SendResultIsShownInABox)
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.last().text, QStringLiteral("送信結果：正常\n枚数：1"));
     EXPECT_EQ(sim().received(QStringLiteral("/ts/data")).size(), 2);
+}
+
+// Right after the list gets the keyboard its first row has the focus but is not selected: Enter and the menu key act
+// on that row, and the menu opens under it with the commands that row allows.
+TEST_F(ServerOpen, TheKeyboardActsOnTheRowWithTheFocus)
+{
+    add(SimFolder::Send, {{"pages", 1}, {"report", "送信結果：正常"}});
+    add(SimFolder::Fax, {{"pages", 1}});
+    const auto focusOnly = [&] {
+        list().clearSelection();
+        list().selectionModel()->setCurrentIndex(list().model()->index(0, 5), QItemSelectionModel::NoUpdate);
+        ASSERT_TRUE(list().selectedItems().isEmpty());
+    };
+
+    refreshAndShow(&Form1::lblMSSendFax_Click);
+    boxes.clear();
+    focusOnly();
+    press(Qt::Key_Return);
+    ASSERT_EQ(boxes.shown().size(), 1u) << "Enter did nothing";
+    EXPECT_EQ(boxes.last().text, QStringLiteral("送信結果：正常"));
+
+    form->lblMSRecvFax_Click();
+    // Shown for the list's geometry; this test's window is logged in already and must not start again.
+    KestrelApp::g_bFirstLoad = false;
+    form->show();
+    QCoreApplication::processEvents();
+    focusOnly();
+    form->cmnuE_Del->setEnabled(false);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list().mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(form->MailListLV, &menuKey);
+    ASSERT_TRUE(form->EditCMenu->isVisible());
+    EXPECT_EQ(list().selectedItems().size(), 1);
+    EXPECT_TRUE(form->cmnuE_Del->isEnabled() && form->cmnuE_Open->isEnabled())
+        << "the menu offered the commands of no selection";
+    // At the row, not at the pointer (the screen may move it up to fit).
+    const QRect row = list().visualItemRect(list().topLevelItem(0));
+    EXPECT_EQ(form->EditCMenu->pos().x(), list().viewport()->mapToGlobal(row.bottomLeft()).x() + row.height() / 2);
+    form->EditCMenu->close();
 }
 
 TEST_F(ServerOpen, MissingFileShowsItsExtensionInFrontOfTheMessage)
