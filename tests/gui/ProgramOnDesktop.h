@@ -147,7 +147,8 @@ protected:
         settings.SetXmlFileName(file);
         ASSERT_TRUE(settings.Kestrel_XmlWrite());
 
-        ASSERT_TRUE(m_x.start(m_env)) << "Xvfb with openbox did not start";
+        prepareDesktop();
+        ASSERT_TRUE(m_x.start(m_env, m_screen)) << "Xvfb with openbox did not start";
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.start(kProgram);
         ASSERT_TRUE(m_program.waitForStarted(10000));
@@ -163,6 +164,9 @@ protected:
             }
         }
     }
+
+    // The desktop's settings the program is to find when it starts (its theme, its fonts).
+    virtual void prepareDesktop() {}
 
     // Types the number and the password into the login dialog and presses Enter, as a user does.
     void logInByKeys()
@@ -190,6 +194,7 @@ protected:
     KestrelSim m_sim;
     ScopedTestEnv m_env;
     XSession m_x;
+    QSize m_screen{1280, 1024};
     QProcess m_program;
 };
 

@@ -2,59 +2,21 @@
 // 4.5:1 or better (the web's accessibility guidelines' level for text).
 
 #include "Form1TestSupport.h"
+#include "TextContrast.h"
 #include "app/RecvNotificationFrm.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace KestrelApp;
 using TesselaTest::Form1World;
+using TesselaTest::textContrast;
 
 namespace {
-
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double ratio(QRgb a, QRgb b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The contrast of a text on its image: its background is the commonest colour, its text the colour that stands
-// out most from it (the cores of the glyphs; their antialiased edges lie between the two).
-double textContrast(const QImage& picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y) & 0xffffff];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    double best = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        best = std::max(best, ratio(background, it.key()));
-    return best;
-}
 
 // The text's own rectangle, without the frame a sunken panel draws around it.
 double labelContrast(QLabel* label)
@@ -101,7 +63,7 @@ private:
     QPalette m_saved;
 };
 
-constexpr double kMinimum = 4.5;
+constexpr double kMinimum = TesselaTest::kReadableContrast;
 
 TEST_P(Contrast, TheMainWindowsOwnColoursRead)
 {

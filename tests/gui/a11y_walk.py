@@ -3,7 +3,8 @@
 
 Usage: a11y_walk.py PID
 Prints one JSON object: "objects", every showing object of the program's windows (role, name, description, states,
-whether a label names it, the number of columns of a table), and "problems", each a showing object that takes the
+whether a label names it, the number of columns of a table, its place on the screen and that of its window), and
+"problems", each a showing object that takes the
 focus or a click and has no name, or an edit field that no label names.
 """
 import json
@@ -40,6 +41,14 @@ def columns(obj):
         return None
 
 
+def extents(obj):
+    try:
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return [box.x, box.y, box.width, box.height]
+    except (NotImplementedError, AttributeError):
+        return None
+
+
 def path_of(obj):
     parts = []
     while obj is not None and obj.getRole() != pyatspi.ROLE_APPLICATION:
@@ -50,9 +59,11 @@ def path_of(obj):
 
 def walk(app):
     objects, problems = [], []
-    stack = [app.getChildAtIndex(i) for i in reversed(range(app.childCount))]
+    # Each object with the window it is in (the application's own children are its windows).
+    stack = [(w, w) for w in (app.getChildAtIndex(i) for i in reversed(range(app.childCount)))]
+    window_extents = {}
     while stack and len(objects) < MAX_OBJECTS:
-        obj = stack.pop()
+        obj, window = stack.pop()
         if obj is None:
             continue
         states = obj.getState()
@@ -65,7 +76,13 @@ def walk(app):
             "description": obj.description,
             "states": [pyatspi.stateToString(s) for s in states.getStates()],
             "labelled": labelled(obj),
+            "extents": extents(obj),
         }
+        if window is not None:
+            key = id(window)
+            if key not in window_extents:
+                window_extents[key] = extents(window)
+            entry["window"] = window_extents[key]
         n = columns(obj)
         if n is not None:
             entry["columns"] = n
@@ -79,7 +96,7 @@ def walk(app):
             problems.append("edit field without a label: " + path_of(obj))
         # A table's rows are its data, not controls: its header and first rows are enough.
         count = obj.childCount if role not in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) else min(obj.childCount, 40)
-        stack.extend(obj.getChildAtIndex(i) for i in reversed(range(count)))
+        stack.extend((obj.getChildAtIndex(i), window) for i in reversed(range(count)))
     return objects, problems
 
 
