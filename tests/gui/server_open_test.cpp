@@ -13,13 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTreeWidget>
-#include <QItemSelectionModel>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 using namespace KestrelApp;
