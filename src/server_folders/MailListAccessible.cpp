@@ -251,10 +251,14 @@ public:
     }
     QList<int> selectedRows() const override
     {
-        QList<int> rows;
+        QSet<int> touched;
         for (const QModelIndex& index : list()->selectionModel()->selectedIndexes())
-            if (!index.parent().isValid() && !rows.contains(index.row()) && isRowSelected(index.row()))
-                rows.append(index.row());
+            if (!index.parent().isValid())
+                touched.insert(index.row());
+        QList<int> rows;
+        for (const int row : std::as_const(touched))
+            if (isRowSelected(row))
+                rows.append(row);
         std::sort(rows.begin(), rows.end());
         return rows;
     }
