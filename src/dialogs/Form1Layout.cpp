@@ -5,6 +5,7 @@
 #include "dialogs/FontScale.h"
 #include "dialogs/MailListDelegate.h"
 #include "dialogs/MainWindowImages.h"
+#include "server_folders/MailListView.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -180,7 +181,7 @@ void Form1::InitializeComponent()
     });
 
     // Message list: the first five columns carry the program's own data and are never shown.
-    MailListLV = new QTreeWidget(central);
+    MailListLV = new MailListView(central);
     MailListLV->setObjectName(QStringLiteral("MailListLV"));
     MailListLV->setAccessibleName(QStringLiteral("メッセージの一覧"));
     MailListLV->setColumnCount(9);

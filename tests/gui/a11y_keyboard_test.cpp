@@ -72,9 +72,9 @@ TEST_F(KeyboardAlone, LogInChooseFoldersOpenSortAndUseEveryWindow)
     });
     ASSERT_EQ(tree.focused()[QStringLiteral("name")].toString(), QStringLiteral("メッセージの一覧")) << tree.report();
     const auto dateHeader = [](const Tree& t) {
-        return t.find(QStringLiteral("tree"), QStringLiteral("メッセージの一覧"))[QStringLiteral("headers")]
+        return t.find(QStringLiteral("table"), QStringLiteral("メッセージの一覧"))[QStringLiteral("headers")]
             .toArray()
-            .at(5) // the first shown column; the five before it are hidden
+            .at(0) // the first shown column
             .toString();
     };
     const QString before = dateHeader(tree);

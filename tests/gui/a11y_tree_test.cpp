@@ -42,7 +42,16 @@ TEST_F(AccessibleTree, EveryWindowNamesItsControlsAndLabelsItsFields)
         folders += value[QStringLiteral("role")].toString() == QStringLiteral("radio button") &&
                    !value[QStringLiteral("description")].toString().isEmpty();
     EXPECT_EQ(folders, 6) << "each folder selector is a choice that names its panel";
-    EXPECT_TRUE(tree.has(QStringLiteral("tree"), QStringLiteral("メッセージの一覧")))
+    // The message list is a table of its shown columns; the columns of the program's own data stay out of it.
+    const QJsonObject list = tree.find(QStringLiteral("table"), QStringLiteral("メッセージの一覧"));
+    ASSERT_FALSE(list.isEmpty()) << tree.named(QStringLiteral("メッセージの一覧"));
+    EXPECT_EQ(list[QStringLiteral("columns")].toInt(), 4);
+    const QJsonArray headers = list[QStringLiteral("headers")].toArray();
+    // The date column carries the mark of the order the list is sorted in.
+    EXPECT_TRUE(headers.at(0).toString().startsWith(QStringLiteral("日時")))
+        << tree.named(QStringLiteral("メッセージの一覧"));
+    EXPECT_EQ(headers.toVariantList().mid(1),
+              (QVariantList{QStringLiteral("電話番号"), QStringLiteral("受信結果"), QStringLiteral("秒数")}))
         << tree.named(QStringLiteral("メッセージの一覧"));
 
     // The options dialog, page by page.
