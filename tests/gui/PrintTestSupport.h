@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -70,6 +71,28 @@ private:
         qputenv(var, qgetenv(from));
     }
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+// A print fixture run on the scheduler without job history instead of the usual one; skipped where there is none.
+template <class Base> class WithoutJobHistory : public Base
+{
+protected:
+    void SetUp() override
+    {
+        const QString why = ScopedSchedulerWithoutHistory::unavailable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        m_scheduler = std::make_unique<ScopedSchedulerWithoutHistory>();
+        Base::SetUp();
+    }
+    void TearDown() override
+    {
+        Base::TearDown();
+        m_scheduler.reset();
+    }
+
+private:
+    std::unique_ptr<ScopedSchedulerWithoutHistory> m_scheduler;
 };
 
 // Runs a CUPS command line tool against the private scheduler; its output, or nullopt when it failed.

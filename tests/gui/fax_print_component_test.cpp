@@ -478,22 +478,9 @@ TEST_F(PrintJob, TheWindowsEventsGoOnWhileThePagesAreDrawn)
 namespace {
 
 // The same, on a scheduler that forgets each job once it has ended.
-class PrintJobWithoutHistory : public PrintJob
+class PrintJobWithoutHistory : public TesselaTest::WithoutJobHistory<PrintJob>
 {
 protected:
-    void SetUp() override
-    {
-        const QString why = TesselaTest::ScopedSchedulerWithoutHistory::unavailable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        scheduler = std::make_unique<TesselaTest::ScopedSchedulerWithoutHistory>();
-        PrintJob::SetUp();
-    }
-    void TearDown() override
-    {
-        PrintJob::TearDown();
-        scheduler.reset();
-    }
     // What the log says of jobs counted printed without a word of their end.
     bool loggedAsForgotten() const
     {
@@ -505,8 +492,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<TesselaTest::ScopedSchedulerWithoutHistory> scheduler;
 };
 
 } // namespace

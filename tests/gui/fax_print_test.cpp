@@ -146,25 +146,7 @@ TEST_F(FaxPrinting, RefreshPrintsTheUnreadTiffFaxesAsOneJobAndMarksThemWithOneRe
 namespace {
 
 // The same, on a scheduler that forgets each job once it has ended, as small print servers do.
-class FaxPrintingWithoutHistory : public FaxPrinting
-{
-protected:
-    void SetUp() override
-    {
-        const QString why = TesselaTest::ScopedSchedulerWithoutHistory::unavailable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        scheduler = std::make_unique<TesselaTest::ScopedSchedulerWithoutHistory>();
-        FaxPrinting::SetUp();
-    }
-    void TearDown() override
-    {
-        FaxPrinting::TearDown();
-        scheduler.reset();
-    }
-
-    std::unique_ptr<TesselaTest::ScopedSchedulerWithoutHistory> scheduler;
-};
+using FaxPrintingWithoutHistory = TesselaTest::WithoutJobHistory<FaxPrinting>;
 
 } // namespace
 
