@@ -178,6 +178,21 @@ protected:
         XSession::keys({QStringLiteral("Return")});
     }
 
+    // Opens the options dialog from its menu, hands each of its seven pages in turn (1 to 7, read on the bus) to
+    // the visitor, and closes it with Escape.
+    void visitOptionsPages(const std::function<void(int page, const Tree& tree)>& visit)
+    {
+        const QString dialog = QStringLiteral("dialog"), options = QStringLiteral("環境設定");
+        XSession::keys({QStringLiteral("alt+s"), QStringLiteral("e")});
+        ASSERT_TRUE(treeWhen([&](const Tree& t) { return t.has(dialog, options); }).has(dialog, options));
+        for (int page = 1; page <= 7; ++page) {
+            visit(page, readTree(m_program.processId()));
+            XSession::keys({QStringLiteral("ctrl+Tab")});
+        }
+        XSession::keys({QStringLiteral("Escape")});
+        ASSERT_TRUE(waitFor([&] { return !readTree(m_program.processId()).has(dialog, options); }, 10000, 300));
+    }
+
     // The tree once the condition holds on it (the last one read when it never does).
     Tree treeWhen(const std::function<bool(const Tree&)>& condition, int milliseconds = 20000)
     {

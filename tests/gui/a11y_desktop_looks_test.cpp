@@ -202,18 +202,10 @@ TEST_P(DesktopLook, EveryWindowReadsAndFits)
     expectReadable(shot, tree, label, is(online), "status line, online");
 
     // The options dialog page by page, and the version dialog.
-    XSession::keys({QStringLiteral("alt+s"), QStringLiteral("e")});
-    tree = treeWhen([&](const Tree& t) { return t.has(dialog, QStringLiteral("環境設定")); });
-    ASSERT_TRUE(tree.has(dialog, QStringLiteral("環境設定")));
-    for (int page = 1; page <= 7; ++page) {
-        tree = readTree(m_program.processId());
-        picture(screen(), tree.find(dialog, QStringLiteral("環境設定")), QStringLiteral("options-%1").arg(page));
-        EXPECT_EQ(outsideTheirWindows(tree), "") << "options page " << page;
-        XSession::keys({QStringLiteral("ctrl+Tab")});
-    }
-    XSession::keys({QStringLiteral("Escape")});
-    ASSERT_TRUE(
-        waitFor([&] { return !readTree(m_program.processId()).has(dialog, QStringLiteral("環境設定")); }, 10000, 300));
+    visitOptionsPages([&](int page, const Tree& pageTree) {
+        picture(screen(), pageTree.find(dialog, QStringLiteral("環境設定")), QStringLiteral("options-%1").arg(page));
+        EXPECT_EQ(outsideTheirWindows(pageTree), "") << "options page " << page;
+    });
     XSession::keys({QStringLiteral("alt+h"), QStringLiteral("a")});
     tree = treeWhen([&](const Tree& t) { return t.has(dialog, QStringLiteral("バージョン情報")); });
     ASSERT_TRUE(tree.has(dialog, QStringLiteral("バージョン情報")));

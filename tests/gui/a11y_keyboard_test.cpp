@@ -9,7 +9,12 @@ using namespace TesselaTest;
 
 namespace {
 
-using KeyboardAlone = ProgramOnDesktop;
+class KeyboardAlone : public ProgramOnDesktop
+{
+protected:
+    // The boxes are answered "no": the message asked about stays.
+    void prepareDesktop() override { m_env.set("TESSELA_MESSAGEBOX_PREFER", QStringLiteral("no")); }
+};
 
 QString radio()
 {
@@ -81,8 +86,16 @@ TEST_F(KeyboardAlone, LogInChooseFoldersOpenSortAndUseEveryWindow)
     XSession::keys({QStringLiteral("alt+1")});
     tree = treeWhen([&](const Tree& t) { return dateHeader(t) != before; });
     EXPECT_NE(dateHeader(tree), before) << "Alt+1 did not sort by the date";
-    // Space selects the row the focus is on (the only one), Enter opens it.
-    XSession::keys({QStringLiteral("space"), QStringLiteral("Return")});
+    // The menu key on the row with the focus, which nothing selected yet: the menu comes at once with that row's
+    // commands, and its delete command asks (the menu itself is a popup, which the bus does not list).
+    XSession::keys({QStringLiteral("Menu")});
+    XSession::keys({QStringLiteral("d")});
+    const QString boxes = m_env.root() + QStringLiteral("/message-boxes.txt");
+    EXPECT_TRUE(waitFor([&] { return readFile(boxes).contains("完全に削除"); }, 10000, 200))
+        << "the menu key gave no menu with the row's commands\n"
+        << readFile(boxes).toStdString();
+    // Enter opens the row with the focus.
+    XSession::keys({QStringLiteral("Return")});
     const auto opened = [&] {
         for (const QJsonValue& request : m_sim.received())
             if (request[QStringLiteral("path")].toString().endsWith(QStringLiteral("/data")))

@@ -55,17 +55,9 @@ TEST_F(AccessibleTree, EveryWindowNamesItsControlsAndLabelsItsFields)
         << tree.named(QStringLiteral("メッセージの一覧"));
 
     // The options dialog, page by page.
-    XSession::keys({QStringLiteral("alt+s"), QStringLiteral("e")});
-    tree = treeWhen([&](const Tree& t) { return t.has(dialog, QStringLiteral("環境設定")); });
-    ASSERT_TRUE(tree.has(dialog, QStringLiteral("環境設定")));
-    for (int page = 0; page < 7; ++page) {
-        const Tree pageTree = readTree(m_program.processId());
-        EXPECT_TRUE(pageTree.problems.isEmpty()) << "options page " << page + 1 << ":\n" << pageTree.report();
-        XSession::keys({QStringLiteral("ctrl+Tab")});
-    }
-    XSession::keys({QStringLiteral("Escape")});
-    ASSERT_TRUE(
-        waitFor([&] { return !readTree(m_program.processId()).has(dialog, QStringLiteral("環境設定")); }, 10000, 300));
+    visitOptionsPages([](int page, const Tree& pageTree) {
+        EXPECT_TRUE(pageTree.problems.isEmpty()) << "options page " << page << ":\n" << pageTree.report();
+    });
 
     // The version dialog has no title: its name is what is announced.
     XSession::keys({QStringLiteral("alt+h"), QStringLiteral("a")});
