@@ -8,6 +8,7 @@
 // The viewer is reached as the program reaches it, through its library loaded on first use.
 
 #include "RatioReporter.h"
+#include "common/FaxTiffPage.h"
 
 #include "platform/OnDemandFaxViewer.h"
 
@@ -69,30 +70,16 @@ bool writeTextPage(TIFF* tiff, int page)
         for (int column = 0; column <= 4; ++column)
             painter.drawLine(140 + column * 362, 2050, 140 + column * 362, 2230);
     }
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, Width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, Height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Height);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 204.0f);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 196.0f);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, Pages);
     std::vector<unsigned char> line(size_t(Width + 7) / 8);
-    for (int y = 0; y < Height; ++y) {
+    return SimCommon::writeFaxTiffPage(tiff, Width, Height, page, Pages, [&](int y) {
         std::fill(line.begin(), line.end(), 0);
         const uchar* grey = paper.constScanLine(y);
         for (int x = 0; x < Width; ++x) {
             if (grey[x] < 128)
                 line[size_t(x / 8)] |= uchar(0x80 >> (x % 8));
         }
-        if (TIFFWriteScanline(tiff, line.data(), quint32(y), 0) < 0)
-            return false;
-    }
-    return TIFFWriteDirectory(tiff) != 0;
+        return line.data();
+    });
 }
 
 QString fineFax()

@@ -154,16 +154,7 @@ protected:
         ASSERT_TRUE(m_program.waitForStarted(10000));
     }
 
-    void TearDown() override
-    {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.terminate();
-            if (!m_program.waitForFinished(20000)) {
-                m_program.kill();
-                m_program.waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { stopProcess(m_program, 20000); }
 
     // The desktop's settings the program is to find when it starts (its theme, its fonts).
     virtual void prepareDesktop() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -19,6 +20,18 @@ inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 5
         QTest::qWait(pollMilliseconds);
     }
     return true;
+}
+
+// Ends a process started for a test: asked to end (SIGTERM), killed when it has not within the grace time.
+inline void stopProcess(QProcess& process, int graceMilliseconds = 10000)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMilliseconds)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
 }
 
 } // namespace TesselaTest

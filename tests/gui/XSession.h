@@ -69,15 +69,8 @@ public:
 
     void stop()
     {
-        for (QProcess* process : {&m_manager, &m_server}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(10000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        for (QProcess* process : {&m_manager, &m_server})
+            stopProcess(*process);
     }
 
     // The window that has the keyboard: its title, empty when none has.

@@ -203,15 +203,8 @@ public:
 
     void stop()
     {
-        for (QProcess* process : {&m_compositor, &m_manager, &m_server}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(10000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        for (QProcess* process : {&m_compositor, &m_manager, &m_server})
+            TesselaTest::stopProcess(*process);
     }
 
     QImage screen() const { return readFrameBuffer(m_fbDir + QStringLiteral("/Xvfb_screen0")); }
@@ -335,13 +328,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.terminate();
-            if (!m_program.waitForFinished(20000)) {
-                m_program.kill();
-                m_program.waitForFinished(5000);
-            }
-        }
+        TesselaTest::stopProcess(m_program, 20000);
         stopFerroxSim();
         m_desktop.reset();
     }

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <optional>
+
 using namespace KestrelApp;
 using namespace ServerTest;
 using TesselaTest::KestrelSim;
@@ -291,19 +293,37 @@ TEST_F(FaxPrinting, TheCommandPrintsTheSelectedServerFaxesAndRefusesPdfFormat)
     EXPECT_TRUE(g_bCMenuClickEnabled);
 }
 
-TEST(FaxPrintingLocal, SelectedFilesOfALocalFolderPrintEvenWhenOneWasDeletedMeanwhile)
+namespace {
+
+// The local folders of a logged-in window, printing to a queue of their own at the test's scheduler.
+class FaxPrintingLocal : public ::testing::Test
 {
-    const QString why = TesselaTest::cupsUnavailable();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+protected:
+    void SetUp() override
+    {
+        const QString why = TesselaTest::cupsUnavailable();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        // The job's wait is real time at a real scheduler.
+        Platform::Clock::install(nullptr);
+        queue.emplace();
+        ASSERT_TRUE(queue->made());
+        defaultPrinter.emplace(queue->name());
+        printer.emplace();
+    }
+    void TearDown() override { Platform::FaxPrintCom::install(nullptr); }
+
     TesselaTest::LocalWorld w;
-    // The job's wait is real time at a real scheduler.
-    Platform::Clock::install(nullptr);
-    TestQueue queue;
-    ASSERT_TRUE(queue.made());
-    const ScopedDefaultPrinter defaultPrinter(queue.name());
-    Platform::CupsFaxPrinter printer;
-    Platform::FaxPrintCom::install(&printer);
+    std::optional<TestQueue> queue;
+    std::optional<ScopedDefaultPrinter> defaultPrinter;
+    std::optional<Platform::CupsFaxPrinter> printer;
+};
+
+} // namespace
+
+TEST_F(FaxPrintingLocal, SelectedFilesOfALocalFolderPrintEvenWhenOneWasDeletedMeanwhile)
+{
+    Platform::FaxPrintCom::install(&*printer);
     w.logIn();
     const QStringList names{QStringLiteral("20120315123456_0312345678_N.tif"),
                             QStringLiteral("20120316123456_0312345678_N.tif"),
@@ -314,17 +334,16 @@ TEST(FaxPrintingLocal, SelectedFilesOfALocalFolderPrintEvenWhenOneWasDeletedMean
     w.select(names);
     ASSERT_TRUE(QFile::remove(w.recv() + QLatin1Char('/') + names[1]));
     // A click in the list while the job runs does not move the read marks.
-    QTimer::singleShot(0, w.form.get(), [&w, &names] { w.select({names[0]}); });
+    QTimer::singleShot(0, w.form.get(), [this, &names] { w.select({names[0]}); });
 
     w.form->mnuF_Print_Click();
 
     EXPECT_TRUE(w.boxes.shown().empty());
-    EXPECT_EQ(queue.pages(), 1 + 3);
+    EXPECT_EQ(queue->pages(), 1 + 3);
     EXPECT_TRUE(QFile::exists(w.recv() + QStringLiteral("/20120315123456_0312345678.tif")));
     EXPECT_TRUE(QFile::exists(w.recv() + QStringLiteral("/20120317123456_0312345678.tif")));
     EXPECT_EQ(QDir(w.form->GetWorkFolder()).entryList({QStringLiteral("AutoPrint*")}), QStringList());
     EXPECT_TRUE(KestrelApp::g_bCMenuClickEnabled);
-    Platform::FaxPrintCom::install(nullptr);
 }
 
 TEST_F(FaxPrinting, NoFreePrintFolderNameIsAClearMessageNotAnEndlessSearch)
@@ -347,17 +366,8 @@ TEST_F(FaxPrinting, NoFreePrintFolderNameIsAClearMessageNotAnEndlessSearch)
         QFile::remove(work + QStringLiteral("AutoPrint%1").arg(n));
 }
 
-TEST(FaxPrintingLocal, AFaxArrivingDuringTheJobRefillsTheListAndTheMarksGoToThePrintedFilesStillThere)
+TEST_F(FaxPrintingLocal, AFaxArrivingDuringTheJobRefillsTheListAndTheMarksGoToThePrintedFilesStillThere)
 {
-    const QString why = TesselaTest::cupsUnavailable();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TesselaTest::LocalWorld w;
-    Platform::Clock::install(nullptr);
-    TestQueue queue;
-    ASSERT_TRUE(queue.made());
-    const ScopedDefaultPrinter defaultPrinter(queue.name());
-    Platform::CupsFaxPrinter printer;
     w.logIn();
     w.form->xmlData.nLocalRecvFaxForward = 0;
     const auto unread = [](const QString& stamp) { return stamp + QStringLiteral("_0312345678_N.tif"); };
@@ -382,13 +392,13 @@ TEST(FaxPrintingLocal, AFaxArrivingDuringTheJobRefillsTheListAndTheMarksGoToTheP
         refilled = w.row(unread(arrived)) != nullptr;
     });
 
-    Platform::FaxPrintCom::install(&printer);
+    Platform::FaxPrintCom::install(&*printer);
     w.form->mnuF_Print_Click();
     Platform::FaxPrintCom::install(nullptr);
 
     EXPECT_TRUE(refilled);
     EXPECT_TRUE(w.boxes.shown().empty());
-    EXPECT_EQ(queue.pages(), 1 + 2);
+    EXPECT_EQ(queue->pages(), 1 + 2);
     // The printed fax still there is read; the one taken away is not made again; the others stay unread.
     QStringList files = QDir(w.recv()).entryList(QDir::Files);
     files.sort();

@@ -89,11 +89,19 @@ struct LoggedInProgram
     static bool notify(quint32 what)
     {
         const auto handle = static_cast<Platform::WindowHandle>(storeText(RegValue::WndHWND).toUInt());
-        return handle != 0 &&
-               Platform::postWindowMessage(handle, Platform::registerWindowMessage(QStringLiteral("WM_USER_KESTREL")),
-                                           what, 0);
+        return handle != 0 && Platform::postWindowMessage(
+                                  handle, Platform::registerWindowMessage(QStringLiteral("WM_USER_KESTREL")), what, 0);
     }
 };
+
+// Sends SIGTERM: how many milliseconds the program took to end, or -1 when it still runs 10 s later.
+qint64 millisecondsToEndAfterSigterm(QProcess& program)
+{
+    QElapsedTimer took;
+    took.start();
+    program.terminate();
+    return program.waitForFinished(10000) ? took.elapsed() : -1;
+}
 
 } // namespace
 
@@ -126,11 +134,9 @@ TEST(SessionEndProcess, SigtermWithTheLoginDialogOpenEndsAtOnceAndStartsNothingA
     settle(500);
     ASSERT_EQ(program.state(), QProcess::Running);
 
-    QElapsedTimer took;
-    took.start();
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000)) << "still running 10 s after SIGTERM";
-    EXPECT_LT(took.elapsed(), 10000);
+    const qint64 took = millisecondsToEndAfterSigterm(program);
+    ASSERT_GE(took, 0) << "still running 10 s after SIGTERM";
+    EXPECT_LT(took, 10000);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 
@@ -155,8 +161,7 @@ TEST(SessionEndProcess, SigtermDuringAnUploadEndsWithinSecondsAndTheFaxStaysWait
     ASSERT_TRUE(p.loggedIn());
     // The password came from the store through its own short-lived client: none of the store's libraries stays
     // in the program.
-    const QString maps =
-        QString::fromUtf8(readFile(QStringLiteral("/proc/%1/maps").arg(p.program.processId())));
+    const QString maps = QString::fromUtf8(readFile(QStringLiteral("/proc/%1/maps").arg(p.program.processId())));
     EXPECT_TRUE(maps.contains(QStringLiteral("libtessela_gui.so")));
     for (const char* library : {"libqt6keychain", "libsecret", "libgio"})
         EXPECT_FALSE(maps.contains(QLatin1String(library))) << library;
@@ -170,11 +175,9 @@ TEST(SessionEndProcess, SigtermDuringAnUploadEndsWithinSecondsAndTheFaxStaysWait
     ASSERT_TRUE(waitUntil([&] { return p.sim.received(QStringLiteral("/ts/send")).size() == 1; }, 20000))
         << programLog(p.env).right(2000).toStdString();
 
-    QElapsedTimer took;
-    took.start();
-    p.program.terminate();
-    ASSERT_TRUE(p.program.waitForFinished(10000)) << "still running 10 s after SIGTERM";
-    EXPECT_LT(took.elapsed(), 10000);
+    const qint64 took = millisecondsToEndAfterSigterm(p.program);
+    ASSERT_GE(took, 0) << "still running 10 s after SIGTERM";
+    EXPECT_LT(took, 10000);
     EXPECT_TRUE(QFileInfo::exists(fax));
     EXPECT_EQ(storeText(RegValue::WndHWND), QStringLiteral("0"));
 }
@@ -249,12 +252,10 @@ TEST(SessionEndProcess, SigtermDuringAForwardOfTwoFaxesStopsTheRunAndTheEndSeque
     ASSERT_TRUE(waitUntil([&] { return p.sim.received(QStringLiteral("/ts/receive")).size() == 1; }, 20000))
         << programLog(p.env).right(3000).toStdString();
 
-    QElapsedTimer took;
-    took.start();
-    p.program.terminate();
-    ASSERT_TRUE(p.program.waitForFinished(10000)) << "still running 10 s after SIGTERM";
+    const qint64 took = millisecondsToEndAfterSigterm(p.program);
+    ASSERT_GE(took, 0) << "still running 10 s after SIGTERM";
     // Ended by its end sequence, not by the hard stop's alarm.
-    EXPECT_LT(took.elapsed(), 6000);
+    EXPECT_LT(took, 6000);
     EXPECT_EQ(p.program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.program.exitCode(), 0);
     const QString log = programLog(p.env);

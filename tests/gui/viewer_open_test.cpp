@@ -74,6 +74,14 @@ protected:
         closeViewers();
         LoggedInServerWindow::TearDown();
     }
+    // The folder refreshed and shown, and its first row opened as a double click opens it.
+    void openFirstRow(void (Form1::*showFolder)())
+    {
+        ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+        (form.get()->*showFolder)();
+        select({0});
+        form->MailListLV_DoubleClick();
+    }
     OpenedFiles opened;
 };
 
@@ -115,10 +123,7 @@ TEST_F(ViewerOpenServer, PdfFaxOpensInTheViewerAtItsTrueSize)
 {
     form->xmlData.nFaxFormat = 1;
     add(SimFolder::Fax, {{"pages", 2}});
-    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
-    form->lblMSRecvFax_Click();
-    select({0});
-    form->MailListLV_DoubleClick();
+    openFirstRow(&Form1::lblMSRecvFax_Click);
     EXPECT_TRUE(opened.paths.isEmpty());
     const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
     ASSERT_EQ(viewers.size(), 1);
@@ -138,10 +143,7 @@ TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesWithoutThePdfLibraryStayWithThe
 {
     Viewer::FaxPdfReader::useLibrary("tessela_viewer_pdf_missing");
     add(SimFolder::Msg, {{"seconds", 5}});
-    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
-    form->lblMessage_Click();
-    select({0});
-    form->MailListLV_DoubleClick();
+    openFirstRow(&Form1::lblMessage_Click);
     EXPECT_TRUE(openViewers().isEmpty());
     ASSERT_EQ(opened.paths.size(), 1);
     EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".wav")));
@@ -149,10 +151,7 @@ TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesWithoutThePdfLibraryStayWithThe
     // The PDF library cannot be loaded: a PDF fax goes to the desktop's program though the choice is on.
     form->xmlData.nFaxFormat = 1;
     add(SimFolder::Fax, {{"pages", 2}});
-    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
-    form->lblMSRecvFax_Click();
-    select({0});
-    form->MailListLV_DoubleClick();
+    openFirstRow(&Form1::lblMSRecvFax_Click);
     EXPECT_TRUE(openViewers().isEmpty());
     ASSERT_EQ(opened.paths.size(), 2);
     EXPECT_TRUE(opened.paths[1].endsWith(QStringLiteral(".pdf")));

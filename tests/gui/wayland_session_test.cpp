@@ -4,6 +4,7 @@
 // notification; what the server was asked is what is checked.
 
 #include "SessionTestSupport.h"
+#include "WaitFor.h"
 #include "app/SecretStore.h"
 #include "foundation/XmlCls.h"
 #include "foundation/XmlPaths.h"
@@ -42,17 +43,6 @@ const QString kNoticeTitle = QStringLiteral("Tessela");
 bool eventually(const std::function<bool()>& condition, int milliseconds = 15000)
 {
     return TesselaTest::waitFor(condition, milliseconds, 50);
-}
-
-void stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
 }
 
 // The Qt platform plugin for Wayland, where this Qt looks for its plugins.
