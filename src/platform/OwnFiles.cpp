@@ -6,13 +6,71 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <map>
+#include <mutex>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace KestrelApp::Platform {
 
+namespace {
+
+bool groupHasOnlyUs(gid_t gid)
+{
+    const uid_t uid = ::getuid();
+    std::vector<char> buffer(64 * 1024);
+    struct passwd own;
+    struct passwd* ownFound = nullptr;
+    if (::getpwuid_r(uid, &own, buffer.data(), buffer.size(), &ownFound) != 0 || !ownFound)
+        return false;
+    const QByteArray ownName(own.pw_name);
+    std::vector<char> groupBuffer(256 * 1024);
+    struct group entry;
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found)
+        return false;
+    for (char** member = entry.gr_mem; member && *member; ++member) {
+        if (ownName != *member)
+            return false;
+    }
+    // Nobody else may hold it as their primary group either.
+    ::setpwent();
+    bool alone = true;
+    while (const struct passwd* user = ::getpwent()) {
+        if (user->pw_gid == gid && user->pw_uid != uid) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
+} // namespace
+
+bool isUsersPrivateGroup(gid_t gid)
+{
+    if (gid != ::getgid())
+        return false;
+    // The group database does not change under a running program often enough to read it at every folder.
+    static std::mutex lock;
+    static std::map<gid_t, bool> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto it = known.find(gid);
+    if (it != known.end())
+        return it->second;
+    const bool alone = groupHasOnlyUs(gid);
+    known.emplace(gid, alone);
+    return alone;
+}
+
 bool isOwnUnshared(const struct stat& info)
 {
-    return info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (info.st_uid != ::getuid() || (info.st_mode & S_IWOTH) != 0)
+        return false;
+    return (info.st_mode & S_IWGRP) == 0 || isUsersPrivateGroup(info.st_gid);
 }
 
 bool isOwnUnsharedFolder(const QString& dir)
