@@ -89,6 +89,16 @@ Platform::OpenedFolder OpenWorkFolder(QString& error)
     return work;
 }
 
+Platform::OpenedFolder OpenBackupRecvFaxFolder(const XmlCls& settings, const QString& telNo, QString& error)
+{
+    // The data folder may be shared with co-workers: the backup folders in it must be the user's alone, or a
+    // co-worker who made them first could read and delete the backups.
+    const Platform::OpenedFolder account = Platform::OpenedFolder::makePath(AccountFolder(settings, telNo), &error);
+    const Platform::OpenedFolder backup =
+        account.isOpen() ? account.privateChild(BackupFolderName, &error) : Platform::OpenedFolder();
+    return backup.isOpen() ? backup.privateChild(BackupRecvFaxFolderName, &error) : Platform::OpenedFolder();
+}
+
 bool MakeWorkFolder(QString& error)
 {
     return OpenWorkFolder(error).isOpen();

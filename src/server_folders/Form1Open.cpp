@@ -135,9 +135,14 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
             return {};
         }
         const bool backup = xmlData.nAutoDeleteRcvFax == 1 && nSelFolder == SEL_FOLDER::MSRecvFax;
-        const QString backupFolder = backup ? LocalFolderLayout::BackupRecvFaxFolder(xmlData, pstrMsgTelNo) : QString();
-        if (backup)
-            QDir().mkpath(backupFolder);
+        QString backupError;
+        const Platform::OpenedFolder backupFolder =
+            backup ? LocalFolderLayout::OpenBackupRecvFaxFolder(xmlData, pstrMsgTelNo, backupError)
+                   : Platform::OpenedFolder();
+        if (backup && !backupFolder.isOpen())
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileHttp"), backupError);
+        const Platform::OpenedFolder workFolder =
+            backupFolder.isOpen() ? LocalFolderLayout::OpenWorkFolder(backupError) : Platform::OpenedFolder();
 
         for (int i = 0; i < std::clamp(nCount, 0, MaxDataListCount); ++i) {
             const stDataList& record = pstrList[i];
@@ -159,9 +164,11 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
             if (name.isEmpty())
                 continue;
             paths.append(name);
-            if (backup) {
-                const QString copy = Platform::joinPath(backupFolder, QFileInfo(name).fileName());
-                if (!QFileInfo::exists(copy) && QFile::copy(name, copy))
+            if (backupFolder.isOpen() && workFolder.isOpen()) {
+                // An earlier backup of the same fax stays as it is.
+                const QString fileName = QFileInfo(name).fileName();
+                if (!backupFolder.holds(fileName) &&
+                    workFolder.copyFile(fileName, backupFolder, fileName, &backupError))
                     ServerDataList::SetUnread(httpCov.stFaxList.data(), httpCov.nFaxListCnt,
                                               {fieldText(record.szReceive_id)}, false);
             }

@@ -1,5 +1,6 @@
 // Opening server messages, marking them opened or unopened, and deleting them, against a local Kestrel service.
 #include "server_window_fixture.h"
+#include "support/CoWorker.h"
 
 #include "dialogs/ClickableLabel.h"
 #include "foundation/CommonFuncCls.h"
@@ -180,6 +181,32 @@ TEST_F(ServerOpen, BackupCopyOfReceivedFaxesWhenSwitchedOn)
     const QString backup = form->xmlData.pstrFaxSendDataFolderName + QLatin1Char('/') + Tel +
                            QStringLiteral("/【自動削除バックアップ】/受信FAX/") + QFileInfo(opened.paths[0]).fileName();
     EXPECT_TRUE(QFileInfo::exists(backup)) << backup.toStdString();
+}
+
+// A co-worker who can write the shared data folder made the backup folders first, open to all: the backup does not
+// go where they can read or delete it.
+TEST_F(ServerOpen, NoBackupCopyGoesIntoBackupFoldersOfAnotherUser)
+{
+    TesselaTest::CoWorker coworker;
+    if (!coworker.available())
+        GTEST_SKIP() << coworker.skipReason().toStdString();
+    const QString data = form->xmlData.pstrFaxSendDataFolderName;
+    const QString planted = data + QLatin1Char('/') + Tel + QStringLiteral("/【自動削除バックアップ】/受信FAX");
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(coworker.share(data));
+    ASSERT_TRUE(coworker.share(data + QLatin1Char('/') + Tel));
+    for (const QString& folder : {QFileInfo(planted).path(), planted}) {
+        ASSERT_TRUE(coworker.own(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    }
+    form->xmlData.nAutoDeleteRcvFax = 1;
+    add(SimFolder::Fax, {{"pages", 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    select({0});
+    form->MailListLV_DoubleClick();
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_TRUE(QDir(planted).isEmpty());
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("belongs to another user")));
 }
 
 TEST_F(ServerOpen, SystemBusyShowsTheBusyBoxAndGoesOfflineWithCode003)
