@@ -66,8 +66,10 @@ const QString ProgramCacheName = QStringLiteral("tessela");
 Platform::OpenedFolder openCache(bool create, QString& error)
 {
     const QString cache = Platform::userCacheDir();
+    // Made ours alone whatever the umask: a cache folder its group can write is no place for opened faxes.
     if (create)
-        QDir().mkpath(cache);
+        Platform::OpenedFolder::makePath(cache, &error);
+    error.clear();
     Platform::OpenedFolder folder = Platform::OpenedFolder::openTrusted(cache, &error);
     if (!folder.isOpen())
         error += QStringLiteral(" (on the way to the cache folder %1)").arg(cache);

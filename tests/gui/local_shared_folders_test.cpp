@@ -144,3 +144,17 @@ TEST_F(SharedFolders, RemovingAMovedDataFolderNeverDeletesThroughASwappedSubfold
         ASSERT_EQ(QDir(other).entryList(QDir::Files).size(), 50);
     }
 }
+
+// With the umask of systems where every user has a group of their own, the cache folder Tessela makes is still
+// one the opened faxes may go into.
+TEST(WorkFolder, OpensUnderTheUmaskOfPrivateGroups)
+{
+    ScopedTestEnv env;
+    env.set("XDG_CACHE_HOME", env.home() + QStringLiteral("/.cache-new"));
+    const mode_t before = ::umask(002);
+    QString error;
+    const Platform::OpenedFolder work = LocalFolderLayout::OpenWorkFolder(error);
+    ::umask(before);
+    EXPECT_TRUE(work.isOpen()) << error.toStdString();
+    EXPECT_EQ(QFileInfo(env.home() + QStringLiteral("/.cache-new")).permissions() & 0x0077, 0);
+}
