@@ -1,5 +1,7 @@
 #include "platform/OwnFiles.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -97,40 +99,7 @@ int openOwnFileForAppend(const QString& path)
 
 bool replaceOwnFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    qsizetype done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += n;
-    }
-    int failure = ok ? 0 : errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.constData());
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(failure ? failure : EIO)));
-    }
-    return ok;
+    return replaceFileAtomically(path, bytes, 0600, error);
 }
 
 bool readOwnUnsharedFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error)

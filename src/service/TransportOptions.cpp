@@ -1,5 +1,6 @@
 #include "service/TransportOptions.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "service/Transport.h"
@@ -10,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -141,10 +141,8 @@ QString extraTrustFile()
     QByteArray existing;
     QString unused;
     if (!Platform::readOwnUnsharedFile(path, bundle.size(), &existing, &unused) || existing != bundle) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(bundle) != bundle.size() || !file.commit())
+        QString error;
+        if (!Platform::replaceFileAtomically(path, bundle, 0600, &error))
             return {};
     }
     cache.bundleFile = path;
