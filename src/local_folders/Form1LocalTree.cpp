@@ -9,6 +9,7 @@
 #include "local_folders/LocalFolderLayout.h"
 #include "local_folders/MakeFolderFrm.h"
 #include "local_folders/myTreeNode.h"
+#include "platform/OpenedFolder.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -81,7 +82,7 @@ bool Form1::CreateLocalFolder()
     for (const QString& folder : folders) {
         if (QFileInfo(folder).isDir())
             continue;
-        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        if (folder.isEmpty() || !Platform::OpenedFolder::makePath(folder, nullptr).isOpen()) {
             Form1Log::Error(pstrMsgTelNo, Form1Log::Name("CreateLocalFolder"),
                             QStringLiteral("the folder cannot be made: '") + folder + QLatin1Char('\''));
             return false;
@@ -228,8 +229,10 @@ bool Form1::ShowCreateFolderDlg()
         if (dialog.ShowMakeFolderFrm(QString())) {
             const QString path = folder + QLatin1Char('/') + dialog.pstrFolderName;
             if (!QFileInfo(path).isDir()) {
-                if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-                    const QString text = failureText(errno, path);
+                const int failure =
+                    Platform::OpenedFolder::openShared(folder, false, nullptr).makeFolder(dialog.pstrFolderName);
+                if (failure != 0) {
+                    const QString text = failureText(failure, path);
                     msgCls.LocalMsaage(text);
                     Form1Log::Error(pstrMsgTelNo, Form1Log::Name("ShowCreateFolderDlg"), text);
                     return false;
@@ -268,9 +271,12 @@ bool Form1::ShowRenameFolderDlg()
                 return false;
             }
             if (QFileInfo(oldPath).isDir()) {
-                // rename() would also put a folder over an empty one of that name; the check above excludes it.
-                if (::rename(QFile::encodeName(oldPath).constData(), QFile::encodeName(newPath).constData()) != 0) {
-                    const QString text = failureText(errno, oldPath);
+                // Never over an entry of that name, an empty folder or a link someone put there meanwhile either.
+                const QString parent = LocalFolderLayout::GetLastPathFromFullPass(oldPath);
+                const int failure = Platform::OpenedFolder::openShared(parent, false, nullptr)
+                                        .renameEntry(QFileInfo(oldPath).fileName(), dialog.pstrFolderName);
+                if (failure != 0) {
+                    const QString text = failureText(failure, oldPath);
                     msgCls.LocalMsaage(text);
                     Form1Log::Error(pstrMsgTelNo, Form1Log::Name("ShowRenameFolderDlg"), text);
                     return false;

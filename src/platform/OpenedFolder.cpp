@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -479,6 +480,40 @@ bool moveEntry(const OpenedFolder& from, const QString& name, const OpenedFolder
 }
 
 } // namespace
+
+int OpenedFolder::makeFolder(const QString& name) const
+{
+    if (!isOpen() || !validName(name))
+        return EINVAL;
+    const QByteArray encoded = QFile::encodeName(name);
+    if (::mkdirat(m_fd, encoded.constData(), 0700) != 0)
+        return errno;
+    return 0;
+}
+
+int OpenedFolder::renameEntry(const QString& name, const QString& newName) const
+{
+    if (!isOpen() || !validName(name) || !validName(newName))
+        return EINVAL;
+    return renameNoReplace(m_fd, QFile::encodeName(name).constData(), m_fd, QFile::encodeName(newName).constData());
+}
+
+bool OpenedFolder::removeFileAt(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    QString why;
+    const OpenedFolder folder = openShared(info.absolutePath(), false, &why);
+    if (!folder.isOpen()) {
+        // No folder, no file.
+        if (!QFileInfo::exists(info.absolutePath()))
+            return true;
+        setError(error, why);
+        return false;
+    }
+    if (!folder.holds(info.fileName()))
+        return true;
+    return folder.removeFile(info.fileName(), error);
+}
 
 bool OpenedFolder::moveFile(const QString& name, const OpenedFolder& target, const QString& newName,
                             QString* error) const

@@ -67,6 +67,14 @@ public:
     // is still a failure).
     bool moveFileReplacing(const QString& name, const OpenedFolder& target, const QString& newName,
                            QString* error) const;
+    // Makes the child folder name, 0700 whatever the umask: 0, or the errno of the failure (EEXIST for any
+    // entry already there).
+    int makeFolder(const QString& name) const;
+    // Gives the entry name (a file or a folder, a link as a link) the name newName in this folder, never over an
+    // existing entry: 0, or the errno of the failure (EEXIST when newName is taken).
+    int renameEntry(const QString& name, const QString& newName) const;
+    // Removes the regular file at path inside its folder opened by openShared; a missing file is no failure.
+    static bool removeFileAt(const QString& path, QString* error);
     // Copies the regular file name into target as newName (mode 0600 unless given), never over an existing entry.
     bool copyFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error,
                   mode_t mode = 0600) const;
