@@ -46,8 +46,10 @@ protected:
     }
     void TearDown() override
     {
-        if (mounted)
-            run(QStringLiteral("umount"), {disk});
+        // Lazily: the log writer keeps the day's log open for the whole process, and here it lies on the disk.
+        if (mounted) {
+            EXPECT_TRUE(run(QStringLiteral("umount"), {QStringLiteral("-l"), disk}));
+        }
     }
     // Writes a filler file until the file system has no block left.
     void fill()
