@@ -41,7 +41,7 @@ public:
     // link: a link in the tree is removed as an entry, never followed. A missing folder is no failure.
     static bool removeTree(const QString& path, QString* error);
 
-    // The child folder name (made with mode 0777 less the umask when missing and create is set), never through
+    // The child folder name (made 0700, whatever the umask, when missing and create is set), never through
     // a link; it must belong to this user.
     OpenedFolder ownChild(const QString& name, bool create, QString* error) const;
     // The same, for a child of this user alone: made with mode 0700, and one of ours that others may enter is
