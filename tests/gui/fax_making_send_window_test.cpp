@@ -7,12 +7,14 @@
 #include "dialogs/ClickableLabel.h"
 #include "fax/FaxSendProgressFrm.h"
 #include "fax/WaitingFaxFolder.h"
+#include "local_folders/LocalFolderLayout.h"
 #include "platform/OnDemandFaxMaking.h"
 #include "platform/print/FaxTiffReader.h"
 #include "support/GhostscriptPdf.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDropEvent>
@@ -24,6 +26,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
@@ -99,7 +103,7 @@ protected:
 
     QString pdf(const char* name, const QByteArray& postscript, const QStringList& extra = {})
     {
-        const QString path = QDir(documents).filePath(QLatin1String(name));
+        const QString path = QDir(documents).filePath(QString::fromUtf8(name));
         EXPECT_TRUE(ghostscriptPdf(postscript, path, extra));
         return path;
     }
@@ -277,4 +281,100 @@ TEST_F(FaxMakingSendWindow, BadDocumentsAndAnUnwritableFolderSayWhyKeepTheOthers
     EXPECT_EQ(sendWindow(), window);
     EXPECT_EQ(list->count(), 1);
     EXPECT_TRUE(child<QPushButton>(window, "btnSend")->isEnabled());
+}
+
+// Pictures of the send window with three documents and a cover page, of its preview in the fax viewer and of the
+// phone book, taken from the whole screen. Runs only when TESSELA_SCREENSHOT_DIR names the folder to write them
+// to and the display is a real X server (Xvfb):
+//   QT_QPA_PLATFORM=xcb DISPLAY=:N TESSELA_SCREENSHOT_DIR=docs/screenshots gui_fax_making_send_window_test
+TEST_F(FaxMakingSendWindow, Screenshots)
+{
+    const QString out = qEnvironmentVariable("TESSELA_SCREENSHOT_DIR");
+    if (out.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "set TESSELA_SCREENSHOT_DIR and run on an X server";
+    QDir().mkpath(out);
+    const auto grab = [&](const QString& file) {
+        // Let the window manager place and the server draw what was just shown.
+        QTest::qWait(700);
+        return QProcess::execute(QStringLiteral("import"),
+                                 {QStringLiteral("-window"), QStringLiteral("root"), QDir(out).filePath(file)}) == 0;
+    };
+    // A letter of text, a photo in greys, a landscape table.
+    const QString letter =
+        pdf("見積書.pdf", "%!PS\n<< /PageSize [595 842] >> setpagedevice\n"
+                          "/Helvetica findfont 28 scalefont setfont 1 1 3 { pop 72 760 moveto (Quotation) show "
+                          "/Helvetica findfont 11 scalefont setfont 72 40 700 { 72 exch moveto "
+                          "(Item  ..........................................  1,000 JPY) show } for "
+                          "newpath 72 100 moveto 451 0 rlineto 0.5 setlinewidth stroke "
+                          "/Helvetica findfont 28 scalefont setfont showpage } for\n");
+    QImage photo(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 255) / 800, (y * 255) / 600, ((x + y) * 127) / 1400));
+    photo.setDotsPerMeterX(int(150 / 0.0254));
+    photo.setDotsPerMeterY(int(150 / 0.0254));
+    const QString photoPath = QDir(documents).filePath(QStringLiteral("現場写真.jpg"));
+    ASSERT_TRUE(photo.save(photoPath));
+    const QString table =
+        pdf("工程表.pdf", "%!PS\n<< /PageSize [842 595] >> setpagedevice 1 setlinewidth\n"
+                          "60 40 780 { dup 60 moveto 535 lineto } for 60 25 535 { 60 exch moveto 780 0 "
+                          "rlineto } for stroke 0.6 setgray 180 460 300 50 rectfill showpage\n");
+
+    QByteArray cards;
+    for (const char* card : {"山田商事 営業部:03-9999-8888", "大阪支店:06-1111-2222", "横浜工場:045-333-4444"}) {
+        const QList<QByteArray> parts = QByteArray(card).split(':');
+        cards += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + parts[0] + "\r\nTEL;VALUE=uri;TYPE=fax:tel:" + parts[1] +
+                 "\r\nEND:VCARD\r\n";
+    }
+    ASSERT_TRUE(writeFile(
+        QDir(LocalFolderLayout::AccountFolder(form.xmlData, kTel)).filePath(QStringLiteral("phonebook.vcf")), cards));
+
+    form.mnuF_MakeFax->trigger();
+    QWidget* window = sendWindow();
+    ASSERT_NE(window, nullptr);
+    drop(window, {letter, photoPath, table});
+    ASSERT_TRUE(waitFor([&] { return readyDocuments(window) == 3; }, 60000));
+    auto* list = child<QListWidget>(window, "lstDocuments");
+    list->setCurrentRow(1);
+    child<QComboBox>(window, "cmbKind")->setCurrentIndex(1);
+    Q_EMIT child<QComboBox>(window, "cmbKind")->activated(1);
+    ASSERT_TRUE(waitFor([&] { return readyDocuments(window) == 3; }, 60000));
+    child<QLineEdit>(window, "txtFaxNumber")->setText(QStringLiteral("03-9999-8888"));
+    child<QLineEdit>(window, "txtFaxName")->setText(QStringLiteral("山田商事 営業部"));
+    child<QGroupBox>(window, "grpCover")->setChecked(true);
+    child<QLineEdit>(window, "txtSender")->setText(QStringLiteral("鈴木 一郎"));
+    child<QLineEdit>(window, "txtSubject")->setText(QStringLiteral("お見積りの件"));
+    child<QPlainTextEdit>(window, "txtMessage")
+        ->setPlainText(QStringLiteral("いつもお世話になっております。\nお見積書と現場写真、工程表をお送りします。"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(grab(QStringLiteral("send-window.png")));
+
+    QTest::mouseClick(child<QPushButton>(window, "btnPreview"), Qt::LeftButton);
+    QWidget* viewer = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("FaxViewerWindow") && widget->isVisible())
+                    viewer = widget;
+            }
+            return viewer != nullptr;
+        },
+        60000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_TRUE(grab(QStringLiteral("send-preview.png")));
+    viewer->close();
+    // The preview is the program's own, never a waiting fax.
+    EXPECT_TRUE(allWaitingEntries().isEmpty());
+
+    QTest::mouseClick(child<QPushButton>(window, "btnPhoneBook"), Qt::LeftButton);
+    QWidget* phoneBook = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("PhoneBookFrm") && widget->isVisible())
+                phoneBook = widget;
+        }
+        return phoneBook != nullptr;
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(phoneBook));
+    EXPECT_TRUE(grab(QStringLiteral("phone-book.png")));
 }
