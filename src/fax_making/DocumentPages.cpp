@@ -79,10 +79,8 @@ public:
                                                     landscape ? Poppler::Page::Rotate270 : Poppler::Page::Rotate0);
         if (drawn.isNull())
             return fail(QStringLiteral("ページを描けません"));
-        QImage result = grey(drawn.width() > PageWidth ? drawn.copy(0, 0, PageWidth, drawn.height()) : drawn);
-        if (result.isNull())
-            return fail(QStringLiteral("ページを描けません"));
-        return result;
+        // Drawn as it is: the fax page lays it on white paper as it reads it.
+        return drawn.width() > PageWidth ? drawn.copy(0, 0, PageWidth, drawn.height()) : drawn;
     }
 
 private:
@@ -178,7 +176,9 @@ std::unique_ptr<DocumentPages> openPdf(const QString& path, bool photo, QString&
     document->setRenderHint(Poppler::Document::TextAntialiasing, photo);
     if (!photo)
         document->setRenderHint(Poppler::Document::ThinLineSolid, true);
-    document->setPaperColor(Qt::white);
+    // No paper drawn under the ink: the fax page takes what the ink leaves uncovered as white, which saves laying
+    // every page on a white sheet first.
+    document->setRenderHint(Poppler::Document::IgnorePaperColor, true);
     return std::make_unique<PdfPages>(std::move(document));
 }
 

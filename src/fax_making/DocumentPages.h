@@ -15,7 +15,7 @@ class DocumentPages
 public:
     virtual ~DocumentPages() = default;
     virtual int pageCount() const = 0;
-    // Format_Grayscale8, at most PageWidth wide; null with the reason in errorString().
+    // Greys or 32-bit colour (what FaxBilevel takes), at most PageWidth wide; null with the reason in errorString().
     virtual QImage page(int index, double yDpi) = 0;
     virtual QString errorString() const = 0;
 
