@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDropEvent>
@@ -30,7 +31,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringListModel>
+#include <QTableWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 
 using namespace KestrelApp;
 using namespace TesselaTest;
@@ -377,4 +381,71 @@ TEST_F(FaxMakingSendWindow, Screenshots)
     }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(phoneBook));
     EXPECT_TRUE(grab(QStringLiteral("phone-book.png")));
+}
+
+TEST_F(FaxMakingSendWindow, ASendHistoryRowGoesIntoThePhoneBookAndBothCompleteTheDestination)
+{
+    ASSERT_FALSE(
+        s.sim.addMessage(kTel, SimFolder::Send, {{"number", "0355556666"}, {"displayname", "東京商会"}, {"pages", 1}})
+            .isEmpty());
+    ASSERT_FALSE(
+        s.sim.addMessage(kTel, SimFolder::Send, {{"number", "0477778888"}, {"displayname", "千葉支社"}}).isEmpty());
+    ASSERT_TRUE(form.UpdateServerFolderInfo(1));
+    form.lblMSSendFax_Click();
+    ASSERT_EQ(form.MailListLV->topLevelItemCount(), 2);
+    // The row of 東京商会, found by what it shows, not by its place.
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < form.MailListLV->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = form.MailListLV->topLevelItem(i);
+        for (int column = 0; column < item->columnCount(); ++column)
+            if (item->text(column).contains(QStringLiteral("東京商会")) ||
+                item->text(column).contains(QStringLiteral("0355556666")))
+                row = item;
+    }
+    ASSERT_NE(row, nullptr);
+    form.MailListLV->setCurrentItem(row);
+    row->setSelected(true);
+    Q_EMIT form.EditCMenu->aboutToShow();
+    ASSERT_TRUE(form.cmnuE_PhoneBook->isVisible());
+    ASSERT_TRUE(form.cmnuE_PhoneBook->isEnabled());
+    form.cmnuE_PhoneBook->trigger();
+
+    QWidget* book = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("PhoneBookFrm") && widget->isVisible())
+                book = widget;
+        return book != nullptr;
+    }));
+    auto* table = child<QTableWidget>(book, "tblPhoneBook");
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("東京商会"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("0355556666"));
+    const QString file =
+        QDir(LocalFolderLayout::AccountFolder(form.xmlData, kTel)).filePath(QStringLiteral("phonebook.vcf"));
+    EXPECT_TRUE(QString::fromUtf8(readFile(file)).contains(QStringLiteral("FN:東京商会")));
+    // A number typed wrong into the book is refused with a message, and the file keeps what it had.
+    s.world.boxes.clear();
+    table->item(0, 1)->setText(QStringLiteral("03_5555"));
+    ASSERT_EQ(s.world.boxes.shown().size(), 1u);
+    EXPECT_TRUE(QString::fromUtf8(readFile(file)).contains(QStringLiteral("0355556666")));
+    table->item(0, 1)->setText(QStringLiteral("03-5555-6666"));
+    EXPECT_TRUE(QString::fromUtf8(readFile(file)).contains(QStringLiteral("tel:03-5555-6666")));
+    book->close();
+
+    // The send window completes from the book and from the history alike; a chosen number brings its name.
+    form.mnuF_MakeFax->trigger();
+    QWidget* window = sendWindow();
+    ASSERT_NE(window, nullptr);
+    auto* number = child<QLineEdit>(window, "txtFaxNumber");
+    ASSERT_NE(number->completer(), nullptr);
+    const QStringList offered = qobject_cast<QStringListModel*>(number->completer()->model())
+                                    ? qobject_cast<QStringListModel*>(number->completer()->model())->stringList()
+                                    : QStringList();
+    EXPECT_TRUE(offered.contains(QStringLiteral("03-5555-6666")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("0477778888")));
+    number->setFocus();
+    QTest::keyClicks(number, QStringLiteral("0477"));
+    Q_EMIT number->completer()->activated(QStringLiteral("0477778888"));
+    EXPECT_EQ(child<QLineEdit>(window, "txtFaxName")->text(), QStringLiteral("千葉支社"));
 }
