@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -65,6 +66,9 @@ PhoneBookFrm::PhoneBookFrm(const QString& accountFolder) : QWidget(nullptr, Qt::
     connect(exportButton, &QPushButton::clicked, this, &PhoneBookFrm::exportFile);
     connect(m_choose, &QPushButton::clicked, this, &PhoneBookFrm::choose);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // Esc closes the book once no entry is being edited (the editor takes the first one).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(m_table, &QTableWidget::cellChanged, this, &PhoneBookFrm::cellChanged);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] {
         if (m_choose->isVisible())

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QVBoxLayout>
 
@@ -140,6 +141,9 @@ void SendFaxFrm::build()
     connect(m_preview, &QPushButton::clicked, this, [this] { start(true); });
     connect(m_send, &QPushButton::clicked, this, [this] { start(false); });
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    // Esc is キャンセル, as in the program's dialogs.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     updateCount();
     selectionChanged();
     resize(760, 720);

@@ -352,6 +352,16 @@ TEST_F(FaxMakingSendWindow, Screenshots)
         ->setPlainText(QStringLiteral("いつもお世話になっております。\nお見積書と現場写真、工程表をお送りします。"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(grab(QStringLiteral("send-window.png")));
+    {
+        // The same in a dark look.
+        const QPalette palette = QApplication::palette();
+        QPalette night(QColor(60, 60, 60), QColor(40, 40, 40));
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            night.setColor(role, QColor(230, 230, 230));
+        QApplication::setPalette(night);
+        EXPECT_TRUE(grab(QStringLiteral("dark-send-window.png")));
+        QApplication::setPalette(palette);
+    }
 
     QTest::mouseClick(child<QPushButton>(window, "btnPreview"), Qt::LeftButton);
     QWidget* viewer = nullptr;
