@@ -1,5 +1,6 @@
 #include "fax_making/DocumentPages.h"
 
+#include "fax_making/FaxBilevel.h"
 #include "fax_making/FaxMakingRequest.h"
 
 #include <poppler-qt6.h>
@@ -11,6 +12,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <cstring>
 
 namespace KestrelApp::FaxMaking {
 
@@ -55,6 +57,10 @@ QImage grey(const QImage& image)
 class PdfPages final : public DocumentPages
 {
 public:
+    // Lines of a page drawn at a time: about two million pixels of the fax line, half a fine A4 page, which halves
+    // the colour pixels held at once for a tenth more time than drawing the page whole.
+    static constexpr int BandLines = 1160;
+
     explicit PdfPages(std::unique_ptr<Poppler::Document> document) : m_document(std::move(document)) {}
     int pageCount() const override { return m_document->numPages(); }
     QString errorString() const override { return m_error; }
@@ -74,13 +80,36 @@ public:
         if (landscape)
             std::swap(width, height);
         const double s = PageFit::scale(width, height);
-        // A turned page is drawn with its top to the left, as printers feed landscape pages.
-        const QImage drawn = pdfPage->renderToImage(XDpi * s, yDpi * s, -1, -1, -1, -1,
-                                                    landscape ? Poppler::Page::Rotate270 : Poppler::Page::Rotate0);
-        if (drawn.isNull())
+        // A turned page is drawn with its top to the left, as printers feed landscape pages. It is drawn in bands
+        // of lines, each read into the grey page at once, so that only one band of colour pixels is ever held
+        // (twice: the library's own and its copy for us) beside the page's greys.
+        const double xres = XDpi * s;
+        const double yres = yDpi * s;
+        const Poppler::Page::Rotation rotation = landscape ? Poppler::Page::Rotate270 : Poppler::Page::Rotate0;
+        const int pageWidth = std::min(PageWidth, int(std::ceil(width * s * XDpi - 0.01)));
+        const int pageHeight = int(std::ceil(height * s * yDpi - 0.01));
+        if (pageWidth < 1 || pageHeight < 1)
+            return fail(QStringLiteral("ページの大きさがありません"));
+        QImage grey(pageWidth, pageHeight, QImage::Format_Grayscale8);
+        if (grey.isNull())
             return fail(QStringLiteral("ページを描けません"));
-        // Drawn as it is: the fax page lays it on white paper as it reads it.
-        return drawn.width() > PageWidth ? drawn.copy(0, 0, PageWidth, drawn.height()) : drawn;
+        for (int top = 0; top < pageHeight; top += BandLines) {
+            const int lines = std::min(BandLines, pageHeight - top);
+            const QImage band = pdfPage->renderToImage(xres, yres, 0, top, pageWidth, lines, rotation);
+            if (band.isNull())
+                return fail(QStringLiteral("ページを描けません"));
+            const int rows = std::min(lines, band.height());
+            const int across = std::min(pageWidth, band.width());
+            for (int y = 0; y < rows; ++y) {
+                uchar* out = grey.scanLine(top + y);
+                FaxBilevel::greyRow(band, y, out);
+                if (across < pageWidth)
+                    std::memset(out + across, 255, size_t(pageWidth - across));
+            }
+            for (int y = rows; y < lines; ++y)
+                std::memset(grey.scanLine(top + y), 255, size_t(pageWidth));
+        }
+        return grey;
     }
 
 private:

@@ -20,6 +20,8 @@ inline void setInk(uchar* line, int x)
 // One row of the drawn page as greys on white paper. Premultiplied pixels are laid on white: what the alpha leaves
 // uncovered is paper. Each form has a loop of its own without branches, which the compiler runs several pixels at
 // a time.
+} // namespace
+
 void greyRow(const QImage& drawn, int y, uchar* out)
 {
     const int width = drawn.width();
@@ -47,6 +49,8 @@ void greyRow(const QImage& drawn, int y, uchar* out)
         break;
     }
 }
+
+namespace {
 
 void threshold(const QImage& drawn, QImage& page, int offset)
 {

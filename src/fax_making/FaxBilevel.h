@@ -10,6 +10,9 @@ namespace KestrelApp::FaxMaking::FaxBilevel {
 // error-diffused.
 QImage toFaxPage(const QImage& drawn, bool photo);
 
+// One row of a drawn page (any of the forms toFaxPage takes) as greys on white paper, into out (its width).
+void greyRow(const QImage& drawn, int y, uchar* out);
+
 // The grey level below which a text page's pixel is ink: above the middle, so that the light edge of a thin line
 // or of small print drawn smooth still comes out black.
 inline constexpr int TextThreshold = 160;
