@@ -10,8 +10,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -176,6 +178,52 @@ TEST_F(FaxMakingConverter, PhotosAreDitheredAndTextIsCutSharp)
         else
             EXPECT_EQ(share, 1.0);
         EXPECT_FALSE(isInk(page.image, 100, 400));
+        ASSERT_TRUE(folder.removeFile(QFileInfo(result.path).fileName(), nullptr));
+    }
+}
+
+TEST_F(FaxMakingConverter, ImagesKeepTheirPhysicalSizeAndStandUpAsTheCameraSaysOrTurnWhenLandscape)
+{
+    // 4 x 2 inches at 100 dpi, the left half black.
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    image.setDotsPerMeterX(int(std::lround(100 / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(100 / 0.0254)));
+    struct Case
+    {
+        const char* name;
+        // What the camera says: the picture stands up when turned a quarter clockwise.
+        bool exifTurn;
+    };
+    for (const Case& c : {Case{"landscape.jpg", false}, Case{"camera.jpg", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        QImageWriter writer(path);
+        if (c.exifTurn)
+            writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(writer.write(image));
+        const FaxMaker::Result result = make({path});
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        FaxTiffReader reader(result.path);
+        FaxPage page;
+        ASSERT_TRUE(reader.readPage(0, page));
+        // Either way a portrait of 2 x 4 inches: 408 dots across (centred at 660-1068), 784 lines down.
+        EXPECT_EQ(page.image.width(), 1728);
+        EXPECT_NEAR(page.image.height(), 784, 2);
+        if (c.exifTurn) {
+            // Turned clockwise as the camera asks: the black half on top.
+            EXPECT_TRUE(isInk(page.image, 864, 150));
+            EXPECT_FALSE(isInk(page.image, 864, 650));
+        } else {
+            // Turned to portrait with its top to the left: the black half at the bottom.
+            EXPECT_FALSE(isInk(page.image, 864, 150));
+            EXPECT_TRUE(isInk(page.image, 864, 650));
+        }
+        EXPECT_FALSE(isInk(page.image, 600, 400));
+        EXPECT_FALSE(isInk(page.image, 1120, 400));
         ASSERT_TRUE(folder.removeFile(QFileInfo(result.path).fileName(), nullptr));
     }
 }
