@@ -184,12 +184,15 @@ void PhoneBookFrm::importFile()
                                                       QStringLiteral("アドレス帳 (*.vcf *.csv);;すべてのファイル (*)"));
     if (path.isEmpty())
         return;
+    // A regular file only (a pipe or a device would never end), and no more of it than a phone book can be.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > PhoneBook::MaxFileBytes) {
+    const QByteArray bytes = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)
+                                 ? file.read(PhoneBook::MaxFileBytes + 1)
+                                 : QByteArray();
+    if (bytes.isEmpty() || bytes.size() > PhoneBook::MaxFileBytes) {
         warn(this, QStringLiteral("ファイルを読めません：%1").arg(QFileInfo(path).fileName()));
         return;
     }
-    const QByteArray bytes = file.readAll();
     const QList<PhoneBook::Entry> entries = bytes.contains("BEGIN:VCARD") || bytes.contains("begin:vcard")
                                                 ? PhoneBook::fromVCard(bytes)
                                                 : PhoneBook::fromCsv(bytes);
