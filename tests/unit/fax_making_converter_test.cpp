@@ -273,6 +273,18 @@ TEST_F(FaxMakingConverter, StoppedOrTakenNameLeavesTheWaitingFolderAsItWas)
     EXPECT_TRUE(result.stopped);
     EXPECT_TRUE(waitingEntries().isEmpty());
 
+    // Stopped after the first page, as when the window is closed while the fax is made.
+    stop = false;
+    Request request;
+    request.documents.append({three, false});
+    result = FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), false, stop, [this](int done, int) {
+        if (done == 1)
+            stop = true;
+    });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
+
     stop = false;
     ASSERT_TRUE(make({three}).ok);
     const QByteArray first =
@@ -281,8 +293,6 @@ TEST_F(FaxMakingConverter, StoppedOrTakenNameLeavesTheWaitingFolderAsItWas)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(TesselaTest::readFile(folder.filePath(QStringLiteral("MLSF20270103093000_0312345678.tif"))), first);
     // With the next free second allowed, the second fax takes it.
-    Request request;
-    request.documents.append({three, false});
     result = FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), true, stop);
     ASSERT_TRUE(result.ok);
     EXPECT_TRUE(result.path.endsWith(QStringLiteral("MLSF20270103093001_0312345678.tif")));
