@@ -21,7 +21,7 @@ QString FaxMaker::waitingName(const QDateTime& time, const QString& number)
 int FaxMaker::countPages(const Request& request, QString& error)
 {
     int total = request.cover.enabled ? 1 : 0;
-    for (const DocumentSpec& document : request.documents) {
+    for (const Document& document : request.documents) {
         const std::unique_ptr<DocumentPages> pages = DocumentPages::open(document.path, document.photo, error);
         if (!pages)
             return -1;
@@ -46,7 +46,7 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
     Result result;
     std::vector<std::unique_ptr<DocumentPages>> documents;
     int total = request.cover.enabled ? 1 : 0;
-    for (const DocumentSpec& document : request.documents) {
+    for (const Document& document : request.documents) {
         documents.push_back(DocumentPages::open(document.path, document.photo, result.error));
         if (!documents.back())
             return result;
@@ -97,7 +97,7 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
     if (request.cover.enabled && !add(CoverPage::draw(request.cover, total, yDpi), false, QStringLiteral("送付状")))
         return result;
     for (size_t d = 0; d < documents.size(); ++d) {
-        const DocumentSpec& spec = request.documents[qsizetype(d)];
+        const Document& document = request.documents[qsizetype(d)];
         DocumentPages& pages = *documents[d];
         for (int i = 0; i < pages.pageCount(); ++i) {
             if (stop.load()) {
@@ -106,12 +106,12 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
             }
             const QImage grey = pages.page(i, yDpi);
             const QString source =
-                QStringLiteral("%1 の%2ページ目").arg(spec.path.section(QLatin1Char('/'), -1)).arg(i + 1);
+                QStringLiteral("%1 の%2ページ目").arg(document.path.section(QLatin1Char('/'), -1)).arg(i + 1);
             if (grey.isNull()) {
                 result.error = QStringLiteral("%1を読めません（%2）").arg(source, pages.errorString());
                 return result;
             }
-            if (!add(grey, spec.photo, source))
+            if (!add(grey, document.photo, source))
                 return result;
         }
     }

@@ -8,7 +8,7 @@ namespace KestrelApp::FaxMaking {
 
 // One document of an outgoing fax, with how its greys become black and white: 文字 keeps strokes sharp, 写真
 // dithers.
-struct DocumentSpec
+struct Document
 {
     QString path;
     bool photo = false;
@@ -30,7 +30,7 @@ struct CoverSheet
 // What one outgoing fax is made of.
 struct Request
 {
-    QList<DocumentSpec> documents;
+    QList<Document> documents;
     // 204×196 dpi; 204×98 dpi otherwise.
     bool fine = true;
     CoverSheet cover;
