@@ -4,6 +4,7 @@
 #include "app/SelFolder.h"
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
+#include "platform/FaxMakingCom.h"
 #include "platform/WindowMessages.h"
 #include "service/httpCovCls.h"
 #include "service/webuploadCovCls.h"
@@ -264,6 +265,11 @@ public:
     QAction* TaskTrayMsgOpen = nullptr;
     QAction* TaskTrayShowMnuItm = nullptr;
     QAction* TaskTrayAppEndMnuItm = nullptr;
+    // The send window's commands: the File menu's, the tool bar's and the tray menu's.
+    QAction* mnuF_MakeFax = nullptr;
+    QAction* toolMakeFax = nullptr;
+    QAction* TaskTrayMakeFax = nullptr;
+    QAction* cmnuE_PhoneBook = nullptr;
 
     QTimer* CheckArrivedMailTmr = nullptr;
 
@@ -529,6 +535,12 @@ public:
     void SelectCurrentMailRowIfNone();
 
     // ---- Web pages (src/fax/Form1WebPages.cpp) ---------------------------------------------------------------
+    // The send window (FAX作成) with the files among its documents, and the phone book with a number offered for a new
+    // entry: both only while logged in, for the logged-in account.
+    bool ShowFaxMaking(const QStringList& files);
+    bool ShowPhoneBook(const QString& number, const QString& name);
+    Platform::FaxMakingHost FaxMakingHostForAccount();
+
     bool OpenWebMail(int nKind);
     bool OpenFileFaxSend();
     // The send-list address for the progress window; "" when not logged in.
@@ -564,6 +576,8 @@ public Q_SLOTS:
     void mnuF_Send_Click();
     void mnuF_Print_Click();
     void mnuF_Close_Click();
+    void mnuF_MakeFax_Click();
+    void cmnuE_PhoneBook_Click();
     // Edit menu (the context menus share these).
     void mnuE_Copy_Click();
     void mnuE_Paste_Click();
@@ -606,6 +620,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Layout: builds every control of the window (the window's own look and the regions).
@@ -617,6 +633,7 @@ private:
     void BuildFolderKeys();
     void BuildNoticeKey();
     void BuildTrayIcon();
+    void BuildFaxMakingCommands();
     void LayoutRegions();
 
     void Form1_Load();
