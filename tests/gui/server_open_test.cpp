@@ -1,6 +1,8 @@
 // Opening server messages, marking them opened or unopened, and deleting them, against a local Kestrel service.
 #include "server_window_fixture.h"
 
+#include "WaitFor.h"
+
 #include "dialogs/ClickableLabel.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/RegCls.h"
@@ -9,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -358,6 +361,42 @@ TEST_F(ServerOpen, DeletingTheLastRowsAndEverything)
     EXPECT_TRUE(list().selectedItems().isEmpty());
     EXPECT_EQ(form->lblMessage->text(), QStringLiteral("メッセージ"));
     EXPECT_FALSE(isBold(form->lblMessage));
+}
+
+TEST_F(ServerOpen, AnArrivalWhileTheDeleteQuestionIsOpenDeletesWhatTheUserConfirmed)
+{
+    for (int i = 0; i < 3; ++i)
+        add(SimFolder::Fax, {{"pages", i + 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    const QString confirmed = column(2).at(1);
+    select({1});
+    // Automatic update on and polling running: an arrival refreshes the folders at the next tick.
+    form->xmlData.nUpdateAutomaticOperation = 1;
+    ASSERT_FALSE(sim().addArrival(Tel, SimFolder::Fax).isEmpty());
+    form->httpCov.nInterval = 0;
+    form->httpCov.nInfoInterval = form->httpCov.nFaxInterval = form->httpCov.nLoginInterval = 24 * 3600;
+    form->dtLastUserInfo = form->dtLastFaxSend = form->dtLastLogin = QDateTime::currentDateTime();
+    form->CheckArrivedMailTmr->start(0);
+    const QString question = QStringLiteral("メッセージを完全に削除します。\nよろしいですか？");
+    boxes.whileOpen = [&](const Platform::MsgRequest& box) {
+        if (box.text != question)
+            return;
+        // The user reads the question while the desktop delivers the timer's ticks.
+        EXPECT_TRUE(TesselaTest::waitFor([&] {
+            return !form->CheckArrivedMailTmr->isActive() || !sim().received(QStringLiteral("/ts/new")).isEmpty();
+        }));
+    };
+    boxes.answer(MsgResult::Yes);
+    form->mnuE_Delete_Click();
+    boxes.whileOpen = nullptr;
+
+    const QJsonArray removes = sim().received(QStringLiteral("/ts/remove"));
+    ASSERT_EQ(removes.size(), 1);
+    EXPECT_EQ(KestrelSim::fields(removes[0].toObject(), QStringLiteral("receive_id[]")), QStringList{confirmed});
+    EXPECT_FALSE(column(2).contains(confirmed));
+    // Polling goes on afterwards.
+    EXPECT_TRUE(form->CheckArrivedMailTmr->isActive());
+    form->CheckArrivedMailTmr->stop();
 }
 
 TEST_F(ServerOpen, DecliningOrTheSendResultFolderDeletesNothing)
