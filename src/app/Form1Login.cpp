@@ -69,6 +69,9 @@ int Form1::Login(int& nCount)
     const QString loggingIn = QStringLiteral("ログイン中です。しばらくお待ちください．．．");
 
     try {
+        // Reading the saved password waits for the secret store and lets events through: the gate is closed
+        // before, so no command (a second login among them) runs inside this one.
+        ClickingEnabled(false, false);
         // What the dialog starts with.
         if (nCount == 0) {
             QString telNo;

@@ -4,7 +4,9 @@
 #include "SessionTestSupport.h"
 #include "app/SecretStore.h"
 
+#include <QAction>
 #include <QProcess>
+#include <QTimer>
 
 using namespace KestrelApp;
 using namespace TesselaTest;
@@ -149,6 +151,35 @@ TEST(SessionSecretStore, StartUpWaitsForAStoreThatIsNotReadyYet)
     EXPECT_GE(s.world.clock.sleptMilliseconds(), 3000);
 }
 
+TEST(SessionSecretStore, TheToolBarsLoginDoesNothingWhileTheStartUpWaitsForTheStore)
+{
+    if (!secretStoreProvided())
+        GTEST_SKIP() << "needs the secret store of scripts/with-test-services";
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    saveAutoLogin(kTel);
+    ASSERT_EQ(SecretStore::Remove(SecretStore::PasswordKey(kTel)), SecretStore::Status::Ok);
+    // While the start-up waits for the store, the user presses ログイン on the tool bar.
+    bool clicked = false;
+    s.world.clock.onProcessEvents = [&] {
+        if (clicked)
+            return;
+        clicked = true;
+        QTimer::singleShot(0, &s.form, [&s] { s.form.toolLogin->trigger(); });
+    };
+    s.answerLogin(kTel, kPassword);
+    s.answerCancel();
+
+    s.form.LoginRepeat();
+
+    ASSERT_TRUE(clicked);
+    // One login, through the one dialog the start-up shows when the store gave nothing.
+    EXPECT_EQ(s.dialogs.size(), 1u);
+    EXPECT_TRUE(s.form.blnIsLogIn);
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/login")), 1);
+}
+
 TEST(SessionSecretStore, StartUpGivesUpOnTheStoreAndShowsTheDialog)
 {
     if (!secretStoreProvided())
@@ -235,9 +266,8 @@ TEST(SessionSecretStore, AnyTextIsKeptWholeAndASecondStoreUserSeesTheSameEntry)
 
     // The entry is where the saved logins of earlier versions (and the desktop's own tools) find it.
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("server"), SecretStore::ServiceName, QStringLiteral("user"),
-                key});
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
+                                               SecretStore::ServiceName, QStringLiteral("user"), key});
     ASSERT_TRUE(tool.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), secret);
 
