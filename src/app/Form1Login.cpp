@@ -54,8 +54,8 @@ void Form1::LoginRepeat()
     int result = -1;
     do {
         result = Login(count);
-    } while (result == -1);
-    if (result == 1)
+    } while (result == -1 && !g_bUnLoad);
+    if (result == 1 && !g_bUnLoad)
         UpdateLogIn(true, true);
     Form1Log::End("LoginRepeat");
 }
@@ -117,7 +117,8 @@ int Form1::Login(int& nCount)
             }
         }
 
-        bool proceed = dialog.ShowLoginFrm(showDialog);
+        // The program began to end while the store was read: no dialog, no login.
+        bool proceed = !g_bUnLoad && dialog.ShowLoginFrm(showDialog);
         if (proceed) {
             // Another number: the current one is logged out first. Cancel at the logout's question about
             // waiting faxes cancels this login too: the current session goes on as it was.
@@ -175,7 +176,7 @@ int Form1::Login(int& nCount)
     if (result == 1) {
         blnIsLogIn = true;
         blnIsOnline = true;
-        if (GetCountWaitSendFax() > 0) {
+        if (!g_bUnLoad && GetCountWaitSendFax() > 0) {
             const auto answer = Platform::MessageBox::ask(
                 QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
                 Platform::MsgIcon::Question, Platform::MsgButtons::YesNo);
@@ -184,7 +185,9 @@ int Form1::Login(int& nCount)
             else
                 UpdateUnReadCount(SEL_FOLDER::WaitSendFax);
         }
-        CheckArrivedMailTmr->start();
+        // Once the end has begun, polling stays stopped.
+        if (!g_bUnLoad)
+            CheckArrivedMailTmr->start();
         const QDateTime now = Platform::Clock::current().now();
         dtLastNewArrived = dtLastUserInfo = dtLastFaxSend = dtCheckArrivedMailTmrStop = dtLastLogin = now;
         bLastNewArrived = bLastUserInfo = bLastUpdateServerFolder = bLastHttpLogin = true;

@@ -3,8 +3,11 @@
 
 #include "SessionTestSupport.h"
 #include "app/SecretStore.h"
+#include "platform/gui/SessionEvents.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 
@@ -178,6 +181,40 @@ TEST(SessionSecretStore, TheToolBarsLoginDoesNothingWhileTheStartUpWaitsForTheSt
     EXPECT_EQ(s.dialogs.size(), 1u);
     EXPECT_TRUE(s.form.blnIsLogIn);
     EXPECT_EQ(s.requests(QStringLiteral("/ts/login")), 1);
+}
+
+TEST(SessionSecretStore, TheEndOfTheSessionWhileTheStartUpWaitsForTheStoreStartsNothingAfterIt)
+{
+    if (!secretStoreProvided())
+        GTEST_SKIP() << "needs the secret store of scripts/with-test-services";
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    // An adapter program (a script standing in for it) that the start-up would start.
+    const QString program = QDir(s.world.env.programDir()).filePath(QStringLiteral("ferrox"));
+    ASSERT_TRUE(writeFile(program, "#!/bin/sh\n# FileVersion: 2, 0, 0, 0\necho \"$1\" > \"$0.args\"\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    saveAutoLogin(kTel);
+    ASSERT_EQ(SecretStore::Remove(SecretStore::PasswordKey(kTel)), SecretStore::Status::Ok);
+    // The desktop's session ends while the start-up waits for the store.
+    bool ended = false;
+    s.world.clock.onProcessEvents = [&] {
+        if (ended)
+            return;
+        ended = true;
+        QTimer::singleShot(0, &s.form, [&s] { s.form.WndProc(Platform::SessionCode::EndSession, 1, 0); });
+    };
+
+    s.world.showAndActivate();
+
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(g_bUnLoad);
+    EXPECT_TRUE(s.world.log().contains(QStringLiteral("▲End(KestrelApp::Form1::EndForSession)")));
+    // Neither a login dialog nor the adapter after the end.
+    EXPECT_TRUE(s.dialogs.empty());
+    EXPECT_FALSE(s.world.log().contains(QStringLiteral("KestrelApp::Form1::CreateProcessAdapter")));
+    EXPECT_FALSE(s.form.blnIsLogIn);
+    EXPECT_FALSE(s.form.CheckArrivedMailTmr->isActive());
 }
 
 TEST(SessionSecretStore, StartUpGivesUpOnTheStoreAndShowsTheDialog)
