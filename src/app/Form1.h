@@ -136,6 +136,10 @@ public:
     int nPutOffServerRefresh = 0; // the refresh method waiting for the running pass or refresh; 0: none
     // An activation that came while the busy gate was closed: it acts on the marker once the gate opens.
     bool bActivationPutOff = false;
+    // The connection came back while an operation held the busy gate: the folder tree is shown anew (and the
+    // voice-message folder selected) once the gate opens, not under the operation's feet.
+    bool bFolderTreePutOff = false;
+    bool bConnectionSwitchUnderGate = false;
 
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
     int nFormHeight = 0;
@@ -323,6 +327,7 @@ public:
     // closed (menu commands let through for its duration).
     int LoginAccepted(bool bShowDialog);
     void LogoutWhileGateClosed();
+    void RunPutOffFolderTree();
     // The saved login: "KsalikFlg" and the scrambled number "Body" in the registry store, the passwords in the
     // desktop's secret store. ReadAutoLoginInfo answers true when the dialog must be shown.
     bool ReadAutoLoginInfo(QString& pstrTelNo, QString& pstrPassword, QString& pstrMsgPassword);

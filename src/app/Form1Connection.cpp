@@ -38,7 +38,9 @@ void Form1::SetConnectionStatus(bool bStatus, const QString& pstrFuncName, const
                     bStatus);
         if (!bStatus)
             dtOfflineStart = Platform::Clock::current().now();
+        bConnectionSwitchUnderGate = !g_bCMenuClickEnabled;
         UpdateLogIn(true, bStatus);
+        bConnectionSwitchUnderGate = false;
         ApplyMailListLook();
 
         // Back online after a refresh that missed a folder: fetch them again.

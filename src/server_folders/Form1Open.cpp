@@ -122,9 +122,11 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
     Form1Log::Start("GetAttachedFileHttp");
     QStringList paths;
     try {
+        // The folder the download began in, whatever the events of the transfers do to the view.
+        const SEL_FOLDER folder = nSelFolder;
         QByteArray dataType;
         QByteArray dataSection;
-        if (!pstrList || !DownloadParameters(nSelFolder, xmlData.nFaxFormat, dataType, dataSection)) {
+        if (!pstrList || !DownloadParameters(folder, xmlData.nFaxFormat, dataType, dataSection)) {
             Form1Log::End("GetAttachedFileHttp");
             return {};
         }
@@ -134,7 +136,7 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
             Form1Log::End("GetAttachedFileHttp");
             return {};
         }
-        const bool backup = xmlData.nAutoDeleteRcvFax == 1 && nSelFolder == SEL_FOLDER::MSRecvFax;
+        const bool backup = xmlData.nAutoDeleteRcvFax == 1 && folder == SEL_FOLDER::MSRecvFax;
         const QString backupFolder = backup ? LocalFolderLayout::BackupRecvFaxFolder(xmlData, pstrMsgTelNo) : QString();
         if (backup)
             QDir().mkpath(backupFolder);
@@ -142,7 +144,7 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
         for (int i = 0; i < std::clamp(nCount, 0, MaxDataListCount); ++i) {
             const stDataList& record = pstrList[i];
             const QString id = Platform::fromCp932(fieldText(record.szReceive_id));
-            QString name = SetNewFileName(id, nSelFolder);
+            QString name = SetNewFileName(id, folder);
             if (name.isEmpty()) {
                 // Not in the folder's list (any more): no name to store it under.
                 Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileHttp"),

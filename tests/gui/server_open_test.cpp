@@ -6,6 +6,7 @@
 #include "dialogs/ClickableLabel.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/RegCls.h"
+#include "local_folders/FileListClipboard.h"
 #include "server_folders/FaxViewerChoice.h"
 
 #include <QContextMenuEvent>
@@ -397,6 +398,33 @@ TEST_F(ServerOpen, AnArrivalWhileTheDeleteQuestionIsOpenDeletesWhatTheUserConfir
     // Polling goes on afterwards.
     EXPECT_TRUE(form->CheckArrivedMailTmr->isActive());
     form->CheckArrivedMailTmr->stop();
+}
+
+TEST_F(ServerOpen, CopyingSeveralMessagesWhileOfflineKeepsItsFolderWhenTheConnectionComesBack)
+{
+    for (int i = 0; i < 3; ++i)
+        add(SimFolder::Fax, {{"pages", i + 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    const QStringList ids = column(2);
+    // Offline with automatic download, so the list stays usable; the first download brings the client back.
+    form->xmlData.nAutoDownload = 1;
+    form->SetConnectionStatus(false, QStringLiteral("test"), QStringLiteral("offline"));
+    ASSERT_FALSE(form->blnIsOnline);
+    select({0, 1, 2});
+
+    form->mnuE_Copy_Click();
+
+    EXPECT_TRUE(form->blnIsOnline);
+    EXPECT_EQ(form->nSelFolder, SEL_FOLDER::MSRecvFax);
+    const QJsonArray downloads = sim().received(QStringLiteral("/ts/data"));
+    ASSERT_EQ(downloads.size(), 3);
+    QStringList asked;
+    for (const auto& request : downloads)
+        asked << KestrelSim::field(request.toObject(), QStringLiteral("receive_id"));
+    EXPECT_EQ(asked, ids);
+    EXPECT_EQ(FileListClipboard::ClipboardFileList().size(), 3);
+    // The copy's folder stayed in view throughout; the way back online shows its folders once the gate opens.
+    EXPECT_TRUE(TesselaTest::waitFor([&] { return form->nSelFolder == SEL_FOLDER::MSMessage; }));
 }
 
 TEST_F(ServerOpen, DecliningOrTheSendResultFolderDeletesNothing)
