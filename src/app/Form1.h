@@ -139,6 +139,10 @@ public:
     // The connection came back while an operation held the busy gate: the folder tree is shown anew (and the
     // voice-message folder selected) once the gate opens, not under the operation's feet.
     bool bFolderTreePutOff = false;
+    // The waiting-fax question of a logout or of the exit is open: no second one is stacked on it.
+    bool bWaitingFaxQuestionOpen = false;
+    // The logout under way is of a session the service ended (or whose time ran out): it cannot be cancelled.
+    bool bLogoutOfEndedSession = false;
     bool bConnectionSwitchUnderGate = false;
 
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
@@ -328,6 +332,7 @@ public:
     int LoginAccepted(bool bShowDialog);
     void LogoutWhileGateClosed();
     void RunPutOffFolderTree();
+    void LogoutEndedSession();
     // The saved login: "KsalikFlg" and the scrambled number "Body" in the registry store, the passwords in the
     // desktop's secret store. ReadAutoLoginInfo answers true when the dialog must be shown.
     bool ReadAutoLoginInfo(QString& pstrTelNo, QString& pstrPassword, QString& pstrMsgPassword);

@@ -5,6 +5,7 @@
 #include "app/LoginFrm.h"
 #include "dialogs/FolderMove.h"
 #include "dialogs/MainWindowImages.h"
+#include "fax/PollingPause.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/RegCls.h"
 #include "foundation/XmlChangePlace.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -342,13 +344,27 @@ void Form1::mnuF_Logout_Click()
     Form1Log::Start("mnuF_Logout_Click");
     if (!g_bCMenuClickEnabled)
         return;
+    if (bWaitingFaxQuestionOpen) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("mnuF_Logout_Click"),
+                        QStringLiteral("the question about waiting faxes is still open"));
+        return;
+    }
     try {
         bool recount = false;
         if (!g_bUnLoad && GetCountWaitSendFax() > 0) {
-            const auto answer = Platform::MessageBox::ask(
-                this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
-                Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
-            if (answer == Platform::MsgResult::Cancel)
+            // A session the service ended is over whatever the answer: the question then decides only about the
+            // faxes. No polling pass asks it a second time while it is open.
+            const bool ended = bLogoutOfEndedSession;
+            Platform::MsgResult answer = Platform::MsgResult::None;
+            {
+                const PollingPause pause(CheckArrivedMailTmr);
+                const QScopedValueRollback<bool> open(bWaitingFaxQuestionOpen, true);
+                answer = Platform::MessageBox::ask(
+                    this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"),
+                    QStringLiteral("Tessela"), Platform::MsgIcon::Question,
+                    ended ? Platform::MsgButtons::YesNo : Platform::MsgButtons::YesNoCancel);
+            }
+            if (answer == Platform::MsgResult::Cancel && !ended)
                 return;
             if (answer == Platform::MsgResult::Yes)
                 SendFaxFolderDelete();
@@ -375,6 +391,12 @@ void Form1::mnuF_Logout_Click()
         return;
     }
     Form1Log::End("mnuF_Logout_Click");
+}
+
+void Form1::LogoutEndedSession()
+{
+    const QScopedValueRollback<bool> ended(bLogoutOfEndedSession, true);
+    mnuF_Logout_Click();
 }
 
 void Form1::mnuF_AnotherLogin_Click()
