@@ -5,6 +5,7 @@
 #include "app/Form1Log.h"
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/Cp932.h"
+#include "platform/DesktopOpener.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "server_folders/AttachmentFileName.h"
@@ -14,13 +15,11 @@
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <exception>
 
@@ -196,16 +195,16 @@ bool Form1::OpenFile(const QString& pstrFullPath)
         Form1Log::End("OpenFile");
         return true;
     }
-    // The desktop's open action answers as soon as a handler was started, so a missing file is checked here.
-    const bool opened = !pstrFullPath.isEmpty() && QFileInfo(pstrFullPath).isFile() &&
-                        QDesktopServices::openUrl(QUrl::fromLocalFile(pstrFullPath));
-    if (!opened) {
+    // Judged by how the desktop's opener ends: it fails when no program is associated with the file's type.
+    QString error;
+    if (!Platform::OpenWithAssociatedProgram(pstrFullPath, &error)) {
         const QString suffix = QFileInfo(pstrFullPath).suffix();
         const QString tail =
             QStringLiteral("ファイルに対してこの操作を行うプログラムが関連付けられていません。"
                            "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください");
         msgCls.LocalMsaage(suffix.isEmpty() ? QStringLiteral("選択された") + tail : suffix + tail);
-        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenFile"), QStringLiteral("cannot open ") + pstrFullPath);
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenFile"),
+                        QStringLiteral("cannot open ") + pstrFullPath + QStringLiteral(": ") + error);
         return false;
     }
     Form1Log::End("OpenFile");

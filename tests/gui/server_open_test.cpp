@@ -1,4 +1,5 @@
 // Opening server messages, marking them opened or unopened, and deleting them, against a local Kestrel service.
+#include "DesktopOpenerStandIn.h"
 #include "server_window_fixture.h"
 
 #include "WaitFor.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +22,9 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 
 using namespace KestrelApp;
 using namespace ServerTest;
@@ -35,18 +35,6 @@ using TesselaTest::KestrelSim;
 using TesselaTest::SimFolder;
 
 namespace {
-
-// Receives the files the window hands to the desktop's open action, so no program is started.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public Q_SLOTS:
-    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
-};
 
 class ServerOpen : public LoggedInServerWindow
 {
@@ -73,7 +61,7 @@ protected:
         QCoreApplication::sendEvent(form->MailListLV, &event);
     }
 
-    OpenedFiles opened;
+    TesselaTest::OpenedFiles opened;
 
     QString todaysLog() const
     {
@@ -96,10 +84,10 @@ TEST_F(ServerOpen, OpeningAnUnreadVoiceMessageLowersTheCountAndTellsTheService)
     select({rowOf(id)});
     form->MailListLV_DoubleClick();
 
-    ASSERT_EQ(opened.paths.size(), 1);
-    EXPECT_EQ(QFileInfo(opened.paths[0]).fileName(),
+    ASSERT_EQ(opened.paths().size(), 1);
+    EXPECT_EQ(QFileInfo(opened.paths()[0]).fileName(),
               QStringLiteral("MCRV20120315123456_0000000000.") + id + QStringLiteral(".wav"));
-    EXPECT_EQ(QFileInfo(opened.paths[0]).absolutePath() + QLatin1Char('/'), form->GetWorkFolder());
+    EXPECT_EQ(QFileInfo(opened.paths()[0]).absolutePath() + QLatin1Char('/'), form->GetWorkFolder());
     EXPECT_EQ(form->lblMessage->text(), QStringLiteral("メッセージ(1)"));
     QTreeWidgetItem* row = list().topLevelItem(rowOf(id));
     EXPECT_FALSE(row->font(5).bold());
@@ -129,7 +117,7 @@ TEST_F(ServerOpen, LabelCountReturnsToPlainAfterBothFaxesAreOpened)
     }
     EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX"));
     EXPECT_FALSE(isBold(form->lblMSRecvFax));
-    EXPECT_EQ(opened.paths.size(), 2);
+    EXPECT_EQ(opened.paths().size(), 2);
     EXPECT_EQ(column(4), (QStringList{QStringLiteral("False"), QStringLiteral("False")}));
     // The service was told both are opened.
     for (const QJsonValue& record : sim().folder(Tel, SimFolder::Fax))
@@ -147,8 +135,8 @@ TEST_F(ServerOpen, AClickDuringTheDownloadLeavesTheReadMarkWithTheOpenedFax)
 
     form->MailListLV_DoubleClick();
 
-    ASSERT_EQ(opened.paths.size(), 1);
-    EXPECT_TRUE(opened.paths[0].contains(a));
+    ASSERT_EQ(opened.paths().size(), 1);
+    EXPECT_TRUE(opened.paths()[0].contains(a));
     EXPECT_EQ(list().topLevelItem(rowOf(a))->text(4), QStringLiteral("False"));
     EXPECT_FALSE(list().topLevelItem(rowOf(a))->font(5).bold());
     EXPECT_EQ(list().topLevelItem(rowOf(b))->text(4), QStringLiteral("True"));
@@ -164,10 +152,10 @@ TEST_F(ServerOpen, FaxInPdfFormatIsRequestedAndSavedAsPdf)
     refreshAndShow(&Form1::lblMSRecvFax_Click);
     select({0});
     form->MailListLV_DoubleClick();
-    ASSERT_EQ(opened.paths.size(), 1);
-    EXPECT_EQ(QFileInfo(opened.paths[0]).fileName(),
+    ASSERT_EQ(opened.paths().size(), 1);
+    EXPECT_EQ(QFileInfo(opened.paths()[0]).fileName(),
               QStringLiteral("MCRF20120315123456_0312345678.") + id + QStringLiteral(".pdf"));
-    EXPECT_TRUE(TesselaTest::readFile(opened.paths[0]).startsWith("%PDF"));
+    EXPECT_TRUE(TesselaTest::readFile(opened.paths()[0]).startsWith("%PDF"));
     const QJsonArray downloads = sim().received(QStringLiteral("/ts/data"));
     ASSERT_EQ(downloads.size(), 1);
     EXPECT_EQ(KestrelSim::field(downloads[0].toObject(), QStringLiteral("data_type")), QStringLiteral("pdf"));
@@ -180,9 +168,10 @@ TEST_F(ServerOpen, BackupCopyOfReceivedFaxesWhenSwitchedOn)
     refreshAndShow(&Form1::lblMSRecvFax_Click);
     select({0});
     form->MailListLV_DoubleClick();
-    ASSERT_EQ(opened.paths.size(), 1);
+    ASSERT_EQ(opened.paths().size(), 1);
     const QString backup = form->xmlData.pstrFaxSendDataFolderName + QLatin1Char('/') + Tel +
-                           QStringLiteral("/【自動削除バックアップ】/受信FAX/") + QFileInfo(opened.paths[0]).fileName();
+                           QStringLiteral("/【自動削除バックアップ】/受信FAX/") +
+                           QFileInfo(opened.paths()[0]).fileName();
     EXPECT_TRUE(QFileInfo::exists(backup)) << backup.toStdString();
 }
 
@@ -198,7 +187,7 @@ TEST_F(ServerOpen, SystemBusyShowsTheBusyBoxAndGoesOfflineWithCode003)
     ASSERT_FALSE(boxes.shown().empty());
     EXPECT_EQ(boxes.shown().front().text, QStringLiteral("ただいまセンターが大変混みあっております。\nしばらくたってか"
                                                          "ら確認したいFAXをダブルクリックしてください。"));
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.paths().isEmpty());
     EXPECT_FALSE(form->blnIsOnline);
     EXPECT_TRUE(form->blnIsLogIn);
     EXPECT_TRUE(todaysLog().contains(QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]")));
@@ -218,7 +207,7 @@ TEST_F(ServerOpen, TwoSelectedRowsAreNotOpened)
     EXPECT_EQ(boxes.last().text, QStringLiteral("複数のファイルを同時に開くことは出来ません。"));
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Tessela"));
     EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.paths().isEmpty());
 }
 
 TEST_F(ServerOpen, SendResultIsShownInABox)
@@ -286,6 +275,39 @@ TEST_F(ServerOpen, MissingFileShowsItsExtensionInFrontOfTheMessage)
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
     EXPECT_FALSE(form->OpenFile(env.root() + QStringLiteral("/gone")));
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("選択されたファイルに対して")));
+}
+
+// The desktop's own opener, in a desktop of the test's own where no program takes sound files.
+class ServerOpenWithTheDesktop : public LoggedInServerWindow
+{
+};
+
+TEST_F(ServerOpenWithTheDesktop, AVoiceMessageNoProgramIsAssociatedWithSaysSo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open (xdg-utils) is not installed";
+    // xdg-open in its generic mode: no desktop entries or defaults, no mailcap entry, no browser to fall back to.
+    env.set("XDG_CURRENT_DESKTOP", QStringLiteral("X-Generic"));
+    env.set("XDG_CONFIG_DIRS", env.root() + QStringLiteral("/etc-xdg"));
+    env.set("XDG_DATA_DIRS", env.root() + QStringLiteral("/share"));
+    env.set("MAILCAPS", env.root() + QStringLiteral("/mailcap"));
+    env.set("BROWSER", QStringLiteral("tessela-test-no-such-browser"));
+    const QString id = add(SimFolder::Msg, {{"seconds", 5}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMessage_Click();
+    select({rowOf(id)});
+    boxes.clear();
+
+    form->MailListLV_DoubleClick();
+
+    // Downloaded, then the opener found nothing to open it with.
+    EXPECT_EQ(sim().received(QStringLiteral("/ts/data")).size(), 1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("wavファイルに対してこの操作を行うプログラムが関連付けられていません。"
+                             "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください"));
+    EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
+    EXPECT_TRUE(g_bCMenuClickEnabled);
 }
 
 TEST_F(ServerOpen, MarkingUnopenedAndOpenedSendsOneReadPerCommand)
@@ -458,5 +480,3 @@ TEST_F(ServerOpen, DecliningOrTheSendResultFolderDeletesNothing)
     EXPECT_EQ(list().topLevelItemCount(), 1);
     EXPECT_EQ(form->httpCov.nSendListCnt, 1);
 }
-
-#include "server_open_test.moc"
