@@ -71,15 +71,19 @@ int Form1::Login(int& nCount)
     const QString loggingIn = QStringLiteral("ログイン中です。しばらくお待ちください．．．");
 
     try {
-        // Reading the saved password waits for the secret store and lets events through: the gate is closed
-        // before, so no command (a second login among them) runs inside this one.
-        ClickingEnabled(false, false);
         // What the dialog starts with.
         if (nCount == 0) {
             QString telNo;
             QString password;
             QString msgPassword;
+            // Reading the saved password waits for the secret store and lets events through: the gate is closed
+            // for it, so no command (a second login among them) runs inside this one. The dialog is modal itself.
+            const bool gateWasOpen = g_bCMenuClickEnabled;
+            if (gateWasOpen)
+                ClickingEnabled(false, false);
             showDialog = ReadAutoLoginInfo(telNo, password, msgPassword);
+            if (gateWasOpen && !g_bUnLoad)
+                ClickingEnabled(true, true);
             dialog.pstrMsgTelNo = telNo;
             dialog.pstrPWD = password;
             dialog.pstrMsgPWD = msgPassword;
