@@ -152,8 +152,14 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
             }
             if (!httpCov.GetAttachedFileHttp(fieldText(record.szReceive_id), fieldText(record.szFilePath), dataType,
                                              dataSection, work, name, false, httpCovCls::LocalCopy::Scratch)) {
-                SetConnectionStatus(false, QStringLiteral("GetAttachedFile"),
-                                    QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]"));
+                // A full or unwritable work folder is this machine's trouble, not the service's: the connection
+                // state stays as it is.
+                if (httpCov.bLocalWriteFailed)
+                    msgCls.LocalMsaage(QStringLiteral("一時フォルダを利用できません。\n") +
+                                       LocalFolderLayout::WorkFolder());
+                else
+                    SetConnectionStatus(false, QStringLiteral("GetAttachedFile"),
+                                        QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]"));
                 break;
             }
             ReportServerSuccess(QStringLiteral("GetAttachedFile"));

@@ -26,6 +26,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace KestrelApp;
 using namespace ServerTest;
 using KestrelApp::Platform::MsgButtons;
@@ -308,6 +312,36 @@ TEST_F(ServerOpenWithTheDesktop, AVoiceMessageNoProgramIsAssociatedWithSaysSo)
                              "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください"));
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
     EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
+TEST_F(ServerOpen, AFullWorkFolderIsALocalMessageAndLeavesTheConnectionAlone)
+{
+    const QString id = add(SimFolder::Msg, {{"seconds", 60}});
+    refreshAndShow(&Form1::lblMessage_Click);
+    select({rowOf(id)});
+    boxes.clear();
+    // The disk is full: no file of this process grows beyond 16 KiB while the message downloads.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = 16 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    form->MailListLV_DoubleClick();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(form->blnIsOnline);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("一時フォルダを利用できません。\n")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(opened.paths().isEmpty());
+    // Room again: the same message opens.
+    boxes.clear();
+    select({rowOf(id)});
+    form->MailListLV_DoubleClick();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(opened.paths().size(), 1);
 }
 
 TEST_F(ServerOpen, MarkingUnopenedAndOpenedSendsOneReadPerCommand)
