@@ -143,6 +143,8 @@ public:
     bool bWaitingFaxQuestionOpen = false;
     // The logout under way is of a session the service ended (or whose time ran out): it cannot be cancelled.
     bool bLogoutOfEndedSession = false;
+    // The session whose end an upload has told the user of: one message per dead session, not one per fax.
+    QString pstrSessionToldEnded;
     bool bConnectionSwitchUnderGate = false;
 
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
@@ -333,6 +335,7 @@ public:
     void LogoutWhileGateClosed();
     void RunPutOffFolderTree();
     void LogoutEndedSession();
+    void TellUploadSessionEnded();
     // The saved login: "KsalikFlg" and the scrambled number "Body" in the registry store, the passwords in the
     // desktop's secret store. ReadAutoLoginInfo answers true when the dialog must be shown.
     bool ReadAutoLoginInfo(QString& pstrTelNo, QString& pstrPassword, QString& pstrMsgPassword);
