@@ -7,6 +7,7 @@
 #include "dialogs/ClickableLabel.h"
 #include "foundation/RegCls.h"
 #include "platform/gui/TrayIcon.h"
+#include "service/Transport.h"
 
 #include <QAction>
 #include <QDir>
@@ -370,6 +371,20 @@ TEST(SessionPolling, ASessionEndedWithFaxesWaitingIsLoggedOutAndAskedAboutOnce)
     p.tick();
     EXPECT_EQ(questions, 1);
     p.world.boxes.whileOpen = nullptr;
+}
+
+TEST(SessionPolling, ARequestTheEndOfTheSessionCutShortLeavesTheClientOnlineSoTheEndLogsOut)
+{
+    Polling p;
+    ASSERT_TRUE(p.start(0, 3600, 3600, 3600)) << p.sim.errorText().toStdString();
+    // The desktop's session ends in the middle of a pass: the signal stops the transfers first.
+    EndTransfers();
+    p.tick();
+    EXPECT_TRUE(p.form.blnIsOnline);
+    EXPECT_FALSE(p.world.log().contains(QStringLiteral("【オフライン状態】に切替えます")));
+    // Then the end sequence runs and ends the service's session with ours.
+    p.form.EndForSession();
+    EXPECT_EQ(p.requests(QStringLiteral("/ts/logout")), 1);
 }
 
 TEST(SessionPolling, GarbledArrivalOrAccountAnswersAreFailedChecksNeverALoginElsewhere)
