@@ -137,6 +137,16 @@ public:
     int nPutOffServerRefresh = 0; // the refresh method waiting for the running pass or refresh; 0: none
     // An activation that came while the busy gate was closed: it acts on the marker once the gate opens.
     bool bActivationPutOff = false;
+    // The connection came back while an operation held the busy gate: the folder tree is shown anew (and the
+    // voice-message folder selected) once the gate opens, not under the operation's feet.
+    bool bFolderTreePutOff = false;
+    // The waiting-fax question of a logout or of the exit is open: no second one is stacked on it.
+    bool bWaitingFaxQuestionOpen = false;
+    // The logout under way is of a session the service ended (or whose time ran out): it cannot be cancelled.
+    bool bLogoutOfEndedSession = false;
+    // The session whose end an upload has told the user of: one message per dead session, not one per fax.
+    QString pstrSessionToldEnded;
+    bool bConnectionSwitchUnderGate = false;
 
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
     int nFormHeight = 0;
@@ -329,6 +339,9 @@ public:
     // closed (menu commands let through for its duration).
     int LoginAccepted(bool bShowDialog);
     void LogoutWhileGateClosed();
+    void RunPutOffFolderTree();
+    void LogoutEndedSession();
+    void TellUploadSessionEnded();
     // The saved login: "KsalikFlg" and the scrambled number "Body" in the registry store, the passwords in the
     // desktop's secret store. ReadAutoLoginInfo answers true when the dialog must be shown.
     bool ReadAutoLoginInfo(QString& pstrTelNo, QString& pstrPassword, QString& pstrMsgPassword);

@@ -50,8 +50,13 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
             paintState(FolderNameLbl, lightSkyBlue);
             picStatus2->hide();
             picStatus1->show();
-            ResetFolderTV();
-            lblMessage_Click();
+            if (bConnectionSwitchUnderGate) {
+                bFolderTreePutOff = true;
+            } else {
+                bFolderTreePutOff = false;
+                ResetFolderTV();
+                lblMessage_Click();
+            }
         } else {
             lblLoginTelNo->setText(pstrMsgTelNo + QStringLiteral("(オフライン)"));
             FolderNameLbl->setText(QStringLiteral(" Kestrelセンターに接続中です。しばらくお待ち下さい．．．"));
@@ -67,6 +72,18 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
         UpdateStatusFrm();
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("UpdateLogIn"), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Form1::RunPutOffFolderTree()
+{
+    // Closed again, or no longer online, before this ran: the next opening of the gate (or login) sees to it.
+    if (!bFolderTreePutOff || !g_bCMenuClickEnabled)
+        return;
+    bFolderTreePutOff = false;
+    if (blnIsLogIn && blnIsOnline) {
+        ResetFolderTV();
+        lblMessage_Click();
     }
 }
 

@@ -78,11 +78,8 @@ bool Form1::ForwardLocalRecvFaxPass()
                                                       Platform::toCp932(senderNo), Platform::toCp932(receivedAt),
                                                       Platform::toCp932(QFileInfo(readPath).fileName()), unreadPath,
                                                       QByteArray::number(httpCov.nExpired));
-                if (!webuploadCov.bSessionResult) {
-                    Platform::MessageBox::ask(
-                        QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。"),
-                        QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
-                }
+                if (!webuploadCov.bSessionResult)
+                    TellUploadSessionEnded();
                 if (result) {
                     QString error;
                     if (!dir.moveFile(unreadName, dir, readName, &error)) {

@@ -29,12 +29,30 @@ namespace KestrelApp {
 
 namespace {
 
+// The desktop's trash on the folder's file system (".Trash" or ".Trash-<uid>"): made by a delete to the trash,
+// the user's own folder it is not.
+bool isDesktopTrash(const QString& name)
+{
+    if (name == QLatin1String(".Trash"))
+        return true;
+    static const QLatin1String prefix(".Trash-");
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        if (!name.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
 // The subfolders of a folder in the order a file manager shows them; hidden ones too (a name may begin with
-// "." when typed after a blank).
+// "." when typed after a blank), but not the desktop's trash.
 QStringList subfolders(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name | QDir::IgnoreCase);
+    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                               QDir::Name | QDir::IgnoreCase);
+    names.removeIf(isDesktopTrash);
+    return names;
 }
 
 // Fills a node from its folder, depth first. A folder reached again through a link is shown but not entered.
@@ -191,13 +209,14 @@ void Form1::LocalFolderTV_MouseDown(const QPoint& pos)
     QTreeWidgetItem* node = LocalFolderTV->itemAt(pos);
     if (node == nullptr) {
         for (QAction* action : {cmnuE_OMake, cmnuE_Rename, cmnuE_DelFolder, mnuE_MakeFolder, mnuE_RenameFolder,
-                                mnuE_EraseFolder, cmnuE_Paste, mnuE_Paste})
+                                mnuE_EraseFolder, cmnuE_Paste, mnuE_Paste, cmnuE_PasteOrg})
             action->setEnabled(false);
         return;
     }
     if (LocalFolderTV->currentItem() != node)
         LocalFolderTV->setCurrentItem(node);
-    for (QAction* action : {cmnuE_OMake, mnuE_MakeFolder, cmnuE_Paste, mnuE_Paste})
+    // The tree's own menu pastes into the node, whatever the list's selection left the list's paste at.
+    for (QAction* action : {cmnuE_OMake, mnuE_MakeFolder, cmnuE_Paste, mnuE_Paste, cmnuE_PasteOrg})
         action->setEnabled(true);
 }
 

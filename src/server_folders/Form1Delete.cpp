@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "fax/PollingPause.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "server_folders/MailRowKeys.h"
@@ -55,21 +56,27 @@ void Form1::mnuE_Delete_Click()
 bool Form1::DeleteServerMail()
 {
     Form1Log::Start("DeleteServerMail");
+    // No polling pass may refresh the list while the question is open or the request runs; and what is deleted
+    // is what the user saw selected when asked, kept by id, whatever the events meanwhile do to the rows.
+    const PollingPause pause(CheckArrivedMailTmr);
+    const SEL_FOLDER folder = nSelFolder;
+    int highest = -1;
+    QStringList ids;
+    for (QTreeWidgetItem* row : SelectedMailRows()) {
+        highest = std::max(highest, MailListLV->indexOfTopLevelItem(row));
+        ids.append(row->text(ColMessageId));
+    }
     const MsgResult answer = MessageBox::ask(QStringLiteral("メッセージを完全に削除します。\nよろしいですか？"),
                                              QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes) {
         Form1Log::End("DeleteServerMail");
         return false;
     }
-    const WaitCursor wait;
-    const QList<QTreeWidgetItem*> rows = SelectedMailRows();
-    int highest = -1;
-    QStringList ids;
-    for (QTreeWidgetItem* row : rows) {
-        highest = std::max(highest, MailListLV->indexOfTopLevelItem(row));
-        ids.append(row->text(ColMessageId));
+    if (ids.isEmpty()) {
+        Form1Log::End("DeleteServerMail");
+        return true;
     }
-    const SEL_FOLDER folder = nSelFolder;
+    const WaitCursor wait;
     const QByteArray type = folder == SEL_FOLDER::MSRecvFax ? "fax" : "msg";
     if (!httpCov.DeleteMessage(IdListText(ids, "receive_id[]"), type)) {
         Form1Log::End("DeleteServerMail");

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 
 namespace KestrelApp::TransportOptions {
 
@@ -219,6 +220,9 @@ namespace {
 
 void applyTrust(CURL* curl)
 {
+    // The progress window fetches its page beside the window thread's requests: the cache is theirs in turn.
+    static std::mutex cacheLock;
+    const std::lock_guard<std::mutex> held(cacheLock);
     // The system's trust comes from its CA folder where it has one: a connection reads only the certificates its
     // chain names, found by subject hash, instead of the ~150 of the bundle file, which would otherwise stay
     // parsed in memory (close to 1 MB) for the program's whole run. An extra CA, when configured, is a file of its

@@ -125,6 +125,23 @@ TEST_F(FaxForwardTest, ALinkAtTheReadNameIsNeverWrittenThrough)
     EXPECT_TRUE(s.world.log().contains(QStringLiteral("cannot be marked read")));
 }
 
+TEST_F(FaxForwardTest, ASessionTheServiceEndedIsToldOnceNotForEveryFax)
+{
+    form.xmlData.nLocalRecvFaxForward = 1;
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201090000_0311112222_N.tif"))));
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
+    ASSERT_TRUE(s.sim.endSession(kTel));
+    const QString relogin = QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。");
+
+    form.ForwardLocalRecvFax();
+    form.ForwardLocalRecvFax(); // the next pass, the session still ended
+
+    EXPECT_EQ(s.boxesWith(relogin), 1);
+    // Nothing was taken: both stay unread for a later session.
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222_N.tif"))));
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
+}
+
 TEST_F(FaxForwardTest, SwitchedOffOrAlreadyRunningTouchesNothing)
 {
     ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));

@@ -27,7 +27,7 @@ deb=$(ls "$work"/pkg/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tessela ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6multimedia6 libqt6printsupport6 libcups2 libcurl4 libtiff6 libqt6keychain1 \
-    libpoppler-qt6 qt6-qpa-plugins; do
+    libpoppler-qt6 qt6-qpa-plugins qt6-translations-l10n; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
