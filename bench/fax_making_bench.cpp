@@ -1,12 +1,12 @@
 // Making an outgoing fax of a 10-page A4 PDF at fine resolution (204 x 196 dpi, CCITT G4), against Ghostscript's
 // fax device on the same PDF in the same run (gs -sDEVICE=tiffg4 -r204x196, the converter other fax programs on
-// Linux use). Each conversion runs in a process of its own, so its peak memory is its own; the figures are printed
-// as ratios of wall time and of peak resident memory to Ghostscript's.
+// Linux use). Each conversion runs in a process of its own, so its peak memory is its own: ours is
+// bench_fax_making_convert, which holds the converter and what it needs, as a converting process would, and not this
+// benchmark's libraries. The figures are printed as ratios of wall time and of peak resident memory to Ghostscript's.
 
-#include "fax_making/FaxMaker.h"
-#include "platform/OpenedFolder.h"
 #include "support/GhostscriptPdf.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,8 +26,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr const char* MakeOption = "--make";
 
 QTemporaryDir& folder()
 {
@@ -111,29 +108,10 @@ void BM_Tessela(benchmark::State& state)
 {
     const QString out = folder().filePath(QStringLiteral("tessela"));
     QDir().mkpath(out);
-    measure(state, "tessela",
-            {QCoreApplication::applicationFilePath().toStdString(), MakeOption, document().toStdString(),
-             out.toStdString()});
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_fax_making_convert");
+    measure(state, "tessela", {program.toStdString(), document().toStdString(), out.toStdString(), "10"});
 }
 BENCHMARK(BM_Tessela)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The child: makes the fax into the folder as the send window does, then removes it for the next run.
-int makeFax(const char* input, const char* output)
-{
-    QString error;
-    const KestrelApp::Platform::OpenedFolder target =
-        KestrelApp::Platform::OpenedFolder::open(QString::fromLocal8Bit(output), &error);
-    KestrelApp::FaxMaking::Request request;
-    request.documents.append({QString::fromLocal8Bit(input), false});
-    const std::atomic_bool stop{false};
-    const auto result = KestrelApp::FaxMaking::FaxMaker::make(request, target, QDateTime::currentDateTime(),
-                                                              QStringLiteral("0312345678"), true, stop);
-    if (!result.ok || result.pages != 10) {
-        std::fprintf(stderr, "%s\n", qPrintable(result.error));
-        return 1;
-    }
-    return target.removeFile(QFileInfo(result.path).fileName(), nullptr) ? 0 : 1;
-}
 
 } // namespace
 
@@ -141,9 +119,6 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The conversion itself: PDF pages need no application object (a cover page would, for its fonts).
-    if (argc == 4 && std::strcmp(argv[1], MakeOption) == 0)
-        return makeFax(argv[2], argv[3]);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

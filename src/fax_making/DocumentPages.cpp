@@ -13,6 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace KestrelApp::FaxMaking {
 
@@ -57,8 +60,9 @@ QImage grey(const QImage& image)
 class PdfPages final : public DocumentPages
 {
 public:
-    // Lines of a page drawn at a time: about two million pixels of the fax line, half a fine A4 page, which halves
-    // the colour pixels held at once for a tenth more time than drawing the page whole.
+    // Lines of a page drawn at a time. The library draws each band on white paper in 32-bit colour, most of what a
+    // page costs in memory; but every band is drawn by a renderer of its own that loads the page's fonts and draws
+    // their glyphs anew, so each band costs a few milliseconds more. Half a fine A4 page, about 8 MB of colour.
     static constexpr int BandLines = 1160;
 
     explicit PdfPages(std::unique_ptr<Poppler::Document> document) : m_document(std::move(document)) {}
@@ -66,6 +70,37 @@ public:
     QString errorString() const override { return m_error; }
 
     QImage page(int index, double yDpi) override
+    {
+        QImage grey;
+        const bool drawn = draw(
+            index, yDpi,
+            [&](int width, int height) {
+                grey = QImage(width, height, QImage::Format_Grayscale8);
+                return !grey.isNull();
+            },
+            [&](int y, const uchar* greys) { std::memcpy(grey.scanLine(y), greys, size_t(grey.width())); });
+        return drawn ? grey : QImage();
+    }
+
+    // Straight into black and white, a band at a time, without a page of greys between.
+    QImage faxPage(int index, double yDpi, bool photo) override
+    {
+        std::optional<FaxBilevel::PageMaker> maker;
+        const bool drawn = draw(
+            index, yDpi,
+            [&](int width, int height) {
+                maker.emplace(width, height, photo);
+                return !maker->isNull();
+            },
+            [&](int, const uchar* greys) { maker->addGreys(greys); });
+        return drawn ? maker->take() : QImage();
+    }
+
+private:
+    // Draws the page in bands of lines and hands on its rows as greys, top to bottom: begin(width, height) first
+    // (false when there is no memory for the page), then row(y, greys) for every line.
+    bool draw(int index, double yDpi, const std::function<bool(int, int)>& begin,
+              const std::function<void(int, const uchar*)>& row)
     {
         const std::unique_ptr<Poppler::Page> pdfPage =
             index >= 0 && index < pageCount() ? m_document->page(index) : nullptr;
@@ -80,9 +115,7 @@ public:
         if (landscape)
             std::swap(width, height);
         const double s = PageFit::scale(width, height);
-        // A turned page is drawn with its top to the left, as printers feed landscape pages. It is drawn in bands
-        // of lines, each read into the grey page at once, so that only one band of colour pixels is ever held
-        // (twice: the library's own and its copy for us) beside the page's greys.
+        // A turned page is drawn with its top to the left, as printers feed landscape pages.
         const double xres = XDpi * s;
         const double yres = yDpi * s;
         const Poppler::Page::Rotation rotation = landscape ? Poppler::Page::Rotate270 : Poppler::Page::Rotate0;
@@ -90,33 +123,33 @@ public:
         const int pageHeight = int(std::ceil(height * s * yDpi - 0.01));
         if (pageWidth < 1 || pageHeight < 1)
             return fail(QStringLiteral("ページの大きさがありません"));
-        QImage grey(pageWidth, pageHeight, QImage::Format_Grayscale8);
-        if (grey.isNull())
+        if (!begin(pageWidth, pageHeight))
             return fail(QStringLiteral("ページを描けません"));
+        std::vector<uchar> greys(size_t(pageWidth), 255);
         for (int top = 0; top < pageHeight; top += BandLines) {
             const int lines = std::min(BandLines, pageHeight - top);
             const QImage band = pdfPage->renderToImage(xres, yres, 0, top, pageWidth, lines, rotation);
-            if (band.isNull())
+            if (band.isNull() || band.width() > pageWidth)
                 return fail(QStringLiteral("ページを描けません"));
+            // What the library leaves short of the band, across or down, is paper.
             const int rows = std::min(lines, band.height());
-            const int across = std::min(pageWidth, band.width());
-            for (int y = 0; y < rows; ++y) {
-                uchar* out = grey.scanLine(top + y);
-                FaxBilevel::greyRow(band, y, out);
-                if (across < pageWidth)
-                    std::memset(out + across, 255, size_t(pageWidth - across));
+            for (int y = 0; y < lines; ++y) {
+                if (y < rows) {
+                    FaxBilevel::greyRow(band, y, greys.data());
+                    std::fill(greys.begin() + band.width(), greys.end(), uchar(255));
+                } else {
+                    std::fill(greys.begin(), greys.end(), uchar(255));
+                }
+                row(top + y, greys.data());
             }
-            for (int y = rows; y < lines; ++y)
-                std::memset(grey.scanLine(top + y), 255, size_t(pageWidth));
         }
-        return grey;
+        return true;
     }
 
-private:
-    QImage fail(const QString& why)
+    bool fail(const QString& why)
     {
         m_error = why;
-        return {};
+        return false;
     }
 
     std::unique_ptr<Poppler::Document> m_document;
@@ -205,9 +238,8 @@ std::unique_ptr<DocumentPages> openPdf(const QString& path, bool photo, QString&
     document->setRenderHint(Poppler::Document::TextAntialiasing, photo);
     if (!photo)
         document->setRenderHint(Poppler::Document::ThinLineSolid, true);
-    // No paper drawn under the ink: the fax page takes what the ink leaves uncovered as white, which saves laying
-    // every page on a white sheet first.
-    document->setRenderHint(Poppler::Document::IgnorePaperColor, true);
+    // Drawn on white paper: a band without a sheet under it would carry an alpha channel that the library lays
+    // over its colours once more in a pass of its own over every pixel.
     return std::make_unique<PdfPages>(std::move(document));
 }
 
@@ -235,6 +267,12 @@ std::unique_ptr<DocumentPages> openImage(const QString& path, QString& error)
 }
 
 } // namespace
+
+QImage DocumentPages::faxPage(int index, double yDpi, bool photo)
+{
+    const QImage drawn = page(index, yDpi);
+    return drawn.isNull() ? QImage() : FaxBilevel::toFaxPage(drawn, photo);
+}
 
 std::unique_ptr<DocumentPages> DocumentPages::open(const QString& path, bool photo, QString& error)
 {

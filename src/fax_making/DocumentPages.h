@@ -17,6 +17,8 @@ public:
     virtual int pageCount() const = 0;
     // Greys or 32-bit colour (what FaxBilevel takes), at most PageWidth wide; null with the reason in errorString().
     virtual QImage page(int index, double yDpi) = 0;
+    // The page as FaxBilevel::toFaxPage makes it of page(); null with the reason in errorString().
+    virtual QImage faxPage(int index, double yDpi, bool photo);
     virtual QString errorString() const = 0;
 
     // The document at path; null with a message naming the file in `error` when it cannot be read, is locked,

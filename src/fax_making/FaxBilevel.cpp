@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -52,52 +53,6 @@ void greyRow(const QImage& drawn, int y, uchar* out)
 
 namespace {
 
-void threshold(const QImage& drawn, QImage& page, int offset)
-{
-    const int width = drawn.width();
-    const int height = drawn.height();
-    std::vector<uchar> row(static_cast<size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        greyRow(drawn, y, row.data());
-        uchar* out = page.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            if (row[size_t(x)] < TextThreshold)
-                setInk(out, x + offset);
-        }
-    }
-}
-
-// Floyd and Steinberg's weights, the error carried in two rows of integers, the direction turning every line so
-// that no diagonal texture builds up.
-void diffuse(const QImage& drawn, QImage& page, int offset)
-{
-    const int width = drawn.width();
-    const int height = drawn.height();
-    std::vector<uchar> row(static_cast<size_t>(width));
-    std::vector<int> current(size_t(width) + 2, 0);
-    std::vector<int> next(size_t(width) + 2, 0);
-    for (int y = 0; y < height; ++y) {
-        greyRow(drawn, y, row.data());
-        uchar* out = page.scanLine(y);
-        std::fill(next.begin(), next.end(), 0);
-        const bool forward = (y & 1) == 0;
-        const int ahead = forward ? 1 : -1;
-        for (int i = 0; i < width; ++i) {
-            const int x = forward ? i : width - 1 - i;
-            const int value = row[size_t(x)] * 16 + current[size_t(x) + 1];
-            const int shown = value < 128 * 16 ? 0 : 255 * 16;
-            if (shown == 0)
-                setInk(out, x + offset);
-            const int error = value - shown;
-            current[size_t(x + ahead) + 1] += error * 7 / 16;
-            next[size_t(x - ahead) + 1] += error * 3 / 16;
-            next[size_t(x) + 1] += error * 5 / 16;
-            next[size_t(x + ahead) + 1] += error * 1 / 16;
-        }
-        std::swap(current, next);
-    }
-}
-
 bool drawable(QImage::Format format)
 {
     return format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
@@ -106,21 +61,87 @@ bool drawable(QImage::Format format)
 
 } // namespace
 
+PageMaker::PageMaker(int drawnWidth, int height, bool photo)
+    : m_width(drawnWidth), m_offset((PageWidth - drawnWidth) / 2), m_photo(photo)
+{
+    if (drawnWidth < 1 || drawnWidth > PageWidth || height < 1)
+        return;
+    m_page = QImage(PageWidth, height, QImage::Format_Mono);
+    if (m_page.isNull())
+        return;
+    m_page.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    m_page.fill(1);
+    m_row.resize(size_t(drawnWidth));
+    m_marks.assign(size_t(PageWidth), 0);
+    if (photo) {
+        m_current.assign(size_t(drawnWidth) + 2, 0);
+        m_next.assign(size_t(drawnWidth) + 2, 0);
+    }
+}
+
+void PageMaker::addRow(const QImage& drawn, int y)
+{
+    if (m_page.isNull() || m_y >= m_page.height() || drawn.width() != m_width)
+        return;
+    greyRow(drawn, y, m_row.data());
+    addGreys(m_row.data());
+}
+
+void PageMaker::addGreys(const uchar* row)
+{
+    if (m_page.isNull() || m_y >= m_page.height())
+        return;
+    const int width = m_width;
+    const int offset = m_offset;
+    uchar* out = m_page.scanLine(m_y);
+    if (!m_photo) {
+        // A byte of ink marks (1 or 0) a pixel, laid at its place on the fax line, then eight of them folded into
+        // one byte of the page at a time: loops the compiler runs many pixels at a time.
+        uchar* marks = m_marks.data();
+        for (int x = 0; x < width; ++x)
+            marks[offset + x] = row[x] < TextThreshold ? 1 : 0;
+        for (int i = 0; i < PageWidth / 8; ++i) {
+            quint64 eight;
+            std::memcpy(&eight, marks + i * 8, sizeof eight);
+            if constexpr (std::endian::native == std::endian::big)
+                eight = __builtin_bswap64(eight);
+            // The first pixel's mark to the byte's top bit, the eighth's to its lowest.
+            out[i] = uchar(~((eight * 0x8040201008040201ull) >> 56));
+        }
+        ++m_y;
+        return;
+    }
+    // Floyd and Steinberg's weights, the error carried in two rows of integers, the direction turning every line so
+    // that no diagonal texture builds up.
+    std::fill(m_next.begin(), m_next.end(), 0);
+    const bool forward = (m_y & 1) == 0;
+    const int ahead = forward ? 1 : -1;
+    for (int i = 0; i < width; ++i) {
+        const int x = forward ? i : width - 1 - i;
+        const int value = row[x] * 16 + m_current[size_t(x) + 1];
+        const int shown = value < 128 * 16 ? 0 : 255 * 16;
+        if (shown == 0)
+            setInk(out, x + offset);
+        const int error = value - shown;
+        m_current[size_t(x + ahead) + 1] += error * 7 / 16;
+        m_next[size_t(x - ahead) + 1] += error * 3 / 16;
+        m_next[size_t(x) + 1] += error * 5 / 16;
+        m_next[size_t(x + ahead) + 1] += error * 1 / 16;
+    }
+    std::swap(m_current, m_next);
+    ++m_y;
+}
+
 QImage toFaxPage(const QImage& drawn, bool photo)
 {
     if (drawn.isNull() || !drawable(drawn.format()) || drawn.width() > PageWidth)
         return {};
-    QImage page(PageWidth, drawn.height(), QImage::Format_Mono);
-    if (page.isNull())
+    PageMaker maker(drawn.width(), drawn.height(), photo);
+    if (maker.isNull())
         return {};
-    page.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    page.fill(1);
-    const int offset = (PageWidth - drawn.width()) / 2;
-    if (photo)
-        diffuse(drawn, page, offset);
-    else
-        threshold(drawn, page, offset);
-    return page;
+    for (int y = 0; y < drawn.height(); ++y)
+        maker.addRow(drawn, y);
+    return maker.take();
 }
 
 } // namespace KestrelApp::FaxMaking::FaxBilevel

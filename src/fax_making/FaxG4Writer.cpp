@@ -1,12 +1,11 @@
 #include "fax_making/FaxG4Writer.h"
 
-#include <QByteArray>
-
 #include <tiffio.h>
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace KestrelApp::FaxMaking {
 
@@ -99,25 +98,16 @@ int mapProc(thandle_t, void**, toff_t*)
 
 void unmapProc(thandle_t, void*, toff_t) {}
 
-// The image's rows with ink as 1, as a white-is-zero TIFF stores them: Qt's colour 0 is black, so every byte is
-// turned over (the bits past the width stay as the row's padding, which fax coders ignore).
-QByteArray inkRows(const QImage& page)
+// Row y of the image with ink as 1, as a white-is-zero TIFF stores it: Qt's colour 0 is black, so every byte is
+// turned over (the bits past the width are cleared, the row's padding, which fax coders ignore).
+void inkRow(const QImage& page, int y, std::vector<uchar>& out)
 {
-    const qsizetype lineBytes = (page.width() + 7) / 8;
-    QByteArray rows(lineBytes * page.height(), Qt::Uninitialized);
-    for (int y = 0; y < page.height(); ++y) {
-        const uchar* in = page.constScanLine(y);
-        char* out = rows.data() + y * lineBytes;
-        for (qsizetype i = 0; i < lineBytes; ++i)
-            out[i] = char(~in[i]);
-    }
-    const int spare = int(lineBytes * 8 - page.width());
-    if (spare > 0) {
-        const char mask = char(0xFF << spare);
-        for (int y = 0; y < page.height(); ++y)
-            rows[y * lineBytes + lineBytes - 1] = char(rows[y * lineBytes + lineBytes - 1] & mask);
-    }
-    return rows;
+    const uchar* in = page.constScanLine(y);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = uchar(~in[i]);
+    const int spare = int(out.size() * 8) - page.width();
+    if (spare > 0)
+        out.back() = uchar(out.back() & uchar(0xFF << spare));
 }
 
 } // namespace
@@ -161,10 +151,11 @@ bool FaxG4Writer::addPage(const QImage& page, double xDpi, double yDpi)
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(yDpi));
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tiff, TIFFTAG_PAGENUMBER, quint16(m_written), quint16(m_pageCount));
-    const QByteArray rows = inkRows(page);
-    const qsizetype lineBytes = (page.width() + 7) / 8;
+    // The coder takes a row at a time and keeps only what it has coded.
+    std::vector<uchar> row(size_t(page.width() + 7) / 8);
     for (int y = 0; y < page.height(); ++y) {
-        if (TIFFWriteScanline(tiff, const_cast<char*>(rows.constData()) + y * lineBytes, quint32(y), 0) < 0) {
+        inkRow(page, y, row);
+        if (TIFFWriteScanline(tiff, row.data(), quint32(y), 0) < 0) {
             m_error = QStringLiteral("FAXファイルを書けません");
             return false;
         }

@@ -79,8 +79,7 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
     const double yDpi = FaxMaking::yDpi(request.fine);
     FaxG4Writer writer(file.fd(), total);
     int done = 0;
-    const auto add = [&](const QImage& grey, bool photo, const QString& source) {
-        const QImage page = FaxBilevel::toFaxPage(grey, photo);
+    const auto add = [&](const QImage& page, const QString& source) {
         if (page.isNull()) {
             result.error = QStringLiteral("ページを作成できません：%1").arg(source);
             return false;
@@ -94,7 +93,8 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
             progress(done, total);
         return true;
     };
-    if (request.cover.enabled && !add(CoverPage::draw(request.cover, total, yDpi), false, QStringLiteral("送付状")))
+    if (request.cover.enabled &&
+        !add(FaxBilevel::toFaxPage(CoverPage::draw(request.cover, total, yDpi), false), QStringLiteral("送付状")))
         return result;
     for (size_t d = 0; d < documents.size(); ++d) {
         const Document& document = request.documents[qsizetype(d)];
@@ -104,14 +104,16 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
                 result.stopped = true;
                 return result;
             }
-            const QImage grey = pages.page(i, yDpi);
+            const QImage page = pages.faxPage(i, yDpi, document.photo);
             const QString source =
                 QStringLiteral("%1 の%2ページ目").arg(document.path.section(QLatin1Char('/'), -1)).arg(i + 1);
-            if (grey.isNull()) {
-                result.error = QStringLiteral("%1を読めません（%2）").arg(source, pages.errorString());
+            if (page.isNull()) {
+                result.error = pages.errorString().isEmpty()
+                                   ? QStringLiteral("ページを作成できません：%1").arg(source)
+                                   : QStringLiteral("%1を読めません（%2）").arg(source, pages.errorString());
                 return result;
             }
-            if (!add(grey, document.photo, source))
+            if (!add(page, source))
                 return result;
         }
     }
