@@ -138,13 +138,16 @@ TEST_F(PrintComponent, AMalformedTiffIsAFailedPageWithAReason)
         EXPECT_FALSE(reader.pageRefused());
         EXPECT_TRUE(page.image.isNull());
 
-        // In a job: nothing is printed, and the reason names the file.
+        // In a job: the good file prints, and the bad one is named among the unreadable.
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path(QStringLiteral("out.pdf")));
         RenderedFax rendered;
-        EXPECT_FALSE(RenderFaxPages(printer, {tiff(QStringLiteral("good.tif"), {}), file}, QString(), rendered));
-        EXPECT_TRUE(rendered.error.contains(QString::fromLatin1(c.name))) << rendered.error.toStdString();
+        EXPECT_TRUE(RenderFaxPages(printer, {tiff(QStringLiteral("good.tif"), {}), file}, QString(), rendered));
+        EXPECT_EQ(rendered.pages, 1);
+        ASSERT_EQ(rendered.unreadable.size(), 1);
+        EXPECT_TRUE(rendered.unreadable[0].contains(QString::fromLatin1(c.name)))
+            << rendered.unreadable[0].toStdString();
     }
     EXPECT_FALSE(FaxTiffReader::looksLikeTiff(QStringLiteral("/nonexistent")));
     ASSERT_TRUE(TesselaTest::writeFile(path(QStringLiteral("fax.pdf")), "%PDF-1.4\n"));
@@ -454,7 +457,7 @@ TEST_F(PrintJob, NoDefaultPrinterOrNoFaxPrintsNothing)
 
 TEST_F(PrintJob, TheWindowsEventsGoOnWhileThePagesAreDrawn)
 {
-    // A job drawn at length and then refused at its last, garbled file, so that no wait at the scheduler comes in.
+    // A job drawn at length, with a garbled file at its end that is left out.
     for (int i = 0; i < 3; ++i)
         tiff(QStringLiteral("job/d%1.tif").arg(i), {2432, 3240, 204, 196, 4, 2});
     QByteArray garbled = TesselaTest::readFile(tiff(QStringLiteral("job/z.tif"), {}));
@@ -467,12 +470,46 @@ TEST_F(PrintJob, TheWindowsEventsGoOnWhileThePagesAreDrawn)
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start();
 
-    EXPECT_FALSE(printer.FaxPrintRun(job, QString()));
+    EXPECT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
 
     EXPECT_GT(ticks, 0);
-    EXPECT_TRUE(printer.lastError().contains(QStringLiteral("z.tif"))) << printer.lastError().toStdString();
-    EXPECT_EQ(printer.lastJobId(), 0);
-    EXPECT_FALSE(queue->printed());
+    EXPECT_EQ(queue->pages(), 9);
+    EXPECT_TRUE(printer.unreadablePages().contains(QStringLiteral("z.tif"))) << printer.unreadablePages().toStdString();
+    EXPECT_EQ(printer.unreadableFiles(), QStringList{QStringLiteral("z.tif")});
+}
+
+TEST_F(PrintComponent, EveryReadablePageOfEveryFilePrintsAndTheUnreadableOnesAreNamed)
+{
+    const QString damaged = tiff(QStringLiteral("damaged.tif"), {1728, 2292, 204, 196, 4, 3});
+    ASSERT_TRUE(TesselaTest::damageFaxPage(damaged, 1));
+    const QString good = tiff(QStringLiteral("good.tif"), {});
+    const QString broken = path(QStringLiteral("broken.tif"));
+    ASSERT_TRUE(TesselaTest::writeFile(broken, QByteArray("II*\0\x08\0\0\0", 8)));
+    const QString allDamaged = tiff(QStringLiteral("all.tif"), {1728, 2292, 204, 196, 4, 2});
+    ASSERT_TRUE(TesselaTest::damageFaxPage(allDamaged, 0));
+    ASSERT_TRUE(TesselaTest::damageFaxPage(allDamaged, 1));
+
+    RenderedFax rendered;
+    ASSERT_TRUE(
+        RenderFaxDocument(path(QStringLiteral("out.pdf")), {damaged, broken, allDamaged, good}, QString(), rendered))
+        << rendered.error.toStdString();
+    EXPECT_EQ(rendered.pages, 3);
+    ASSERT_EQ(rendered.unreadable.size(), 4) << rendered.unreadable.join('\n').toStdString();
+    EXPECT_TRUE(rendered.unreadable[0].startsWith(QStringLiteral("damaged.tif の 2 ページ目を読み取れませんでした")))
+        << rendered.unreadable[0].toStdString();
+    EXPECT_TRUE(rendered.unreadable[1].startsWith(QStringLiteral("broken.tif を読み取れませんでした")))
+        << rendered.unreadable[1].toStdString();
+    EXPECT_EQ(rendered.unreadableFiles, (QStringList{broken, allDamaged}));
+
+    // Nothing readable at all: no document, and the reason names every file, in a few lines however many.
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << allDamaged;
+    EXPECT_FALSE(RenderFaxDocument(path(QStringLiteral("out.pdf")), many, QString(), rendered));
+    EXPECT_EQ(rendered.pages, 0);
+    EXPECT_EQ(rendered.unreadable.size(), 60);
+    EXPECT_EQ(rendered.error.count(QLatin1Char('\n')), 10) << rendered.error.toStdString();
+    EXPECT_TRUE(rendered.error.contains(QStringLiteral("ほかに 50 件"))) << rendered.error.toStdString();
 }
 
 namespace {

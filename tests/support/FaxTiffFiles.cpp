@@ -52,4 +52,32 @@ bool writeFaxTiff(const QString& path, const FaxTiffParams& params)
     return ok;
 }
 
+bool damageFaxPage(const QString& path, int page)
+{
+    quint64 offset = 0;
+    quint64 size = 0;
+    {
+        TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        if (!tiff)
+            return false;
+        uint64_t* offsets = nullptr;
+        uint64_t* sizes = nullptr;
+        if (TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) && TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) &&
+            TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &sizes)) {
+            offset = offsets[0];
+            size = sizes[0];
+        }
+        TIFFClose(tiff);
+    }
+    if (size < 8)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(offset + size / 4)))
+        return false;
+    QByteArray noise(qsizetype(size / 2), '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 37 + 11);
+    return file.write(noise) == noise.size();
+}
+
 } // namespace TesselaTest

@@ -21,4 +21,8 @@ struct FaxTiffParams
 // Writes a bilevel multi-page TIFF whose pages show a black frame and a bar across the top; false on failure.
 bool writeFaxTiff(const QString& path, const FaxTiffParams& params);
 
+// Garbles the coded data of one page (counted from 0) of a TIFF written by writeFaxTiff, in place, so that the
+// page cannot be decoded while the others still can; false when the file has no such page.
+bool damageFaxPage(const QString& path, int page);
+
 } // namespace TesselaTest

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
@@ -84,6 +85,8 @@ bool CupsFaxPrinter::fail(const QString& error)
 bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize)
 {
     m_error.clear();
+    m_unreadable.clear();
+    m_unreadableFiles.clear();
     m_jobId = 0;
     const QString printer = defaultPrinterName();
     if (printer.isEmpty())
@@ -101,6 +104,9 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
     const bool drawn = RenderFaxDocument(document.fileName(), files, paperSize, rendered);
     for (const QString& page : rendered.leftOut)
         log("FaxPrintRun", page);
+    m_unreadable = UnreadableSummary(rendered.unreadable);
+    for (const QString& file : std::as_const(rendered.unreadableFiles))
+        m_unreadableFiles.append(QFileInfo(file).fileName());
     if (!drawn)
         return fail(rendered.error);
 

@@ -20,6 +20,8 @@ public:
     QString defaultPrinterName() override;
     bool FaxPrintRun(const QString& folder, const QString& paperSize) override;
     QString lastError() const override { return m_error; }
+    QString unreadablePages() const override { return m_unreadable; }
+    QStringList unreadableFiles() const override { return m_unreadableFiles; }
 
     // The job's number at the scheduler for the last FaxPrintRun that reached it; 0 before.
     int lastJobId() const { return m_jobId; }
@@ -32,6 +34,8 @@ private:
     bool waitForJob(const QString& printer, CupsJobWatch& watch);
 
     QString m_error;
+    QString m_unreadable;
+    QStringList m_unreadableFiles;
     int m_jobId = 0;
 };
 

@@ -25,6 +25,11 @@ QString pageError(const QString& file, int page, const QString& reason)
         .arg(reason);
 }
 
+QString fileError(const QString& file, const QString& reason)
+{
+    return QStringLiteral("%1 を読み取れませんでした。（%2）").arg(QFileInfo(file).fileName(), reason);
+}
+
 QString pageLeftOut(const QString& file, int page, const QString& reason)
 {
     return QStringLiteral("%1 の %2 ページ目は印刷しません。（%3）")
@@ -40,6 +45,17 @@ double area(const QPageSize& paper)
 }
 
 } // namespace
+
+QString UnreadableSummary(const QStringList& unreadable)
+{
+    if (unreadable.isEmpty())
+        return {};
+    constexpr int MaxLines = 10;
+    QStringList lines = unreadable.mid(0, MaxLines);
+    if (unreadable.size() > MaxLines)
+        lines.append(QStringLiteral("ほかに %1 件を読み取れませんでした。").arg(unreadable.size() - MaxLines));
+    return lines.join(QLatin1Char('\n'));
+}
 
 bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const QString& paperSize, RenderedFax& result)
 {
@@ -66,16 +82,28 @@ bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const Q
         if (full)
             break;
         FaxTiffReader reader(file);
-        if (!reader.isOpen())
-            return fail(pageError(file, 1, reader.errorString()));
+        const auto unreadableFile = [&](const QString& reason) {
+            result.unreadable.append(fileError(file, reason));
+            result.leftOut.append(result.unreadable.last());
+            result.unreadableFiles.append(file);
+        };
+        if (!reader.isOpen()) {
+            unreadableFile(reader.errorString());
+            continue;
+        }
         const int count = reader.pageCount();
-        if (count <= 0)
-            return fail(pageError(file, 1, QStringLiteral("ページがありません")));
+        if (count <= 0) {
+            unreadableFile(QStringLiteral("ページがありません"));
+            continue;
+        }
+        int unreadablePages = 0;
         for (int i = 0; i < count; ++i) {
             FaxPage page;
             if (!reader.readPage(i, page)) {
-                if (!reader.pageRefused())
-                    return fail(pageError(file, i + 1, reader.errorString()));
+                if (!reader.pageRefused()) {
+                    ++unreadablePages;
+                    result.unreadable.append(pageError(file, i + 1, reader.errorString()));
+                }
                 result.leftOut.append(pageLeftOut(file, i + 1, reader.errorString()));
                 continue;
             }
@@ -105,10 +133,15 @@ bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const Q
                 ++result.pages;
             }
         }
+        if (unreadablePages == count)
+            result.unreadableFiles.append(file);
     }
-    if (!painter.isActive())
+    if (!painter.isActive()) {
+        if (!result.unreadable.isEmpty())
+            return fail(UnreadableSummary(result.unreadable));
         return fail(result.leftOut.isEmpty() ? QStringLiteral("印刷できるFAX（TIFファイル）がありません。")
                                              : result.leftOut.first());
+    }
     if (!painter.end())
         return fail(QStringLiteral("印刷データを書き終えられませんでした。"));
     return true;
