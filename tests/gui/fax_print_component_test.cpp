@@ -243,14 +243,14 @@ protected:
     {
         const QString crafted = path(QStringLiteral("absurd.tif"));
         ASSERT_TRUE(TesselaTest::writeFile(crafted, craftedTiff(1000000, 1000000, 1, 0xFFFFFFF0u, 16)));
-        const int maxWidth = int(FaxTiffReader::MaxPageWidth);
-        const int maxHeight = int(FaxTiffReader::MaxPageHeight);
         cases = {
             // A few kilobytes of G4 that ask for 60 MB of pixels, and far more once drawn.
             {"22000 square", tiff(QStringLiteral("square.tif"), {22000, 22000, 204, 196, 4, 1})},
             {"65535 lines", tiff(QStringLiteral("lines.tif"), {1728, 65535, 204, 196, 4, 1})},
-            {"a dot too wide", tiff(QStringLiteral("wide.tif"), {maxWidth + 1, 100, 400, 400, 4, 1})},
-            {"a line too long", tiff(QStringLiteral("long.tif"), {1728, maxHeight + 1, 204, 400, 4, 1})},
+            // Wider than A3 on its side, longer than 5 m, and 11 inches square at 2000 dpi: 60 MB of dots.
+            {"a dot too wide", tiff(QStringLiteral("wide.tif"), {6801, 100, 400, 400, 4, 1})},
+            {"a line too long", tiff(QStringLiteral("long.tif"), {1728, 19292, 204, 98, 4, 1})},
+            {"too many dots", tiff(QStringLiteral("dots.tif"), {22000, 22000, 2000, 2000, 4, 1})},
             {"absurd", crafted},
         };
     }
@@ -272,14 +272,33 @@ double peakMemoryMiB()
 
 } // namespace
 
-TEST_F(PageBudget, APageBeyondTheLargestPaperAt400DpiIsRefusedBeforeItIsDecoded)
+TEST_F(PageBudget, RealPagesReadAndAPageBeyondThePaperOrTheMemoryBudgetIsRefusedBeforeItIsDecoded)
 {
-    // The largest page a fax can be reads.
+    // A3 at 400 dpi, a fine page of 1 m and a 600-dpi A4 scan are real pages; the metre prints on four A4 sheets
+    // like its standard twin.
+    struct Real
     {
-        FaxTiffReader largest(tiff(QStringLiteral("largest.tif"), {int(FaxTiffReader::MaxPageWidth),
-                                                                   int(FaxTiffReader::MaxPageHeight), 400, 400, 4, 1}));
+        const char* name;
+        FaxTiffParams params;
+        int sheets;
+    };
+    const Real real[] = {
+        {"A3 at 400 dpi", {4678, 6617, 400, 400, 4, 1}, 1},
+        {"1 m fine", {1728, 7718, 204, 196, 4, 1}, 4},
+        {"1 m standard", {1728, 3859, 204, 98, 4, 1}, 4},
+        {"A4 at 600 dpi", {4961, 7016, 600, 600, 4, 1}, 1},
+    };
+    for (const Real& r : real) {
+        SCOPED_TRACE(r.name);
+        const QString file = tiff(QString::fromLatin1(r.name) + QStringLiteral(".tif"), r.params);
+        FaxTiffReader reader(file);
         FaxPage page;
-        EXPECT_TRUE(largest.readPage(0, page)) << largest.errorString().toStdString();
+        ASSERT_TRUE(reader.readPage(0, page)) << reader.errorString().toStdString();
+        EXPECT_EQ(page.image.size(), QSize(r.params.width, r.params.height));
+        RenderedFax rendered;
+        ASSERT_TRUE(RenderFaxDocument(path(QStringLiteral("out.pdf")), {file}, QString(), rendered))
+            << rendered.error.toStdString();
+        EXPECT_EQ(rendered.pages, r.sheets);
     }
     const double before = peakMemoryMiB();
     for (const Case& c : cases) {
@@ -291,6 +310,7 @@ TEST_F(PageBudget, APageBeyondTheLargestPaperAt400DpiIsRefusedBeforeItIsDecoded)
         EXPECT_TRUE(page.image.isNull());
         EXPECT_TRUE(reader.errorString().contains(QStringLiteral("大きすぎます")))
             << reader.errorString().toStdString();
+        EXPECT_TRUE(reader.pageRefused());
     }
     // No pixels of them were ever made.
     EXPECT_LT(peakMemoryMiB() - before, 16.0);

@@ -10,7 +10,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 
 namespace KestrelApp::Platform {
@@ -128,7 +130,18 @@ bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const Q
                 painter.save();
                 painter.setClipRect(paper);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter.drawImage(target.translated(0, -sheet * paper.height()), page.image);
+                // Only the rows that fall on this sheet go into it: a long page would otherwise be written out
+                // whole on each of its sheets.
+                const QRectF placed = target.translated(0, -sheet * paper.height());
+                const double rowsPerUnit = page.image.height() / target.height();
+                const int firstRow =
+                    std::clamp(int(std::floor((paper.top() - placed.top()) * rowsPerUnit)), 0, page.image.height() - 1);
+                const int endRow = std::clamp(int(std::ceil((paper.bottom() - placed.top()) * rowsPerUnit)),
+                                              firstRow + 1, page.image.height());
+                const QRectF rows(0, firstRow, page.image.width(), endRow - firstRow);
+                const QRectF onSheet(placed.left(), placed.top() + firstRow / rowsPerUnit, placed.width(),
+                                     (endRow - firstRow) / rowsPerUnit);
+                painter.drawImage(onSheet, page.image, rows);
                 painter.restore();
                 ++result.pages;
             }

@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -117,8 +118,15 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
         m_error = QStringLiteral("画像の大きさがありません");
         return false;
     }
-    if (width > MaxSide || height > MaxSide || width > MaxPageWidth || height > MaxPageHeight)
+    if (width > MaxSide || height > MaxSide)
         return refuse(width, height);
+    double xDpi = 0;
+    double yDpi = 0;
+    readResolution(width, xDpi, yDpi);
+    const double widthInches = width / xDpi;
+    const double heightInches = height / yDpi;
+    if (widthInches > FaxPageLimits::MaxPageWidthInches || heightInches > FaxPageLimits::MaxPageLengthInches)
+        return refuseSize(widthInches, heightInches);
     quint16 bitsPerSample = 1;
     quint16 samplesPerPixel = 1;
     quint16 photometric = PHOTOMETRIC_MINISWHITE;
@@ -130,11 +138,11 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
     bool read = false;
     if (bitsPerSample == 1 && samplesPerPixel == 1 && !TIFFIsTiled(tiff) &&
         (!hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
-        if (pixels > MaxBilevelPixels)
+        if (quint64((width + 31) / 32 * 4) * height > FaxPageLimits::MaxBilevelBytes)
             return refuse(width, height);
         read = readBilevel(page, width, height, !hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE);
     } else {
-        if (pixels > MaxColourPixels)
+        if (pixels * 4 > FaxPageLimits::MaxColourBytes)
             return refuse(width, height);
         read = readColour(page, width, height);
     }
@@ -146,13 +154,23 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
         page = FaxPage();
         return false;
     }
-    readResolution(page);
+    page.xDpi = xDpi;
+    page.yDpi = yDpi;
     return true;
 }
 
 bool FaxTiffReader::refuse(quint32 width, quint32 height)
 {
     m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
+    m_refused = true;
+    return false;
+}
+
+bool FaxTiffReader::refuseSize(double widthInches, double heightInches)
+{
+    m_error = QStringLiteral("ページが大きすぎます（%1×%2 mm）")
+                  .arg(qRound(widthInches * 25.4))
+                  .arg(qRound(heightInches * 25.4));
     m_refused = true;
     return false;
 }
@@ -213,11 +231,13 @@ bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height)
         const quint32 abgr = raster[i];
         raster[i] = qRgba(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
     }
-    page.image = image.convertToFormat(QImage::Format_RGB32);
+    // In place: a second copy of a large colour page would double what it costs.
+    image.convertTo(QImage::Format_RGB32);
+    page.image = std::move(image);
     return true;
 }
 
-void FaxTiffReader::readResolution(FaxPage& page) const
+void FaxTiffReader::readResolution(quint32 width, double& xDpi, double& yDpi) const
 {
     TIFF* tiff = m_handle->tiff;
     float x = 0;
@@ -230,19 +250,21 @@ void FaxTiffReader::readResolution(FaxPage& page) const
         x *= 2.54f;
         y *= 2.54f;
     }
-    // Without a usable resolution, the fax widths (A4, B4, A3 at 8 dots per millimetre) say 204 dpi.
-    const int width = page.image.width();
-    const double fallback = (width == 1728 || width == 2048 || width == 2432) ? 204.0 : 200.0;
-    if (unit == RESUNIT_NONE || !hasX || !usable(x)) {
-        page.xDpi = fallback;
-        // Values without a unit still give the aspect.
-        page.yDpi = (hasX && hasY && x > 0) ? fallback * y / x : fallback;
-        if (!std::isfinite(page.yDpi) || page.yDpi < 10 || page.yDpi > 10000)
-            page.yDpi = fallback;
+    if (unit != RESUNIT_NONE && hasX && usable(x)) {
+        xDpi = x;
+        yDpi = hasY && usable(y) ? y : x;
         return;
     }
-    page.xDpi = x;
-    page.yDpi = hasY && usable(y) ? y : x;
+    // Without a usable resolution, the fax widths (A4, B4, A3 at 8 dots per millimetre) are a fax's fine
+    // resolution; any other page is taken at 200 dpi, or as wide as A4 when that would make it wider.
+    const bool faxWidth = width == 1728 || width == 2048 || width == 2432;
+    const double fallbackX = faxWidth ? 204.0 : std::max(200.0, width / (210.0 / 25.4));
+    const double fallbackY = faxWidth ? 196.0 : fallbackX;
+    xDpi = fallbackX;
+    // Values without a unit still give the aspect.
+    yDpi = (hasX && hasY) ? fallbackX * y / x : fallbackY;
+    if (!std::isfinite(yDpi) || yDpi < 10 || yDpi > 10000)
+        yDpi = fallbackY;
 }
 
 } // namespace KestrelApp::Platform

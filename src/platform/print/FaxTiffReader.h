@@ -47,14 +47,9 @@ public:
     // Whether the file starts like a TIFF (classic or big), whatever its name says.
     static bool looksLikeTiff(const QString& path);
 
-    // The largest page accepted: no side longer than this many pixels...
+    // The largest page accepted: no side longer than this many pixels, and within FaxPageLimits: its physical size
+    // by its resolution and the memory its decoded dots take.
     static constexpr quint32 MaxSide = 65535;
-    // ...no wider or taller than the largest paper at the finest fax resolution (FaxPageLimits)...
-    static constexpr quint32 MaxPageWidth = FaxPageLimits::MaxPageWidth;
-    static constexpr quint32 MaxPageHeight = FaxPageLimits::MaxPageHeight;
-    // ...and no more pixels than these, for one-bit pages and for pages read in colour.
-    static constexpr quint64 MaxBilevelPixels = 512ull * 1024 * 1024;
-    static constexpr quint64 MaxColourPixels = 48ull * 1024 * 1024;
 
     // The open file and what the library said about it.
     struct Handle;
@@ -62,9 +57,11 @@ public:
 private:
     bool readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite);
     bool readColour(FaxPage& page, quint32 width, quint32 height);
-    void readResolution(FaxPage& page) const;
+    // The page's resolution across and down, by its tags or, without usable ones, by its width.
+    void readResolution(quint32 width, double& xDpi, double& yDpi) const;
 
     bool refuse(quint32 width, quint32 height);
+    bool refuseSize(double widthInches, double heightInches);
 
     std::unique_ptr<Handle> m_handle;
     QString m_error;

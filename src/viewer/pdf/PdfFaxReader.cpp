@@ -63,7 +63,10 @@ public:
             m_error = QStringLiteral("ページの大きさがありません");
             return false;
         }
-        if (width > Platform::FaxPageLimits::MaxPageWidth || height > Platform::FaxPageLimits::MaxPageHeight) {
+        // The library draws in colour, four bytes a dot, before the page becomes one-bit.
+        if (points.width() / 72.0 > Platform::FaxPageLimits::MaxPageWidthInches ||
+            points.height() / 72.0 > Platform::FaxPageLimits::MaxPageLengthInches ||
+            width * height * 4 > double(Platform::FaxPageLimits::MaxColourBytes)) {
             m_error = QStringLiteral("ページが大きすぎます（%1×%2 mm）")
                           .arg(qRound(points.width() / 72.0 * 25.4))
                           .arg(qRound(points.height() / 72.0 * 25.4));
