@@ -4,7 +4,7 @@
 //   - the time to save the fax as PDF from a viewer just opened, against decoding every page;
 //   - the memory the open viewer adds to the process (resident memory with the fax shown at fit width, less the
 //     memory before the viewer's library was first loaded), against the fax's pages as one-bit images.
-// Goals: at most 3x, 2x and 8x. Times are the thread's processor time: the machines these run on are shared.
+// Goals: at most 3x, 2x and 8x. Times are the process's processor time: the machines these run on are shared.
 // The viewer is reached as the program reaches it, through its library loaded on first use.
 
 #include "RatioReporter.h"
@@ -13,6 +13,7 @@
 #include "platform/OnDemandFaxViewer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -102,7 +103,8 @@ QString fineFax()
 double cpuSeconds()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    // The process's, not the thread's: the viewer decodes and draws on threads of its own.
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
@@ -149,8 +151,11 @@ QWidget* openViewer()
         return nullptr;
     window->setProperty("benchSeen", true);
     const QObject* pages = window->findChild<QObject*>(QStringLiteral("FaxViewerPages"));
-    for (int i = 0; pages && i < 1000 && pages->property("paintedPages").toInt() == 0; ++i)
-        QApplication::processEvents();
+    // The page comes from the viewer's decoding thread: wait for its events, up to a deadline.
+    QElapsedTimer waited;
+    waited.start();
+    while (pages && waited.elapsed() < 10000 && pages->property("paintedPages").toInt() == 0)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return pages && pages->property("paintedPages").toInt() > 0 ? window : nullptr;
 }
 

@@ -32,8 +32,10 @@ Q_SIGNALS:
     void pageFailed();
 
 private:
-    // Draws the picture of a page once the events before it have run, so a window shows its first page first.
+    // Asks the document for the picture of a page, drawn on its thread.
     void drawLater(int index);
+    void pictureReady(int index, QSize size, int turns, const QImage& picture);
+    QSize pictureSize(int index) const;
 
     FaxDocument& m_document;
     std::vector<QImage> m_pictures;

@@ -94,7 +94,7 @@ TEST_F(ViewerDocument, PagesAreReadWhenAskedForAndShownAtTheirTrueShape)
     ASSERT_EQ(standard.pageCount(), 3);
     EXPECT_FALSE(standard.isDecoded(0));
 
-    const FaxPage* page = standard.page(1);
+    const auto page = standard.page(1);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->image.format(), QImage::Format_Mono);
     EXPECT_TRUE(standard.isDecoded(1));
@@ -324,4 +324,35 @@ TEST_F(ViewerDocument, PrintFileCarriesTheTurnedPagesWithTheirResolutions)
         EXPECT_EQ(printed.image.convertToFormat(QImage::Format_RGB32),
                   shown.image.convertToFormat(QImage::Format_RGB32));
     }
+}
+
+TEST_F(ViewerDocument, DecodedPagesStayWithinTheBudgetAndAPageLetGoIsDecodedAgain)
+{
+    // Thirty A3 pages at 400 dpi: 3.9 MB of dots each, more than the budget all together.
+    const FaxTiffParams a3{4678, 6617, 400, 400, 4, 30};
+    FaxDocument document(fax(QStringLiteral("a3.tif"), a3));
+    ASSERT_EQ(document.pageCount(), 30);
+    const qint64 pageBytes = qint64((4678 + 31) / 32 * 4) * 6617;
+    ASSERT_GT(pageBytes * 30, FaxDocument::MaxDecodedBytes);
+    FaxPdfWriter writer;
+    ASSERT_TRUE(writer.write(dir.filePath(QStringLiteral("a3.pdf")), document.pageCount(),
+                             [&](int i) { return document.turnedPage(i); }));
+    EXPECT_LE(document.decodedBytes(), FaxDocument::MaxDecodedBytes);
+    EXPECT_GT(document.decodedBytes(), 0);
+    EXPECT_EQ(pdfPageSizes(dir.filePath(QStringLiteral("a3.pdf")), 30).size(), 30);
+    // The first page was let go long ago; asked for again, it is read again, the same.
+    const auto first = document.page(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->image.size(), QSize(4678, 6617));
+    EXPECT_TRUE(document.problem().isEmpty()) << document.problem().toStdString();
+}
+
+TEST_F(ViewerDocument, ADocumentShowsAtMostTheJobsPagesAndSaysSo)
+{
+    FaxDocument document(fax(QStringLiteral("many.tif"), {64, 64, 204, 196, 4, FaxDocument::MaxPages + 20}));
+    EXPECT_EQ(document.pageCount(), FaxDocument::MaxPages);
+    EXPECT_TRUE(document.problem().contains(QStringLiteral("%1ページあるうち、最初の%2ページだけを表示します")
+                                                .arg(FaxDocument::MaxPages + 20)
+                                                .arg(FaxDocument::MaxPages)))
+        << document.problem().toStdString();
 }

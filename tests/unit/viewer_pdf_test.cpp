@@ -82,7 +82,8 @@ TEST_F(ViewerPdf, PagesAreOneBitAtTheirTrueSizeWithTheInkWhereTheFaxHadIt)
     FaxPdfWriter writer;
     ASSERT_TRUE(writer.write(pdf, source.pageCount(), [&](int i) { return source.turnedPage(i); }));
     ASSERT_TRUE(viewer.canShow(pdf));
-    EXPECT_TRUE(popplerMapped());
+    // Drawn by a program of its own, which the viewer can end: the PDF library never enters this process.
+    EXPECT_FALSE(popplerMapped());
 
     FaxDocument document(pdf);
     ASSERT_TRUE(document.isFax()) << document.problem().toStdString();
@@ -91,7 +92,7 @@ TEST_F(ViewerPdf, PagesAreOneBitAtTheirTrueSizeWithTheInkWhereTheFaxHadIt)
     const double height = 1146 / 98.0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const KestrelApp::Platform::FaxPage* page = document.page(i);
+        const auto page = document.page(i);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->image.format(), QImage::Format_Mono);
         EXPECT_EQ(page->image.colorTable(), (QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));

@@ -1,4 +1,4 @@
-#include "viewer/pdf/PdfFaxReader.h"
+#include "viewer/pdf/pages/PdfFaxReader.h"
 
 #include "platform/print/FaxPageLimits.h"
 
@@ -97,9 +97,9 @@ PdfFaxReader::PdfFaxReader()
     Poppler::setDebugErrorFunction(logLibraryMessage, QVariant());
 }
 
-std::unique_ptr<FaxPageSource> PdfFaxReader::open(const QString& path, QString& error)
+std::unique_ptr<FaxPageSource> PdfFaxReader::open(QIODevice* file, QString& error)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
     if (!document) {
         error = QStringLiteral("PDFとして開けません");
         return nullptr;
