@@ -611,3 +611,54 @@ TEST_F(PrintJob, AHalfPageFaxPrintsUprightAtItsTrueSizeFromTheTop)
         EXPECT_NEAR(page.image.top() + page.image.height(), page.paper.height(), mm);
     }
 }
+
+TEST_F(PrintComponent, AGreyPageWhoseSecondStripLiesPastTheFilesEndIsAFailedPage)
+{
+    // 8 x 8 grey dots in two strips of four rows; the second strip's data would start far past the end.
+    QByteArray bytes("II*\0", 4);
+    const auto u16 = [&bytes](quint16 v) { bytes.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](quint32 v) {
+        u16(quint16(v & 0xFFFF));
+        u16(quint16(v >> 16));
+    };
+    const quint16 entries = 9;
+    const quint32 arrays = 8 + 2 + entries * 12 + 4;
+    const quint32 data = arrays + 16;
+    u32(8);
+    u16(entries);
+    const auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        if (type == 3 && count == 1) {
+            u16(quint16(value));
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    entry(256, 3, 1, 8);
+    entry(257, 3, 1, 8);
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 1);
+    entry(273, 4, 2, arrays);
+    entry(277, 3, 1, 1);
+    entry(278, 3, 1, 4);
+    entry(279, 4, 2, arrays + 8);
+    u32(0);
+    u32(data);
+    u32(data + 100000);
+    u32(32);
+    u32(32);
+    bytes.append(QByteArray(32, char(0x80)));
+    const QString file = path(QStringLiteral("grey.tif"));
+    ASSERT_TRUE(TesselaTest::writeFile(file, bytes));
+
+    FaxTiffReader reader(file);
+    ASSERT_TRUE(reader.isOpen());
+    FaxPage page;
+    EXPECT_FALSE(reader.readPage(0, page));
+    EXPECT_FALSE(reader.errorString().isEmpty());
+    EXPECT_FALSE(reader.pageRefused());
+}

@@ -123,8 +123,12 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
     double xDpi = 0;
     double yDpi = 0;
     readResolution(width, xDpi, yDpi);
-    const double widthInches = width / xDpi;
-    const double heightInches = height / yDpi;
+    quint16 orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    // Orientations 5 to 8 store the page's columns as rows: it is shown the other way round.
+    const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+    const double widthInches = transposed ? height / yDpi : width / xDpi;
+    const double heightInches = transposed ? width / xDpi : height / yDpi;
     if (widthInches > FaxPageLimits::MaxPageWidthInches || heightInches > FaxPageLimits::MaxPageLengthInches)
         return refuseSize(widthInches, heightInches);
     quint16 bitsPerSample = 1;
@@ -136,11 +140,25 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
 
     const quint64 pixels = quint64(width) * height;
     bool read = false;
-    if (bitsPerSample == 1 && samplesPerPixel == 1 && !TIFFIsTiled(tiff) &&
+    if (bitsPerSample == 1 && samplesPerPixel == 1 &&
         (!hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
-        if (quint64((width + 31) / 32 * 4) * height > FaxPageLimits::MaxBilevelBytes)
+        // Twice: the page as stored, and turned to its orientation.
+        const quint64 bytes = quint64((width + 31) / 32 * 4) * height;
+        if (bytes > FaxPageLimits::MaxBilevelBytes ||
+            (orientation != ORIENTATION_TOPLEFT && 2 * bytes > FaxPageLimits::MaxBilevelBytes))
             return refuse(width, height);
-        read = readBilevel(page, width, height, !hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE);
+        const bool minIsWhite = !hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE;
+        read = TIFFIsTiled(tiff) ? readBilevelTiles(page, width, height, minIsWhite)
+                                 : readBilevel(page, width, height, minIsWhite);
+        if (read && orientation != ORIENTATION_TOPLEFT) {
+            page.image = oriented(page.image, orientation);
+            if (page.image.isNull()) {
+                m_error = QStringLiteral("画像のためのメモリが足りません");
+                read = false;
+            }
+        }
+        if (transposed)
+            std::swap(xDpi, yDpi);
     } else {
         if (pixels * 4 > FaxPageLimits::MaxColourBytes)
             return refuse(width, height);
@@ -173,6 +191,96 @@ bool FaxTiffReader::refuseSize(double widthInches, double heightInches)
                   .arg(qRound(heightInches * 25.4));
     m_refused = true;
     return false;
+}
+
+bool FaxTiffReader::readBilevelTiles(FaxPage& page, quint32 width, quint32 height, bool minIsWhite)
+{
+    TIFF* tiff = m_handle->tiff;
+    quint32 tileWidth = 0;
+    quint32 tileHeight = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight) ||
+        tileWidth == 0 || tileHeight == 0 || tileWidth % 8 != 0 || tileWidth > MaxSide || tileHeight > MaxSide) {
+        m_error = QStringLiteral("タイルの大きさが正しくありません");
+        return false;
+    }
+    const tmsize_t tileSize = TIFFTileSize(tiff);
+    const quint32 tileRowBytes = tileWidth / 8;
+    if (tileSize <= 0 || quint64(tileSize) < quint64(tileRowBytes) * tileHeight || tileSize > MaxSingleAllocation) {
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("タイルの大きさが正しくありません") : m_handle->error;
+        return false;
+    }
+    QImage image(int(width), int(height), QImage::Format_Mono);
+    QByteArray tile(qsizetype(tileSize), '\0');
+    if (image.isNull() || tile.isNull()) {
+        m_error = QStringLiteral("画像のためのメモリが足りません");
+        return false;
+    }
+    image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const quint32 rowBytes = (width + 7) / 8;
+    for (quint32 y = 0; y < height; y += tileHeight) {
+        for (quint32 x = 0; x < width; x += tileWidth) {
+            if (TIFFReadTile(tiff, tile.data(), x, y, 0, 0) < 0) {
+                m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目からのタイルが読めません").arg(y + 1)
+                                                    : m_handle->error;
+                return false;
+            }
+            const quint32 rows = std::min(tileHeight, height - y);
+            const quint32 bytes = std::min(tileRowBytes, rowBytes - x / 8);
+            for (quint32 r = 0; r < rows; ++r) {
+                uchar* line = image.scanLine(int(y + r)) + x / 8;
+                const auto* from = reinterpret_cast<const uchar*>(tile.constData()) + qsizetype(r) * tileRowBytes;
+                for (quint32 i = 0; i < bytes; ++i)
+                    line[i] = minIsWhite ? uchar(~from[i]) : from[i];
+            }
+        }
+    }
+    page.image = std::move(image);
+    return true;
+}
+
+QImage FaxTiffReader::oriented(const QImage& stored, quint16 orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+        return stored.mirrored(true, false);
+    case ORIENTATION_BOTRIGHT:
+        return stored.mirrored(true, true);
+    case ORIENTATION_BOTLEFT:
+        return stored.mirrored(false, true);
+    case ORIENTATION_LEFTTOP:
+    case ORIENTATION_RIGHTTOP:
+    case ORIENTATION_RIGHTBOT:
+    case ORIENTATION_LEFTBOT:
+        break;
+    default:
+        return stored;
+    }
+    // The stored rows are the shown columns: row r, column c goes to x = r (or its mirror), y = c (or its mirror).
+    const int width = stored.height();
+    const int height = stored.width();
+    QImage shown(width, height, QImage::Format_Mono);
+    if (shown.isNull())
+        return {};
+    shown.setColorTable(stored.colorTable());
+    shown.fill(1);
+    const bool flipX = orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+    const bool flipY = orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+    uchar* bits = shown.bits();
+    const qsizetype bytesPerLine = shown.bytesPerLine();
+    for (int r = 0; r < stored.height(); ++r) {
+        const uchar* row = stored.constScanLine(r);
+        const int x = flipX ? width - 1 - r : r;
+        const uchar bit = uchar(0x80 >> (x & 7));
+        for (int c = 0; c < stored.width(); ++c) {
+            const int y = flipY ? height - 1 - c : c;
+            uchar& target = bits[qsizetype(y) * bytesPerLine + (x >> 3)];
+            if (row[c >> 3] & (0x80 >> (c & 7)))
+                target |= bit;
+            else
+                target &= uchar(~bit);
+        }
+    }
+    return shown;
 }
 
 bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite)
@@ -221,7 +329,8 @@ bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height)
         return false;
     }
     auto* raster = reinterpret_cast<quint32*>(image.bits());
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
+    // Stopping at the first error: a strip that cannot be read must not leave another's pixels in its place.
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 1) || !m_handle->error.isEmpty()) {
         m_error = m_handle->error.isEmpty() ? QStringLiteral("画像が読めません") : m_handle->error;
         return false;
     }
