@@ -662,3 +662,17 @@ TEST_F(PrintComponent, AGreyPageWhoseSecondStripLiesPastTheFilesEndIsAFailedPage
     EXPECT_FALSE(reader.errorString().isEmpty());
     EXPECT_FALSE(reader.pageRefused());
 }
+
+TEST_F(PrintJob, AnInstanceOfAQueueAsTheDefaultPrintsOnItsQueueWithItsOptions)
+{
+    // The user's instance prints the first page only; the queue itself, all three.
+    const QString instance = queue->name() + QStringLiteral("/firstpage");
+    ASSERT_TRUE(
+        TesselaTest::cupsTool(QStringLiteral("lpoptions"),
+                              {QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("page-ranges=1")}));
+    const TesselaTest::ScopedDefaultPrinter instanceDefault(instance);
+    EXPECT_EQ(printer.defaultPrinterName(), instance);
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    EXPECT_EQ(queue->pages(), 1);
+    EXPECT_TRUE(jobs("completed").contains(jobName())) << jobs("completed").toStdString();
+}

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinterInfo>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
@@ -63,6 +62,43 @@ bool printerStopped(const QString& printer)
     return stopped;
 }
 
+// The queue and the instance of a destination named "queue/instance" (an instance of lpoptions), or the queue alone.
+struct Destination
+{
+    QByteArray queue;
+    QByteArray instance;
+};
+
+Destination destination(const QString& name)
+{
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {name.toUtf8(), {}};
+    return {name.left(slash).toUtf8(), name.mid(slash + 1).toUtf8()};
+}
+
+// The options the user gave the destination (with lpoptions, for the queue or its instance), as job options: the
+// attributes the scheduler reports of the queue itself are not the user's choices.
+int destinationOptions(const Destination& where, cups_option_t** options)
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, where.queue.constData(),
+                                         where.instance.isEmpty() ? nullptr : where.instance.constData());
+    int count = 0;
+    if (!dest)
+        return count;
+    static const char* const notChoices[] = {"printer-", "marker-", "device-", "member-", "auth-info-required"};
+    for (int i = 0; i < dest->num_options; ++i) {
+        const QByteArray name(dest->options[i].name);
+        bool choice = true;
+        for (const char* prefix : notChoices)
+            choice = choice && !name.startsWith(prefix);
+        if (choice)
+            count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, options);
+    }
+    cupsFreeDests(1, dest);
+    return count;
+}
+
 void log(const char* method, const QString& message)
 {
     CommonFuncCls().OutPutLog(QString(), QStringLiteral("KestrelApp::CupsFaxPrinter::") + QLatin1String(method),
@@ -73,7 +109,15 @@ void log(const char* method, const QString& message)
 
 QString CupsFaxPrinter::defaultPrinterName()
 {
-    return QPrinterInfo::defaultPrinter().printerName();
+    // As the CUPS tools find it (LPDEST, PRINTER, the user's lpoptions, the scheduler's), instances included.
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return {};
+    QString name = QString::fromUtf8(dest->name);
+    if (dest->instance && *dest->instance)
+        name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
+    cupsFreeDests(1, dest);
+    return name;
 }
 
 bool CupsFaxPrinter::fail(const QString& error)
@@ -88,7 +132,10 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
     m_unreadable.clear();
     m_unreadableFiles.clear();
     m_jobId = 0;
-    const QString printer = defaultPrinterName();
+    const QString name = defaultPrinterName();
+    const Destination where = destination(name);
+    // The scheduler knows the queue; an instance is the queue with the user's own options.
+    const QString printer = QString::fromUtf8(where.queue);
     if (printer.isEmpty())
         return fail(QStringLiteral("通常使うプリンタを設定して下さい。"));
     const QStringList files = faxFiles(folder);
@@ -115,13 +162,14 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
     // The document's pages carry their own paper, but the scheduler feeds one paper per job: the largest any
     // page needs, so that no fax is shrunk or cut (a page on a larger paper keeps its true size).
     cups_option_t* options = nullptr;
-    int count = cupsAddOption("media", mediaName(rendered.largestPaper), 0, &options);
+    int count = destinationOptions(where, &options);
+    count = cupsAddOption("media", mediaName(rendered.largestPaper), count, &options);
     m_jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
                              QFile::encodeName(document.fileName()).constData(), "FAX", count, options);
     cupsFreeOptions(count, options);
     if (m_jobId <= 0) {
         m_jobId = 0;
-        return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(printer, lastCupsError()));
+        return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(name, lastCupsError()));
     }
     return waitForJob(printer, watch);
 }
