@@ -397,7 +397,7 @@ protected:
         job = path(QStringLiteral("job"));
         ASSERT_TRUE(QDir().mkpath(job));
         tiff(QStringLiteral("job/b.tif"), {1728, 2292, 204, 196, 4, 2});
-        tiff(QStringLiteral("job/a.tif"), {2048, 1400, 204, 98, 3, 1});
+        tiff(QStringLiteral("job/a.tif"), {1728, 1100, 204, 98, 3, 1});
         ASSERT_TRUE(TesselaTest::writeFile(path(QStringLiteral("job/c.pdf")), "%PDF-1.4\n%%EOF\n"));
     }
     void TearDown() override
@@ -430,18 +430,44 @@ TEST_F(PrintJob, EveryPageOfEveryTiffGoesOutAsOneCompletedJob)
     ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
     EXPECT_TRUE(printer.lastError().isEmpty());
     EXPECT_EQ(queue->pages(), 3);
-    // The B4-wide a.tif and b.tif's A4 pages: one job, on the paper the widest needs.
-    EXPECT_EQ(queue->paper(), QStringLiteral("JISB4"));
+    EXPECT_EQ(queue->paper(), QStringLiteral("A4"));
     EXPECT_TRUE(jobs("completed").contains(jobName())) << jobs("completed").toStdString();
 
     queue->clearOutput();
     ASSERT_TRUE(printer.FaxPrintRun(job, QStringLiteral("A3"))) << printer.lastError().toStdString();
     EXPECT_EQ(queue->paper(), QStringLiteral("A3"));
+    EXPECT_EQ(queue->pages(), 3);
     queue->clearOutput();
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/a.tif"))));
     ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
     EXPECT_EQ(queue->pages(), 2);
     EXPECT_EQ(queue->paper(), QStringLiteral("A4"));
+}
+
+TEST_F(PrintJob, EachPageGoesOnThePaperOfItsOwnSizeAndATurnedPageOnItsPaperTurned)
+{
+    // b.tif's two A4 pages, then a B4 page, then an A4 page turned on its side.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/a.tif"))));
+    tiff(QStringLiteral("job/c.tif"), {2048, 1400, 204, 98, 3, 1});
+    tiff(QStringLiteral("job/d.tif"), {2292, 1728, 196, 204, 4, 1});
+    const auto completed = [this] { return jobs("completed").count(QLatin1Char('\n')); };
+    const int before = completed();
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    // A job for each paper in turn; the last one is the turned page, alone on A4.
+    EXPECT_EQ(completed() - before, 3) << jobs("completed").toStdString();
+    EXPECT_EQ(queue->pages(), 1);
+    EXPECT_EQ(queue->paper(), QStringLiteral("A4"));
+    // Drawn across the sheet's length: turned a quarter, the page's 297 mm down the A4 sheet.
+    const TesselaTest::TestQueue::PrintedPage turned = queue->firstPage();
+    EXPECT_FALSE(turned.upright);
+    EXPECT_NEAR(turned.image.height(), 297 / 25.4 * 72 * 210 / 215.2, 4);
+
+    // The B4 page's own job, when it is the last.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/d.tif"))));
+    queue->clearOutput();
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    EXPECT_EQ(queue->pages(), 1);
+    EXPECT_EQ(queue->paper(), QStringLiteral("JISB4"));
 }
 
 TEST_F(PrintJob, AStoppedOrRefusingQueueFailsAndLeavesNoJobBehind)
@@ -493,7 +519,8 @@ TEST_F(PrintJob, TheWindowsEventsGoOnWhileThePagesAreDrawn)
     EXPECT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
 
     EXPECT_GT(ticks, 0);
-    EXPECT_EQ(queue->pages(), 9);
+    // The last job: the six A3 sheets after the A4 ones.
+    EXPECT_EQ(queue->pages(), 6);
     EXPECT_TRUE(printer.unreadablePages().contains(QStringLiteral("z.tif"))) << printer.unreadablePages().toStdString();
     EXPECT_EQ(printer.unreadableFiles(), QStringList{QStringLiteral("z.tif")});
 }

@@ -157,21 +157,42 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
     if (!drawn)
         return fail(rendered.error);
 
-    // The watch starts before the job, so that even a job that ends at once cannot end unseen.
-    CupsJobWatch watch(printer);
-    // The document's pages carry their own paper, but the scheduler feeds one paper per job: the largest any
-    // page needs, so that no fax is shrunk or cut (a page on a larger paper keeps its true size).
-    cups_option_t* options = nullptr;
-    int count = destinationOptions(where, &options);
-    count = cupsAddOption("media", mediaName(rendered.largestPaper), count, &options);
-    m_jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
-                             QFile::encodeName(document.fileName()).constData(), "FAX", count, options);
-    cupsFreeOptions(count, options);
-    if (m_jobId <= 0) {
-        m_jobId = 0;
-        return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(name, lastCupsError()));
+    // The scheduler feeds one paper per job: each run of sheets on one paper is a job of its own on that paper (the
+    // pages of the one document it names), so that every page prints on the paper of its own size.
+    struct Run
+    {
+        int first;
+        int last;
+        QPageSize paper;
+    };
+    QList<Run> runs;
+    for (int sheet = 0; sheet < rendered.sheetPapers.size(); ++sheet) {
+        const QPageSize& paper = rendered.sheetPapers[sheet];
+        if (runs.isEmpty() || runs.last().paper.id() != paper.id())
+            runs.append({sheet + 1, sheet + 1, paper});
+        else
+            runs.last().last = sheet + 1;
     }
-    return waitForJob(printer, watch);
+    for (const Run& run : std::as_const(runs)) {
+        // The watch starts before the job, so that even a job that ends at once cannot end unseen.
+        CupsJobWatch watch(printer);
+        cups_option_t* options = nullptr;
+        int count = destinationOptions(where, &options);
+        count = cupsAddOption("media", mediaName(run.paper), count, &options);
+        if (runs.size() > 1)
+            count = cupsAddOption("page-ranges", QByteArray::number(run.first) + '-' + QByteArray::number(run.last),
+                                  count, &options);
+        m_jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
+                                 QFile::encodeName(document.fileName()).constData(), "FAX", count, options);
+        cupsFreeOptions(count, options);
+        if (m_jobId <= 0) {
+            m_jobId = 0;
+            return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(name, lastCupsError()));
+        }
+        if (!waitForJob(printer, watch))
+            return false;
+    }
+    return true;
 }
 
 bool CupsFaxPrinter::waitForJob(const QString& printer, CupsJobWatch& watch)

@@ -144,6 +144,7 @@ bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const Q
                 painter.drawImage(onSheet, page.image, rows);
                 painter.restore();
                 ++result.pages;
+                result.sheetPapers.append(layout.pageSize());
             }
         }
         if (unreadablePages == count)

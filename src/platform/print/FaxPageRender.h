@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,8 @@ struct RenderedFax
 {
     int pages = 0;
     QPageSize largestPaper;
+    // The paper of each sheet, in order.
+    QList<QPageSize> sheetPapers;
     QStringList leftOut;
     QStringList unreadable;
     QStringList unreadableFiles;
