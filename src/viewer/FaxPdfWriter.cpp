@@ -88,13 +88,17 @@ void imageData(const QImage& image, QByteArray& dictionary, QByteArray& data)
         data = flate(FaxBitmap::packedInkRows(image));
         return;
     }
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    // Grey pages as shades of grey, colour pages in colour.
+    const bool grey = image.allGray();
+    const QImage samples = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const qsizetype rowBytes = qsizetype(samples.width()) * (grey ? 1 : 3);
     QByteArray rows;
-    rows.reserve(qsizetype(grey.width()) * grey.height());
-    for (int y = 0; y < grey.height(); ++y)
-        rows.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
-    dictionary =
-        "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode";
+    rows.reserve(rowBytes * samples.height());
+    for (int y = 0; y < samples.height(); ++y)
+        rows.append(reinterpret_cast<const char*>(samples.constScanLine(y)), rowBytes);
+    dictionary = "/Type /XObject /Subtype /Image " + size +
+                 (grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") +
+                 " /BitsPerComponent 8 /Filter /FlateDecode";
     data = flate(rows);
 }
 

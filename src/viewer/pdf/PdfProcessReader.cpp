@@ -214,34 +214,44 @@ public:
         }
         int width = 0;
         int height = 0;
+        QImage::Format form = QImage::Format_Invalid;
         double xDpi = 0;
         double yDpi = 0;
         if (read == Drawer::Read::Ok) {
             const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 5 && fields[0] == "page") {
+            if (fields.size() == 6 && fields[0] == "page") {
                 width = fields[1].toInt();
                 height = fields[2].toInt();
                 xDpi = fields[3].toDouble();
                 yDpi = fields[4].toDouble();
+                form = fields[5] == "mono"   ? QImage::Format_Mono
+                       : fields[5] == "grey" ? QImage::Format_Grayscale8
+                       : fields[5] == "rgb"  ? QImage::Format_RGB888
+                                             : QImage::Format_Invalid;
             }
             const double inches = width > 0 && xDpi > 0 && yDpi > 0 ? height / yDpi : -1;
             // The program is trusted no further than the page budget.
             if (width <= 0 || height <= 0 || !(inches > 0) ||
                 width / xDpi > Platform::FaxPageLimits::MaxPageWidthInches ||
-                inches > Platform::FaxPageLimits::MaxPageLengthInches ||
-                quint64((width + 31) / 32 * 4) * quint64(height) > Platform::FaxPageLimits::MaxBilevelBytes)
+                inches > Platform::FaxPageLimits::MaxPageLengthInches || form == QImage::Format_Invalid ||
+                (form == QImage::Format_Mono
+                     ? quint64((width + 31) / 32 * 4) * quint64(height) > Platform::FaxPageLimits::MaxBilevelBytes
+                     : quint64(width) * quint64(height) * 4 > Platform::FaxPageLimits::MaxColourBytes))
                 read = Drawer::Read::Ended;
         }
         QImage image;
         if (read == Drawer::Read::Ok) {
-            const qsizetype rowBytes = (width + 7) / 8;
-            image = QImage(width, height, QImage::Format_Mono);
+            const qsizetype rowBytes = form == QImage::Format_Mono     ? (width + 7) / 8
+                                       : form == QImage::Format_RGB888 ? qsizetype(width) * 3
+                                                                       : qsizetype(width);
+            image = QImage(width, height, form);
             QByteArray rows;
             if (image.isNull())
                 return fail(QStringLiteral("画像のためのメモリが足りません"));
             read = m_drawer.readBytes(rows, rowBytes * height, deadline);
             if (read == Drawer::Read::Ok) {
-                image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+                if (form == QImage::Format_Mono)
+                    image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
                 for (int y = 0; y < height; ++y)
                     std::memcpy(image.scanLine(y), rows.constData() + rowBytes * y, size_t(rowBytes));
             }

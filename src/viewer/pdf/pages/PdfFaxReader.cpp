@@ -39,6 +39,34 @@ QImage threshold(const QImage& drawn)
     return page;
 }
 
+// Whether the page is black and white: a one-bit fax image drawn at another scale has a little grey along its edges,
+// but a grey or colour page has areas of it (a 50 % box must not vanish at a threshold).
+bool inkOnly(const QImage& drawn)
+{
+    const QImage grey = drawn.convertToFormat(QImage::Format_Grayscale8);
+    const QImage rgb = drawn.convertToFormat(QImage::Format_RGB32);
+    const qint64 allowed = qint64(grey.width()) * grey.height() / 200;
+    qint64 between = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* level = grey.constScanLine(y);
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb dot = line[x];
+            // Colour is never ink only.
+            if (std::abs(qRed(dot) - qGreen(dot)) > 16 || std::abs(qGreen(dot) - qBlue(dot)) > 16)
+                return false;
+            if (level[x] >= 48 && level[x] < 208 && ++between > allowed)
+                return false;
+        }
+    }
+    return true;
+}
+
+QImage kept(const QImage& drawn)
+{
+    return drawn.convertToFormat(drawn.allGray() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+}
+
 class PdfPageSource final : public FaxPageSource
 {
 public:
@@ -73,7 +101,8 @@ public:
             return false;
         }
         const QImage drawn = pdfPage->renderToImage(PdfFaxReader::XDpi, PdfFaxReader::YDpi);
-        QImage image = drawn.isNull() ? QImage() : threshold(drawn);
+        // Black and white pages become one-bit fax pages; grey and colour ones stay as drawn.
+        QImage image = drawn.isNull() ? QImage() : inkOnly(drawn) ? threshold(drawn) : kept(drawn);
         if (image.isNull()) {
             m_error = QStringLiteral("ページを描けません");
             return false;

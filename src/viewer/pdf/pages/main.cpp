@@ -5,9 +5,9 @@
 //
 // The PDF is the open file on descriptor 3 (the viewer's own, never reopened by name). The program answers on its
 // standard output, first "count <pages>\n" or "error <reason>\n"; then, for each line "page <index>\n" on its
-// standard input, "page <width> <height> <xdpi> <ydpi>\n" followed by the page's rows (one-bit, each row padded to
-// whole bytes, bit 0 for ink, the leftmost dot in the high bit), or "error <reason>\n". It ends at the end of its
-// input.
+// standard input, "page <width> <height> <xdpi> <ydpi> <form>\n" followed by the page's rows, or "error <reason>\n":
+// the form is "mono" (one bit a dot, each row padded to whole bytes, bit 0 for ink, the leftmost dot in the high
+// bit), "grey" (a byte a dot) or "rgb" (three). It ends at the end of its input.
 
 #include "viewer/pdf/pages/PdfFaxReader.h"
 
@@ -75,9 +75,13 @@ int main(int argc, char** argv)
             continue;
         }
         const QImage& image = page.image;
-        const qsizetype rowBytes = (image.width() + 7) / 8;
+        const bool mono = image.format() == QImage::Format_Mono;
+        const bool grey = image.format() == QImage::Format_Grayscale8;
+        const qsizetype rowBytes = mono ? (image.width() + 7) / 8 : qsizetype(image.width()) * (grey ? 1 : 3);
+        const QByteArray form = mono ? "mono" : grey ? "grey" : "rgb";
         bool ok = put("page " + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' ' +
-                      QByteArray::number(page.xDpi, 'g', 10) + ' ' + QByteArray::number(page.yDpi, 'g', 10) + '\n');
+                      QByteArray::number(page.xDpi, 'g', 10) + ' ' + QByteArray::number(page.yDpi, 'g', 10) + ' ' +
+                      form + '\n');
         for (int y = 0; y < image.height() && ok; ++y)
             ok = put(QByteArray::fromRawData(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes));
         if (!ok || std::fflush(stdout) != 0)
