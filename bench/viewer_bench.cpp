@@ -1,7 +1,8 @@
 // The fax viewer on a 10-page fine-resolution fax (1728 x 2292 dots, 204 x 196 dpi, CCITT G4), against libtiff
 // decoding the same pages on its own (TIFFReadScanline of every row):
 //   - the time from asking for a viewer to its first page drawn, against decoding one page;
-//   - the time to save the fax as PDF from a viewer just opened, against decoding every page;
+//   - the time to save the fax as PDF from a viewer just opened, against decoding every page, and against tiff2pdf
+//     writing the same fax as PDF (its time and its file's size);
 //   - the memory the open viewer adds to the process (resident memory with the fax shown at fit width, less the
 //     memory before the viewer's library was first loaded), against the fax's pages as one-bit images.
 // Goals: at most 3x, 2x and 8x. Times are the process's processor time: the machines these run on are shared.
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -27,10 +29,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using KestrelApp::Platform::OnDemandFaxViewer;
+
+extern char** environ;
 
 namespace {
 
@@ -223,6 +230,33 @@ void BM_ViewerSavePdf(benchmark::State& state)
 }
 BENCHMARK(BM_ViewerSavePdf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// tiff2pdf on the same fax, side by side: the processor time of its process, and the size of what it writes.
+qint64 g_tiff2pdfBytes = 0;
+
+void BM_Tiff2pdf(benchmark::State& state)
+{
+    const std::string output = folder().filePath(QStringLiteral("tiff2pdf.pdf")).toStdString();
+    const std::string input = fineFax().toStdString();
+    for (auto _ : state) {
+        const char* argv[] = {"tiff2pdf", "-o", output.c_str(), input.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "tiff2pdf", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("tiff2pdf could not be started (libtiff-tools)");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("tiff2pdf failed");
+            break;
+        }
+        state.SetIterationTime(double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    }
+    g_tiff2pdfBytes = QFileInfo(QString::fromStdString(output)).size();
+}
+BENCHMARK(BM_Tiff2pdf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,10 +281,16 @@ int main(int argc, char** argv)
     TesselaBench::RatioReporter reporter({
         {"first page shown / libtiff decoding one page (goal <= 3)", "BM_ViewerFirstPage", "BM_LibtiffOnePage"},
         {"PDF saved / libtiff decoding all pages (goal <= 2)", "BM_ViewerSavePdf", "BM_LibtiffAllPages"},
+        {"PDF saved / tiff2pdf on the same fax (goal <= 2)", "BM_ViewerSavePdf", "BM_Tiff2pdf"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     reporter.printRatios();
+    const qint64 savedBytes = QFileInfo(folder().filePath(QStringLiteral("fine.pdf"))).size();
+    if (g_tiff2pdfBytes > 0 && savedBytes > 0)
+        std::printf("PDF saved / tiff2pdf's file, in size (goal <= 1): %.2fx (%lld vs %lld bytes)\n",
+                    double(savedBytes) / double(g_tiff2pdfBytes), static_cast<long long>(savedBytes),
+                    static_cast<long long>(g_tiff2pdfBytes));
     if (!window || before <= 0)
         std::printf("memory added by the open viewer: not measured\n");
     else

@@ -1,6 +1,7 @@
 #include "viewer/FaxPdfWriter.h"
 
 #include "viewer/FaxBitmap.h"
+#include "viewer/FaxG4.h"
 
 #include <QSaveFile>
 
@@ -83,6 +84,15 @@ void imageData(const QImage& image, QByteArray& dictionary, QByteArray& data)
     const QByteArray size =
         "/Width " + QByteArray::number(image.width()) + " /Height " + QByteArray::number(image.height());
     if (image.format() == QImage::Format_Mono) {
+        // Coded as the fax itself is: a tenth of what Flate makes of it, and quicker.
+        data = FaxG4::encode(image);
+        if (!data.isEmpty()) {
+            dictionary = "/Type /XObject /Subtype /Image " + size +
+                         " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
+                         "/Columns " +
+                         QByteArray::number(image.width()) + " /Rows " + QByteArray::number(image.height()) + " >>";
+            return;
+        }
         dictionary = "/Type /XObject /Subtype /Image " + size +
                      " /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0] /Filter /FlateDecode";
         data = flate(FaxBitmap::packedInkRows(image));
