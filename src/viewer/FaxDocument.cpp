@@ -202,6 +202,8 @@ Platform::FaxPage FaxDocument::turnedPage(int index)
     result.image = FaxBitmap::turned(read->image, quarter);
     result.xDpi = quarter % 2 ? read->yDpi : read->xDpi;
     result.yDpi = quarter % 2 ? read->xDpi : read->yDpi;
+    if (quarter == 0)
+        result.g4 = read->g4;
     return result;
 }
 

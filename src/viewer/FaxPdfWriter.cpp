@@ -79,13 +79,13 @@ QByteArray flate(const QByteArray& data)
 }
 
 // The image's dictionary entries and its compressed samples.
-void imageData(const QImage& image, QByteArray& dictionary, QByteArray& data)
+void imageData(const QImage& image, const QByteArray& g4, QByteArray& dictionary, QByteArray& data)
 {
     const QByteArray size =
         "/Width " + QByteArray::number(image.width()) + " /Height " + QByteArray::number(image.height());
     if (image.format() == QImage::Format_Mono) {
         // Coded as the fax itself is: a tenth of what Flate makes of it, and quicker.
-        data = FaxG4::encode(image);
+        data = g4.isEmpty() ? FaxG4::encode(image) : g4;
         if (!data.isEmpty()) {
             dictionary = "/Type /XObject /Subtype /Image " + size +
                          " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
@@ -137,7 +137,7 @@ bool FaxPdfWriter::write(const QString& path, int count, const std::function<Pla
         const double height = page.heightInches() * 72.0;
         QByteArray dictionary;
         QByteArray data;
-        imageData(page.image, dictionary, data);
+        imageData(page.image, page.g4, dictionary, data);
         const int pageId = next;
         next += 3;
         const QByteArray draw = "q " + number(width) + " 0 0 " + number(height) + " 0 0 cm /Im0 Do Q";

@@ -282,10 +282,12 @@ TEST_F(ViewerDocument, PdfHasOnePageAtTheTruePaperSizePerFaxPageWithOneBitImages
     for (const QString& row : rows) {
         const QStringList columns = row.simplified().split(' ');
         if (columns.size() > 8 && columns[2] == QLatin1String("image"))
-            images.append(columns.mid(3, 5).join(' '));
+            images.append(columns.mid(3, 6).join(' '));
     }
-    EXPECT_EQ(images, (QStringList{QStringLiteral("1728 1146 gray 1 1"), QStringLiteral("1146 1728 gray 1 1"),
-                                   QStringLiteral("1728 1146 gray 1 1")}));
+    // Coded as faxes are (the unturned pages keep the file's own data).
+    EXPECT_EQ(images,
+              (QStringList{QStringLiteral("1728 1146 gray 1 1 ccitt"), QStringLiteral("1146 1728 gray 1 1 ccitt"),
+                           QStringLiteral("1728 1146 gray 1 1 ccitt")}));
     // Compressed: far smaller than the dots.
     EXPECT_LT(QFile(pdf).size(), 3 * 1728 / 8 * 1146 / 10);
 }

@@ -159,6 +159,8 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
         }
         if (transposed)
             std::swap(xDpi, yDpi);
+        if (read && orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tiff))
+            page.g4 = codedG4(minIsWhite);
     } else {
         if (pixels * 4 > FaxPageLimits::MaxColourBytes)
             return refuse(width, height);
@@ -236,6 +238,27 @@ bool FaxTiffReader::readBilevelTiles(FaxPage& page, quint32 width, quint32 heigh
     }
     page.image = std::move(image);
     return true;
+}
+
+QByteArray FaxTiffReader::codedG4(bool minIsWhite) const
+{
+    TIFF* tiff = m_handle->tiff;
+    quint16 compression = COMPRESSION_NONE;
+    quint16 fillOrder = FILLORDER_MSB2LSB;
+    quint32 options = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+    if (compression != COMPRESSION_CCITTFAX4 || fillOrder != FILLORDER_MSB2LSB || !minIsWhite ||
+        TIFFNumberOfStrips(tiff) != 1 || (TIFFGetField(tiff, TIFFTAG_GROUP4OPTIONS, &options) && options != 0))
+        return {};
+    // A coded page is a small fraction of its dots; one that is not is not worth keeping.
+    const tmsize_t size = TIFFRawStripSize(tiff, 0);
+    if (size <= 0 || size > 4 * 1024 * 1024)
+        return {};
+    QByteArray coded(qsizetype(size), Qt::Uninitialized);
+    if (TIFFReadRawStrip(tiff, 0, coded.data(), size) != size)
+        return {};
+    return coded;
 }
 
 QImage FaxTiffReader::oriented(const QImage& stored, quint16 orientation)

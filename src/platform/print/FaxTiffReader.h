@@ -16,6 +16,9 @@ struct FaxPage
     QImage image;
     double xDpi = 0;
     double yDpi = 0;
+    // The page's own coded data when it is one strip of CCITT G4 that reads as the image (black runs are ink, the
+    // first dot in the high bit): a PDF writer can keep it as it is. Empty otherwise, and for a page changed since.
+    QByteArray g4 = {};
 
     // The page's physical size in inches.
     double widthInches() const { return image.width() / xDpi; }
@@ -57,6 +60,8 @@ public:
 private:
     bool readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite);
     bool readBilevelTiles(FaxPage& page, quint32 width, quint32 height, bool minIsWhite);
+    // The page's coded strip, when it can stand for its image as it is.
+    QByteArray codedG4(bool minIsWhite) const;
     // The one-bit page as stored, turned and mirrored as its Orientation tag says it is to be shown.
     static QImage oriented(const QImage& stored, quint16 orientation);
     bool readColour(FaxPage& page, quint32 width, quint32 height);
