@@ -20,13 +20,18 @@ constexpr double DefaultHeightInches = 297.0 / 25.4;
 class TiffPageSource final : public FaxPageSource
 {
 public:
-    explicit TiffPageSource(std::unique_ptr<Platform::FaxTiffReader> reader) : m_reader(std::move(reader)) {}
-    int pageCount() const override { return m_reader->pageCount(); }
+    explicit TiffPageSource(std::unique_ptr<Platform::FaxTiffReader> reader, int count)
+        : m_reader(std::move(reader)), m_count(count)
+    {
+    }
+    // Counted no further than a document shows, and one more to tell there are more.
+    int pageCount() const override { return m_count; }
     bool readPage(int index, Platform::FaxPage& page) override { return m_reader->readPage(index, page); }
     QString errorString() const override { return m_reader->errorString(); }
 
 private:
     std::unique_ptr<Platform::FaxTiffReader> m_reader;
+    int m_count;
 };
 
 } // namespace
@@ -45,24 +50,24 @@ FaxDocument::FaxDocument(const QString& path) : m_path(path)
             m_openError = QStringLiteral("FAXの画像（TIFF）ではないため表示できません：%1").arg(info.fileName());
     } else {
         auto reader = std::make_unique<Platform::FaxTiffReader>(path);
-        if (!reader->isOpen() || reader->pageCount() <= 0) {
+        const int count = reader->isOpen() ? reader->pageCount(MaxPages + 1) : 0;
+        if (count <= 0) {
             m_openError =
                 QStringLiteral("FAXの画像を読めません：%1（%2）")
                     .arg(info.fileName(), reader->errorString().isEmpty() ? QStringLiteral("ページがありません")
                                                                           : reader->errorString());
             return;
         }
-        setPageCount(reader->pageCount());
+        setPageCount(count);
         // A file cut short loses the pages after the cut without a word: the count simply ends there. Asking for
         // the page after the last tells the two apart, as it answers the reader's own "no such page" (as for a page
         // before the first) only when the file ends where it should.
         Platform::FaxPage none;
         reader->readPage(-1, none);
         const QString noSuchPage = reader->errorString();
-        if (m_listedPages <= MaxPages && !reader->readPage(reader->pageCount(), none) &&
-            reader->errorString() != noSuchPage)
+        if (m_listedPages <= MaxPages && !reader->readPage(count, none) && reader->errorString() != noSuchPage)
             m_tailError = reader->errorString();
-        m_source = std::make_unique<TiffPageSource>(std::move(reader));
+        m_source = std::make_unique<TiffPageSource>(std::move(reader), count);
     }
     if (m_source)
         m_decoder = std::thread([this] { decodeLoop(); });
@@ -288,7 +293,7 @@ QString FaxDocument::problem() const
     if (!m_tailError.isEmpty())
         add(QStringLiteral("%1ページ目より後を読めません（%2）").arg(pageCount()).arg(m_tailError));
     if (m_listedPages > MaxPages)
-        add(QStringLiteral("%1ページあるうち、最初の%2ページだけを表示します").arg(m_listedPages).arg(MaxPages));
+        add(QStringLiteral("%1ページを超えるため、最初の%1ページだけを表示します").arg(MaxPages));
     return first;
 }
 

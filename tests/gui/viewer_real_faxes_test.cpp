@@ -210,6 +210,7 @@ TEST_F(RealFaxes, BilevelFaxesOfLibtiffsToolsAndImageMagickReadAsTheyDecode)
         {"g4-miniswhite.tif",
          {QStringLiteral("convert"), base, QStringLiteral("-define"), QStringLiteral("quantum:polarity=min-is-white"),
           QStringLiteral("-compress"), QStringLiteral("Group4"), out("g4-miniswhite.tif")}},
+        {"jbig.tif", {QStringLiteral("tiffcp"), QStringLiteral("-c"), QStringLiteral("jbig"), base, out("jbig.tif")}},
         {"tiled.tif",
          {QStringLiteral("tiffcp"), QStringLiteral("-t"), QStringLiteral("-w"), QStringLiteral("256"),
           QStringLiteral("-l"), QStringLiteral("256"), QStringLiteral("-c"), QStringLiteral("lzw"), base,

@@ -353,8 +353,7 @@ TEST_F(ViewerDocument, ADocumentShowsAtMostTheJobsPagesAndSaysSo)
 {
     FaxDocument document(fax(QStringLiteral("many.tif"), {64, 64, 204, 196, 4, FaxDocument::MaxPages + 20}));
     EXPECT_EQ(document.pageCount(), FaxDocument::MaxPages);
-    EXPECT_TRUE(document.problem().contains(QStringLiteral("%1ページあるうち、最初の%2ページだけを表示します")
-                                                .arg(FaxDocument::MaxPages + 20)
-                                                .arg(FaxDocument::MaxPages)))
+    EXPECT_TRUE(document.problem().contains(
+        QStringLiteral("%1ページを超えるため、最初の%1ページだけを表示します").arg(FaxDocument::MaxPages)))
         << document.problem().toStdString();
 }

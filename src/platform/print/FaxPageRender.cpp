@@ -93,7 +93,8 @@ bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const Q
             unreadableFile(reader.errorString());
             continue;
         }
-        const int count = reader.pageCount();
+        // No further than the job can take: a file of endless pages is not walked to its end.
+        const int count = reader.pageCount(FaxPageLimits::MaxJobPages + 1);
         if (count <= 0) {
             unreadableFile(QStringLiteral("ページがありません"));
             continue;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace KestrelApp::Platform {
 
@@ -84,7 +86,27 @@ bool FaxTiffReader::isOpen() const
 
 int FaxTiffReader::pageCount() const
 {
-    return m_handle->tiff ? static_cast<int>(TIFFNumberOfDirectories(m_handle->tiff)) : 0;
+    return pageCount(std::numeric_limits<int>::max());
+}
+
+int FaxTiffReader::pageCount(int atMost) const
+{
+    TIFF* tiff = m_handle->tiff;
+    if (!tiff)
+        return 0;
+    // Directory by directory, up to the count asked for: a file of a hundred thousand chained pages need not be
+    // walked to its end before its first page shows.
+    if (atMost == std::numeric_limits<int>::max())
+        return static_cast<int>(TIFFNumberOfDirectories(tiff));
+    const tdir_t current = TIFFCurrentDirectory(tiff);
+    int count = 0;
+    if (TIFFSetDirectory(tiff, 0)) {
+        count = 1;
+        while (count < atMost && TIFFReadDirectory(tiff))
+            ++count;
+    }
+    TIFFSetDirectory(tiff, current);
+    return count;
 }
 
 bool FaxTiffReader::looksLikeTiff(const QString& path)
@@ -323,6 +345,18 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
     // white") is turned over line by line, because a bitmap with its colours the other way round is widened to 32
     // bits a pixel when it is drawn into the print document.
     image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    quint16 compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    // The library reads JBIG by whole strips only.
+    if (compression == COMPRESSION_JBIG) {
+        if (!readStrips(image, height, lineSize))
+            return false;
+        if (minIsWhite)
+            image.invertPixels();
+        image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        page.image = std::move(image);
+        return true;
+    }
     for (quint32 row = 0; row < height; ++row) {
         uchar* line = image.scanLine(int(row));
         if (TIFFReadScanline(tiff, line, row, 0) < 0) {
@@ -335,6 +369,32 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
         }
     }
     page.image = std::move(image);
+    return true;
+}
+
+bool FaxTiffReader::readStrips(QImage& image, quint32 height, qint64 lineSize)
+{
+    TIFF* tiff = m_handle->tiff;
+    quint32 rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, height);
+    const tmsize_t stripSize = TIFFStripSize(tiff);
+    if (stripSize <= 0 || stripSize > MaxSingleAllocation ||
+        stripSize < lineSize * tmsize_t(std::min(rowsPerStrip, height))) {
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("ストリップの大きさが正しくありません") : m_handle->error;
+        return false;
+    }
+    QByteArray strip(qsizetype(stripSize), Qt::Uninitialized);
+    for (quint32 first = 0, index = 0; first < height; first += rowsPerStrip, ++index) {
+        if (TIFFReadEncodedStrip(tiff, index, strip.data(), stripSize) < 0) {
+            m_error =
+                m_handle->error.isEmpty() ? QStringLiteral("%1行目からが読めません").arg(first + 1) : m_handle->error;
+            return false;
+        }
+        const quint32 rows = std::min(rowsPerStrip, height - first);
+        for (quint32 r = 0; r < rows; ++r)
+            std::memcpy(image.scanLine(int(first + r)), strip.constData() + tmsize_t(r) * lineSize, size_t(lineSize));
+    }
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
     bool isOpen() const;
     QString errorString() const { return m_error; }
     int pageCount() const;
+    // The pages, counted no further than atMost.
+    int pageCount(int atMost) const;
     // False with the reason in errorString().
     bool readPage(int index, FaxPage& page);
     // Whether the last readPage refused its page for its size alone, before decoding it: the file is sound, the
@@ -60,6 +62,8 @@ public:
 private:
     bool readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite);
     bool readBilevelTiles(FaxPage& page, quint32 width, quint32 height, bool minIsWhite);
+    // Every strip of the page into the image, for the codings the library reads by whole strips only (JBIG).
+    bool readStrips(QImage& image, quint32 height, qint64 lineSize);
     // The page's coded strip, when it can stand for its image as it is.
     QByteArray codedG4(bool minIsWhite) const;
     // The one-bit page as stored, turned and mirrored as its Orientation tag says it is to be shown.
