@@ -12,6 +12,7 @@
 #include "common/FaxTiffPage.h"
 
 #include "platform/OnDemandFaxViewer.h"
+#include "viewer/FaxDocument.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -143,10 +144,27 @@ bool decodeWithLibtiff(int pages)
     return ok;
 }
 
-// A new viewer on the fax, once its first page is drawn; null when none came.
-QWidget* openViewer()
+// A fine fax of 200 such pages, for the memory a long fax keeps after it was saved.
+constexpr int LongPages = 200;
+
+QString longFax()
 {
-    if (!OnDemandFaxViewer::instance().show(fineFax(), {}))
+    const QString file = folder().filePath(QStringLiteral("long.tif"));
+    TIFF* tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    bool ok = tiff != nullptr;
+    for (int page = 0; page < LongPages && ok; ++page)
+        ok = writeTextPage(tiff, page % Pages);
+    if (tiff)
+        TIFFClose(tiff);
+    if (!ok)
+        std::fprintf(stderr, "cannot write the long fax\n");
+    return file;
+}
+
+// A new viewer on the fax, once its first page is drawn; null when none came.
+QWidget* openViewer(const QString& fax = fineFax())
+{
+    if (!OnDemandFaxViewer::instance().show(fax, {}))
         return nullptr;
     QWidget* window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -278,6 +296,20 @@ int main(int argc, char** argv)
         closeViewer(window);
     const double oneBitPages = double(Pages) * ((Width + 31) / 32 * 4) * Height;
 
+    // A long fax open after "PDF保存": what it keeps is bounded by the document's budget, not by its pages.
+    const QString longFile = longFax();
+    const double beforeLong = residentBytes();
+    double afterLong = 0;
+    if (QWidget* longWindow = openViewer(longFile)) {
+        bool saved = false;
+        QMetaObject::invokeMethod(longWindow, "savePdf", Q_RETURN_ARG(bool, saved),
+                                  Q_ARG(QString, folder().filePath(QStringLiteral("long.pdf"))));
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        afterLong = saved ? residentBytes() : 0;
+        closeViewer(longWindow);
+    }
+
     TesselaBench::RatioReporter reporter({
         {"first page shown / libtiff decoding one page (goal <= 3)", "BM_ViewerFirstPage", "BM_LibtiffOnePage"},
         {"PDF saved / libtiff decoding all pages (goal <= 2)", "BM_ViewerSavePdf", "BM_LibtiffAllPages"},
@@ -297,5 +329,13 @@ int main(int argc, char** argv)
         std::printf("memory added by the open viewer / the pages as one-bit images (goal <= 8): %.2fx (%.1f MiB vs "
                     "%.1f MiB)\n",
                     (after - before) / oneBitPages, (after - before) / 1048576.0, oneBitPages / 1048576.0);
+    if (afterLong <= 0)
+        std::printf("memory with a %d-page fax open after saving it as PDF: not measured\n", LongPages);
+    else
+        std::printf("memory with a %d-page fax open after saving it as PDF / the document's budget (goal <= 1): "
+                    "%.2fx (%.1f MiB vs %.1f MiB)\n",
+                    LongPages, (afterLong - beforeLong) / double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes),
+                    (afterLong - beforeLong) / 1048576.0,
+                    double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes) / 1048576.0);
     return 0;
 }

@@ -70,7 +70,7 @@ public:
     // The memory the decoded pages take.
     qint64 decodedBytes() const;
 
-    static constexpr qint64 MaxDecodedBytes = 96ll * 1024 * 1024;
+    static constexpr qint64 MaxDecodedBytes = 64ll * 1024 * 1024;
     static constexpr int MaxPages = Platform::FaxPageLimits::MaxJobPages;
 
 Q_SIGNALS:
