@@ -97,7 +97,8 @@ QSize FaxThumbnails::pictureSize(int index) const
 
 void FaxThumbnails::drawLater(int index)
 {
-    if (m_pending[size_t(index)])
+    // The pictures wait for the document's first page: a window shows its page first.
+    if (!m_started || m_pending[size_t(index)])
         return;
     m_pending[size_t(index)] = true;
     m_document.requestPicture(index, pictureSize(index));
@@ -107,6 +108,10 @@ void FaxThumbnails::pictureReady(int index, QSize size, int turns, const QImage&
 {
     if (index < 0 || index >= int(m_pictures.size()))
         return;
+    if (!m_started) {
+        m_started = true;
+        viewport()->update();
+    }
     if (picture.isNull()) {
         m_pending[size_t(index)] = false;
         // Unreadable: the row goes.

@@ -40,6 +40,7 @@ private:
     FaxDocument& m_document;
     std::vector<QImage> m_pictures;
     std::vector<bool> m_pending;
+    bool m_started = false;
 };
 
 } // namespace KestrelApp::Viewer
