@@ -14,12 +14,15 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -45,6 +48,15 @@ int main(int argc, char** argv)
 {
     const rlimit memory{MemoryLimit, MemoryLimit};
     setrlimit(RLIMIT_AS, &memory);
+    // A viewer that ended (or crashed) while a page is drawn closes this end of the pipe: the drawing stops with it,
+    // instead of running on for minutes.
+    std::thread([] {
+        for (;;) {
+            pollfd input{0, 0, 0};
+            if (poll(&input, 1, -1) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                _exit(0);
+        }
+    }).detach();
     QCoreApplication app(argc, argv);
 
     QFile file;
