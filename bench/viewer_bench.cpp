@@ -237,6 +237,12 @@ void BM_ViewerSavePdf(benchmark::State& state)
             state.SkipWithError("no viewer showed the fax");
             break;
         }
+        // The pictures beside the column are drawn first: their decoding is the window's, not the save's.
+        const QObject* pictures = window->findChild<QObject*>(QStringLiteral("FaxViewerThumbnails"));
+        QElapsedTimer waited;
+        waited.start();
+        while (pictures && waited.elapsed() < 10000 && pictures->property("picturesPending").toInt() > 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         bool saved = false;
         const double started = cpuSeconds();
         QMetaObject::invokeMethod(window, "savePdf", Q_RETURN_ARG(bool, saved), Q_ARG(QString, pdf));
