@@ -28,6 +28,7 @@ public:
     int pageCount() const override { return m_count; }
     bool readPage(int index, Platform::FaxPage& page) override { return m_reader->readPage(index, page); }
     QString errorString() const override { return m_reader->errorString(); }
+    void abandon() override { m_reader->abandon(); }
 
 private:
     std::unique_ptr<Platform::FaxTiffReader> m_reader;

@@ -703,3 +703,20 @@ TEST_F(PrintJob, AnInstanceOfAQueueAsTheDefaultPrintsOnItsQueueWithItsOptions)
     EXPECT_EQ(queue->pages(), 1);
     EXPECT_TRUE(jobs("completed").contains(jobName())) << jobs("completed").toStdString();
 }
+
+TEST_F(PrintComponent, APageNotReadWithinItsTimeLimitOrAbandonedIsAFailedPageWithAReason)
+{
+    const QString file = tiff(QStringLiteral("a3.tif"), {4678, 6617, 400, 400, 4, 2});
+    FaxTiffReader reader(file);
+    FaxPage page;
+    reader.setTimeLimit(0);
+    EXPECT_FALSE(reader.readPage(0, page));
+    EXPECT_TRUE(reader.errorString().contains(QStringLiteral("以内に読み取れませんでした")))
+        << reader.errorString().toStdString();
+    EXPECT_FALSE(reader.pageRefused());
+    reader.setTimeLimit(FaxTiffReader::TimeLimitMs);
+    ASSERT_TRUE(reader.readPage(1, page)) << reader.errorString().toStdString();
+    reader.abandon();
+    EXPECT_FALSE(reader.readPage(0, page));
+    EXPECT_EQ(reader.errorString(), QStringLiteral("読み取りを取りやめました"));
+}

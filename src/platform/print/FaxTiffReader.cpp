@@ -129,6 +129,7 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
     }
     m_handle->error.clear();
     m_handle->warning.clear();
+    m_started.start();
     if (index < 0 || !TIFFSetDirectory(tiff, static_cast<tdir_t>(index))) {
         m_error = m_handle->error.isEmpty() ? QStringLiteral("ページがありません") : m_handle->error;
         return false;
@@ -201,6 +202,18 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
     return true;
 }
 
+bool FaxTiffReader::late()
+{
+    if (m_abandoned) {
+        m_error = QStringLiteral("読み取りを取りやめました");
+        return true;
+    }
+    if (m_started.elapsed() < m_timeLimitMs)
+        return false;
+    m_error = QStringLiteral("%1秒以内に読み取れませんでした").arg(m_timeLimitMs / 1000.0);
+    return true;
+}
+
 bool FaxTiffReader::refuse(quint32 width, quint32 height)
 {
     m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
@@ -242,6 +255,8 @@ bool FaxTiffReader::readBilevelTiles(FaxPage& page, quint32 width, quint32 heigh
     image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
     const quint32 rowBytes = (width + 7) / 8;
     for (quint32 y = 0; y < height; y += tileHeight) {
+        if (late())
+            return false;
         for (quint32 x = 0; x < width; x += tileWidth) {
             if (TIFFReadTile(tiff, tile.data(), x, y, 0, 0) < 0) {
                 m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目からのタイルが読めません").arg(y + 1)
@@ -358,6 +373,8 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
         return true;
     }
     for (quint32 row = 0; row < height; ++row) {
+        if (row % 64 == 0 && late())
+            return false;
         uchar* line = image.scanLine(int(row));
         if (TIFFReadScanline(tiff, line, row, 0) < 0) {
             m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目が読めません").arg(row + 1) : m_handle->error;
@@ -386,6 +403,8 @@ bool FaxTiffReader::readStrips(QImage& image, quint32 height, qint64 lineSize)
     }
     QByteArray strip(qsizetype(stripSize), Qt::Uninitialized);
     for (quint32 first = 0, index = 0; first < height; first += rowsPerStrip, ++index) {
+        if (late())
+            return false;
         if (TIFFReadEncodedStrip(tiff, index, strip.data(), stripSize) < 0) {
             m_error =
                 m_handle->error.isEmpty() ? QStringLiteral("%1行目からが読めません").arg(first + 1) : m_handle->error;

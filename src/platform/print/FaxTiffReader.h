@@ -2,9 +2,11 @@
 
 #include "platform/print/FaxPageLimits.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace KestrelApp::Platform {
@@ -49,6 +51,13 @@ public:
     // page is beyond what a fax can be.
     bool pageRefused() const { return m_refused; }
 
+    // A page not read within the time limit is a failed page with that reason. The one-bit pages' coded data is
+    // bounded by the page budget, so this is the last guard, never the usual end.
+    static constexpr int TimeLimitMs = 20000;
+    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+    // From any thread: the page being read fails at once, and so do those after it.
+    void abandon() { m_abandoned = true; }
+
     // Whether the file starts like a TIFF (classic or big), whatever its name says.
     static bool looksLikeTiff(const QString& path);
 
@@ -73,11 +82,16 @@ private:
     void readResolution(quint32 width, double& xDpi, double& yDpi) const;
 
     bool refuse(quint32 width, quint32 height);
+    // Whether the page being read has taken longer than its time limit, or was abandoned; the reason is then set.
+    bool late();
     bool refuseSize(double widthInches, double heightInches);
 
     std::unique_ptr<Handle> m_handle;
     QString m_error;
     bool m_refused = false;
+    QElapsedTimer m_started;
+    int m_timeLimitMs = TimeLimitMs;
+    std::atomic<bool> m_abandoned{false};
 };
 
 } // namespace KestrelApp::Platform
