@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -109,15 +110,23 @@ public:
                 return more;
         }
     }
-    Read readBytes(QByteArray& bytes, qsizetype count, Clock::time_point deadline)
+    // Exactly `count` bytes into `into`, before the deadline: what is buffered first, then straight from the pipe.
+    Read readInto(char* into, qsizetype count, Clock::time_point deadline)
     {
-        while (m_buffer.size() < count) {
-            const Read more = fill(deadline);
-            if (more != Read::Ok)
-                return more;
+        const qsizetype buffered = std::min(count, m_buffer.size());
+        std::memcpy(into, m_buffer.constData(), size_t(buffered));
+        m_buffer.remove(0, buffered);
+        for (qsizetype done = buffered; done < count;) {
+            const Read ready = wait(deadline);
+            if (ready != Read::Ok)
+                return ready;
+            const ssize_t n = read(m_out, into + done, size_t(count - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return Read::Ended;
+            done += n;
         }
-        bytes = m_buffer.left(count);
-        m_buffer.remove(0, count);
         return Read::Ok;
     }
 
@@ -146,7 +155,8 @@ public:
     }
 
 private:
-    Read fill(Clock::time_point deadline)
+    // Until the pipe has something to read (or has ended), or the deadline.
+    Read wait(Clock::time_point deadline)
     {
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -154,10 +164,17 @@ private:
                 return Read::Late;
             pollfd fd{m_out, POLLIN, 0};
             const int ready = poll(&fd, 1, int(std::min<long long>(left, 1000)));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                continue;
+            if (ready > 0)
+                return Read::Ok;
+        }
+    }
+
+    Read fill(Clock::time_point deadline)
+    {
+        for (;;) {
+            const Read ready = wait(deadline);
+            if (ready != Read::Ok)
+                return ready;
             char chunk[65536];
             const ssize_t n = read(m_out, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR)
@@ -245,16 +262,13 @@ public:
                                        : form == QImage::Format_RGB888 ? qsizetype(width) * 3
                                                                        : qsizetype(width);
             image = QImage(width, height, form);
-            QByteArray rows;
             if (image.isNull())
                 return fail(QStringLiteral("画像のためのメモリが足りません"));
-            read = m_drawer.readBytes(rows, rowBytes * height, deadline);
-            if (read == Drawer::Read::Ok) {
-                if (form == QImage::Format_Mono)
-                    image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
-                for (int y = 0; y < height; ++y)
-                    std::memcpy(image.scanLine(y), rows.constData() + rowBytes * y, size_t(rowBytes));
-            }
+            if (form == QImage::Format_Mono)
+                image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            // Row by row into the image: the page is never held twice.
+            for (int y = 0; y < height && read == Drawer::Read::Ok; ++y)
+                read = m_drawer.readInto(reinterpret_cast<char*>(image.scanLine(y)), rowBytes, deadline);
         }
         if (read == Drawer::Read::Late) {
             ++m_lateInARow;
