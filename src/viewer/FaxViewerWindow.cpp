@@ -23,12 +23,11 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <QThread>
 
 #include <chrono>
 #include <cmath>
@@ -308,7 +307,6 @@ bool FaxViewerWindow::savePdf(const QString& path)
     });
     setBusy(false);
     refreshPages();
-    updateProblem();
     if (!ok) {
         log("SavePdf", path + QStringLiteral(": ") + writer.errorString(), false);
         warn(QStringLiteral("PDFファイルを保存できませんでした。\n%1\n%2")
