@@ -1,19 +1,23 @@
 // The fax viewer on a 10-page fine-resolution fax (1728 x 2292 dots, 204 x 196 dpi, CCITT G4), against libtiff
 // decoding the same pages on its own (TIFFReadScanline of every row):
 //   - the time from asking for a viewer to its first page drawn, against decoding one page;
-//   - the time to save the fax as PDF from a viewer just opened, against decoding every page;
+//   - the time to save the fax as PDF from a viewer just opened, against decoding every page, and against tiff2pdf
+//     writing the same fax as PDF (its time and its file's size);
 //   - the memory the open viewer adds to the process (resident memory with the fax shown at fit width, less the
 //     memory before the viewer's library was first loaded), against the fax's pages as one-bit images.
-// Goals: at most 3x, 2x and 8x. Times are the thread's processor time: the machines these run on are shared.
+// Goals: at most 3x, 2x and 8x. Times are the process's processor time: the machines these run on are shared.
 // The viewer is reached as the program reaches it, through its library loaded on first use.
 
 #include "RatioReporter.h"
 #include "common/FaxTiffPage.h"
 
 #include "platform/OnDemandFaxViewer.h"
+#include "viewer/FaxDocument.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -26,10 +30,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using KestrelApp::Platform::OnDemandFaxViewer;
+
+extern char** environ;
 
 namespace {
 
@@ -102,7 +111,8 @@ QString fineFax()
 double cpuSeconds()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    // The process's, not the thread's: the viewer decodes and draws on threads of its own.
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
@@ -134,10 +144,27 @@ bool decodeWithLibtiff(int pages)
     return ok;
 }
 
-// A new viewer on the fax, once its first page is drawn; null when none came.
-QWidget* openViewer()
+// A fine fax of 200 such pages, for the memory a long fax keeps after it was saved.
+constexpr int LongPages = 200;
+
+QString longFax()
 {
-    if (!OnDemandFaxViewer::instance().show(fineFax(), {}))
+    const QString file = folder().filePath(QStringLiteral("long.tif"));
+    TIFF* tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    bool ok = tiff != nullptr;
+    for (int page = 0; page < LongPages && ok; ++page)
+        ok = writeTextPage(tiff, page % Pages);
+    if (tiff)
+        TIFFClose(tiff);
+    if (!ok)
+        std::fprintf(stderr, "cannot write the long fax\n");
+    return file;
+}
+
+// A new viewer on the fax, once its first page is drawn; null when none came.
+QWidget* openViewer(const QString& fax = fineFax())
+{
+    if (!OnDemandFaxViewer::instance().show(fax, {}))
         return nullptr;
     QWidget* window = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -149,8 +176,11 @@ QWidget* openViewer()
         return nullptr;
     window->setProperty("benchSeen", true);
     const QObject* pages = window->findChild<QObject*>(QStringLiteral("FaxViewerPages"));
-    for (int i = 0; pages && i < 1000 && pages->property("paintedPages").toInt() == 0; ++i)
-        QApplication::processEvents();
+    // The page comes from the viewer's decoding thread: wait for its events, up to a deadline.
+    QElapsedTimer waited;
+    waited.start();
+    while (pages && waited.elapsed() < 10000 && pages->property("paintedPages").toInt() == 0)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return pages && pages->property("paintedPages").toInt() > 0 ? window : nullptr;
 }
 
@@ -207,6 +237,12 @@ void BM_ViewerSavePdf(benchmark::State& state)
             state.SkipWithError("no viewer showed the fax");
             break;
         }
+        // The pictures beside the column are drawn first: their decoding is the window's, not the save's.
+        const QObject* pictures = window->findChild<QObject*>(QStringLiteral("FaxViewerThumbnails"));
+        QElapsedTimer waited;
+        waited.start();
+        while (pictures && waited.elapsed() < 10000 && pictures->property("picturesPending").toInt() > 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         bool saved = false;
         const double started = cpuSeconds();
         QMetaObject::invokeMethod(window, "savePdf", Q_RETURN_ARG(bool, saved), Q_ARG(QString, pdf));
@@ -217,6 +253,33 @@ void BM_ViewerSavePdf(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ViewerSavePdf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// tiff2pdf on the same fax, side by side: the processor time of its process, and the size of what it writes.
+qint64 g_tiff2pdfBytes = 0;
+
+void BM_Tiff2pdf(benchmark::State& state)
+{
+    const std::string output = folder().filePath(QStringLiteral("tiff2pdf.pdf")).toStdString();
+    const std::string input = fineFax().toStdString();
+    for (auto _ : state) {
+        const char* argv[] = {"tiff2pdf", "-o", output.c_str(), input.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "tiff2pdf", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            state.SkipWithError("tiff2pdf could not be started (libtiff-tools)");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("tiff2pdf failed");
+            break;
+        }
+        state.SetIterationTime(double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    }
+    g_tiff2pdfBytes = QFileInfo(QString::fromStdString(output)).size();
+}
+BENCHMARK(BM_Tiff2pdf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
@@ -239,18 +302,46 @@ int main(int argc, char** argv)
         closeViewer(window);
     const double oneBitPages = double(Pages) * ((Width + 31) / 32 * 4) * Height;
 
+    // A long fax open after "PDF保存": what it keeps is bounded by the document's budget, not by its pages.
+    const QString longFile = longFax();
+    const double beforeLong = residentBytes();
+    double afterLong = 0;
+    if (QWidget* longWindow = openViewer(longFile)) {
+        bool saved = false;
+        QMetaObject::invokeMethod(longWindow, "savePdf", Q_RETURN_ARG(bool, saved),
+                                  Q_ARG(QString, folder().filePath(QStringLiteral("long.pdf"))));
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        afterLong = saved ? residentBytes() : 0;
+        closeViewer(longWindow);
+    }
+
     TesselaBench::RatioReporter reporter({
         {"first page shown / libtiff decoding one page (goal <= 3)", "BM_ViewerFirstPage", "BM_LibtiffOnePage"},
         {"PDF saved / libtiff decoding all pages (goal <= 2)", "BM_ViewerSavePdf", "BM_LibtiffAllPages"},
+        {"PDF saved / tiff2pdf on the same fax (goal <= 2)", "BM_ViewerSavePdf", "BM_Tiff2pdf"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     reporter.printRatios();
+    const qint64 savedBytes = QFileInfo(folder().filePath(QStringLiteral("fine.pdf"))).size();
+    if (g_tiff2pdfBytes > 0 && savedBytes > 0)
+        std::printf("PDF saved / tiff2pdf's file, in size (goal <= 1): %.2fx (%lld vs %lld bytes)\n",
+                    double(savedBytes) / double(g_tiff2pdfBytes), static_cast<long long>(savedBytes),
+                    static_cast<long long>(g_tiff2pdfBytes));
     if (!window || before <= 0)
         std::printf("memory added by the open viewer: not measured\n");
     else
         std::printf("memory added by the open viewer / the pages as one-bit images (goal <= 8): %.2fx (%.1f MiB vs "
                     "%.1f MiB)\n",
                     (after - before) / oneBitPages, (after - before) / 1048576.0, oneBitPages / 1048576.0);
+    if (afterLong <= 0)
+        std::printf("memory with a %d-page fax open after saving it as PDF: not measured\n", LongPages);
+    else
+        std::printf("memory with a %d-page fax open after saving it as PDF / the document's budget (goal <= 1): "
+                    "%.2fx (%.1f MiB vs %.1f MiB)\n",
+                    LongPages, (afterLong - beforeLong) / double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes),
+                    (afterLong - beforeLong) / 1048576.0,
+                    double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes) / 1048576.0);
     return 0;
 }

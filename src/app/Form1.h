@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -124,6 +125,9 @@ public:
     QString pstrFaxAdapterPrg;
     int nConnectCheckCount = 0;
     bool bForwardLocalRecvFax = false;
+    // Received faxes none of whose pages the automatic print could read: reported once, and not fetched again at
+    // each refresh of this run (they stay unread for the user to see).
+    QSet<QString> setUnprintableFaxIds;
 
     // ---- One upload pass at a time ---------------------------------------------------------------------------
     // Sending and forwarding share the upload transport. A trigger that arrives while a pass runs (through a
@@ -432,6 +436,8 @@ public:
     bool FaxPrint(const QString& pstrFolder);
     // The unread TIFF faxes of the received-fax list, printed and marked opened.
     bool AutoPrint();
+    // The pages an automatic print could not read, into the log.
+    void ReportUnreadablePages(const QString& unreadable);
     // The selected faxes of the list, printed and marked read.
     bool SelectFilePrint(QTreeWidget* pMailListLV);
 

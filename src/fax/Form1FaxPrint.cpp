@@ -105,6 +105,14 @@ bool Form1::FaxPrint(const QString& pstrFolder)
     return result;
 }
 
+void Form1::ReportUnreadablePages(const QString& unreadable)
+{
+    if (unreadable.isEmpty())
+        return;
+    for (const QString& line : unreadable.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("AutoPrint"), line);
+}
+
 bool Form1::AutoPrint()
 {
     Form1Log::Start("AutoPrint");
@@ -124,7 +132,8 @@ bool Form1::AutoPrint()
         const int count = std::clamp<int>(httpCov.nFaxListCnt, 0, MaxDataListCount);
         for (int i = 0; i < count; ++i) {
             const stDataList& record = httpCov.stFaxList[static_cast<size_t>(i)];
-            if (!IsAutoPrintCandidate(record))
+            if (!IsAutoPrintCandidate(record) ||
+                setUnprintableFaxIds.contains(Platform::fromCp932(fieldText(record.szReceive_id))))
                 continue;
             ids.append(fieldText(record.szReceive_id));
             records.push_back(record);
@@ -169,9 +178,37 @@ bool Form1::AutoPrint()
                 ShowProcessingMsg(QStringLiteral("受信ＦＡＸ印刷中です。しばらくお待ちください．．．"), false);
 
                 const bool printedOk = FaxPrint(folder);
+                // Faxes none of whose pages could be read stay unread, and are not tried again this run: another
+                // try reads the same file.
+                const FaxPrintCom& component = FaxPrintCom::current();
+                const QStringList unreadableFiles = component.unreadableFiles();
+                QStringList unprintableIds;
+                QList<QByteArray> unprintable;
+                for (qsizetype i = 0; i < printedIds.size(); ++i) {
+                    const QString name = QFileInfo(SetNewFileName(printedIds[i], SEL_FOLDER::MSRecvFax)).fileName();
+                    if (unreadableFiles.contains(name)) {
+                        unprintableIds.append(printedIds[i]);
+                        unprintable.append(printed[i]);
+                        setUnprintableFaxIds.insert(printedIds[i]);
+                    }
+                }
+                ReportUnreadablePages(component.unreadablePages());
                 if (printedOk) {
-                    httpCov.OpenUnOpenedMsg(IdListText(printedIds, "id_list[]"), "fax", false);
-                    ServerDataList::SetUnread(httpCov.stFaxList.data(), httpCov.nFaxListCnt, printed, false);
+                    QStringList doneIds;
+                    QList<QByteArray> done;
+                    for (qsizetype i = 0; i < printedIds.size(); ++i) {
+                        if (!unprintableIds.contains(printedIds[i])) {
+                            doneIds.append(printedIds[i]);
+                            done.append(printed[i]);
+                        }
+                    }
+                    if (!doneIds.isEmpty())
+                        httpCov.OpenUnOpenedMsg(IdListText(doneIds, "id_list[]"), "fax", false);
+                    ServerDataList::SetUnread(httpCov.stFaxList.data(), httpCov.nFaxListCnt, done, false);
+                    if (!unprintableIds.isEmpty()) {
+                        httpCov.OpenUnOpenedMsg(IdListText(unprintableIds, "id_list[]"), "fax", true);
+                        ServerDataList::SetUnread(httpCov.stFaxList.data(), httpCov.nFaxListCnt, unprintable, true);
+                    }
                 } else {
                     // The downloads told the service the faxes were opened: they go back to unopened, so the next
                     // refresh prints them again.
@@ -187,6 +224,12 @@ bool Form1::AutoPrint()
                     ShowProcessingMsg(rememberedMsg, endWasVisible);
                 else
                     HideProcessingMsg();
+                // Told after the processing message is gone, so it stays in sight until the next refresh.
+                if (!component.unreadablePages().isEmpty())
+                    statusBarPanels[0]->setText(
+                        QStringLiteral("自動印刷：") + component.unreadablePages().section(QLatin1Char('\n'), 0, 0) +
+                        (component.unreadablePages().contains(QLatin1Char('\n')) ? QStringLiteral(" ほか")
+                                                                                 : QString()));
                 result = printedOk;
             }
         }
@@ -286,6 +329,11 @@ bool Form1::SelectFilePrint(QTreeWidget* pMailListLV)
                         }
                     }
                     result = true;
+                    // The pages left out are named once, after the job.
+                    const QString unreadable = FaxPrintCom::current().unreadablePages();
+                    if (!unreadable.isEmpty())
+                        msgCls.LocalMsaage(QStringLiteral("次のページは読み取れないため印刷しませんでした。\n") +
+                                           unreadable);
                 } else {
                     // The user asked for this print: they hear why it did not happen.
                     msgCls.LocalMsaage(FaxPrintCom::current().lastError());

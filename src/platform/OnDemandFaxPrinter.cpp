@@ -28,4 +28,16 @@ QString OnDemandFaxPrinter::lastError() const
     return loaded ? loaded->lastError() : FaxPrintCom::none().lastError();
 }
 
+QString OnDemandFaxPrinter::unreadablePages() const
+{
+    const FaxPrintCom* loaded = m_component.loaded();
+    return loaded ? loaded->unreadablePages() : QString();
+}
+
+QStringList OnDemandFaxPrinter::unreadableFiles() const
+{
+    const FaxPrintCom* loaded = m_component.loaded();
+    return loaded ? loaded->unreadableFiles() : QStringList();
+}
+
 } // namespace KestrelApp::Platform

@@ -17,6 +17,8 @@ public:
     QString defaultPrinterName() override;
     bool FaxPrintRun(const QString& folder, const QString& paperSize) override;
     QString lastError() const override;
+    QString unreadablePages() const override;
+    QStringList unreadableFiles() const override;
 
     // The library's name and its factory.
     static constexpr const char* Library = "tessela_print";

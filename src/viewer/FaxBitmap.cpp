@@ -81,9 +81,9 @@ QImage scaledGrey(const QImage& image, QSize size)
 {
     if (image.isNull() || size.isEmpty())
         return {};
+    // Grey and colour pages stay as they are, only scaled.
     if (image.format() != QImage::Format_Mono)
-        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_Grayscale8);
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int sw = image.width();
     const int sh = image.height();
     const int dw = size.width();

@@ -12,8 +12,8 @@ bool inkIsOne(const QImage& mono);
 QImage turned(const QImage& image, int quarterTurns);
 
 // The page at the given size as shades of grey: every dot of a one-bit page counts towards the screen pixel it falls
-// in, so a fine line thinner than a pixel shows grey instead of vanishing or breaking up. Pages in colour are scaled
-// smoothly.
+// in, so a fine line thinner than a pixel shows grey instead of vanishing or breaking up. Grey and colour pages are
+// scaled smoothly and stay grey or in colour.
 QImage scaledGrey(const QImage& image, QSize size);
 
 // A one-bit page's rows packed to whole bytes, bit 1 for ink, the leftmost dot in the high bit.

@@ -4,7 +4,9 @@
 #include "viewer/FaxPdfReader.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace KestrelApp::Viewer {
@@ -18,13 +20,19 @@ constexpr double DefaultHeightInches = 297.0 / 25.4;
 class TiffPageSource final : public FaxPageSource
 {
 public:
-    explicit TiffPageSource(std::unique_ptr<Platform::FaxTiffReader> reader) : m_reader(std::move(reader)) {}
-    int pageCount() const override { return m_reader->pageCount(); }
+    explicit TiffPageSource(std::unique_ptr<Platform::FaxTiffReader> reader, int count)
+        : m_reader(std::move(reader)), m_count(count)
+    {
+    }
+    // Counted no further than a document shows, and one more to tell there are more.
+    int pageCount() const override { return m_count; }
     bool readPage(int index, Platform::FaxPage& page) override { return m_reader->readPage(index, page); }
     QString errorString() const override { return m_reader->errorString(); }
+    void abandon() override { m_reader->abandon(); }
 
 private:
     std::unique_ptr<Platform::FaxTiffReader> m_reader;
+    int m_count;
 };
 
 } // namespace
@@ -41,25 +49,29 @@ FaxDocument::FaxDocument(const QString& path) : m_path(path)
             openPdf(info);
         else
             m_openError = QStringLiteral("FAXの画像（TIFF）ではないため表示できません：%1").arg(info.fileName());
-        return;
+    } else {
+        auto reader = std::make_unique<Platform::FaxTiffReader>(path);
+        const int count = reader->isOpen() ? reader->pageCount(MaxPages + 1) : 0;
+        if (count <= 0) {
+            m_openError =
+                QStringLiteral("FAXの画像を読めません：%1（%2）")
+                    .arg(info.fileName(), reader->errorString().isEmpty() ? QStringLiteral("ページがありません")
+                                                                          : reader->errorString());
+            return;
+        }
+        setPageCount(count);
+        // A file cut short loses the pages after the cut without a word: the count simply ends there. Asking for
+        // the page after the last tells the two apart, as it answers the reader's own "no such page" (as for a page
+        // before the first) only when the file ends where it should.
+        Platform::FaxPage none;
+        reader->readPage(-1, none);
+        const QString noSuchPage = reader->errorString();
+        if (m_listedPages <= MaxPages && !reader->readPage(count, none) && reader->errorString() != noSuchPage)
+            m_tailError = reader->errorString();
+        m_source = std::make_unique<TiffPageSource>(std::move(reader), count);
     }
-    auto reader = std::make_unique<Platform::FaxTiffReader>(path);
-    if (!reader->isOpen() || reader->pageCount() <= 0) {
-        m_openError = QStringLiteral("FAXの画像を読めません：%1（%2）")
-                          .arg(info.fileName(), reader->errorString().isEmpty() ? QStringLiteral("ページがありません")
-                                                                                : reader->errorString());
-        return;
-    }
-    m_pages.resize(size_t(reader->pageCount()));
-    // A file cut short loses the pages after the cut without a word: the count simply ends there. Asking for the
-    // page after the last tells the two apart, as it answers the reader's own "no such page" (as for a page before
-    // the first) only when the file ends where it should.
-    Platform::FaxPage none;
-    reader->readPage(-1, none);
-    const QString noSuchPage = reader->errorString();
-    if (!reader->readPage(reader->pageCount(), none) && reader->errorString() != noSuchPage)
-        m_tailError = reader->errorString();
-    m_source = std::make_unique<TiffPageSource>(std::move(reader));
+    if (m_source)
+        m_decoder = std::thread([this] { decodeLoop(); });
 }
 
 void FaxDocument::openPdf(const QFileInfo& info)
@@ -76,45 +88,110 @@ void FaxDocument::openPdf(const QFileInfo& info)
                           .arg(info.fileName(), error.isEmpty() ? QStringLiteral("ページがありません") : error);
         return;
     }
-    m_pages.resize(size_t(source->pageCount()));
+    setPageCount(source->pageCount());
     m_source = std::move(source);
 }
 
-FaxDocument::~FaxDocument() = default;
+void FaxDocument::setPageCount(int listed)
+{
+    m_listedPages = listed;
+    m_pages.resize(size_t(std::min(listed, MaxPages)));
+}
 
-const Platform::FaxPage* FaxDocument::page(int index)
+FaxDocument::~FaxDocument()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_requests.clear();
+    }
+    m_wake.notify_all();
+    if (m_source)
+        m_source->abandon();
+    if (m_decoder.joinable())
+        m_decoder.join();
+}
+
+std::shared_ptr<const Platform::FaxPage> FaxDocument::page(int index)
 {
     if (index < 0 || index >= pageCount())
         return nullptr;
-    Page& entry = m_pages[size_t(index)];
-    if (!entry.decoded) {
-        entry.decoded = true;
-        entry.readable = m_source->readPage(index, entry.page);
-        if (!entry.readable) {
-            entry.error = m_source->errorString();
-            entry.page = Platform::FaxPage();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Page& entry = m_pages[size_t(index)];
+        if (entry.decoded && (!entry.readable || entry.page)) {
+            entry.lastUse = ++m_uses;
+            return entry.page;
         }
     }
-    return entry.readable ? &entry.page : nullptr;
+    const std::lock_guard<std::mutex> decoding(m_decodeMutex);
+    {
+        // Another thread may have decoded it meanwhile.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Page& entry = m_pages[size_t(index)];
+        if (entry.decoded && (!entry.readable || entry.page)) {
+            entry.lastUse = ++m_uses;
+            return entry.page;
+        }
+    }
+    auto read = std::make_shared<Platform::FaxPage>();
+    if (!m_source->readPage(index, *read)) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Page& entry = m_pages[size_t(index)];
+        entry.decoded = true;
+        entry.readable = false;
+        entry.error = m_source->errorString();
+        return nullptr;
+    }
+    keep(index, read);
+    return read;
+}
+
+void FaxDocument::keep(int index, std::shared_ptr<const Platform::FaxPage> page)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Page& entry = m_pages[size_t(index)];
+    entry.decoded = true;
+    entry.readable = true;
+    entry.inches = QSizeF(page->widthInches(), page->heightInches());
+    entry.lastUse = ++m_uses;
+    m_decodedBytes += page->image.sizeInBytes();
+    entry.page = std::move(page);
+    // The budget: the pages used longest ago go first; the one just read stays whatever it costs.
+    while (m_decodedBytes > MaxDecodedBytes) {
+        Page* oldest = nullptr;
+        for (Page& other : m_pages) {
+            if (other.page && &other != &entry && (!oldest || other.lastUse < oldest->lastUse))
+                oldest = &other;
+        }
+        if (!oldest)
+            break;
+        m_decodedBytes -= oldest->page->image.sizeInBytes();
+        oldest->page.reset();
+    }
 }
 
 bool FaxDocument::isDecoded(int index) const
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return index >= 0 && index < pageCount() && m_pages[size_t(index)].decoded;
 }
 
 bool FaxDocument::isReadable(int index) const
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return index >= 0 && index < pageCount() && m_pages[size_t(index)].readable;
 }
 
 int FaxDocument::turns(int index) const
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return index >= 0 && index < pageCount() ? m_pages[size_t(index)].turns : 0;
 }
 
 void FaxDocument::turn(int index, int quarterTurns)
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (index >= 0 && index < pageCount()) {
         int& turns = m_pages[size_t(index)].turns;
         turns = (((turns + quarterTurns) % 4) + 4) % 4;
@@ -123,7 +200,7 @@ void FaxDocument::turn(int index, int quarterTurns)
 
 Platform::FaxPage FaxDocument::turnedPage(int index)
 {
-    const Platform::FaxPage* read = page(index);
+    const std::shared_ptr<const Platform::FaxPage> read = page(index);
     if (!read)
         return {};
     const int quarter = turns(index);
@@ -131,11 +208,14 @@ Platform::FaxPage FaxDocument::turnedPage(int index)
     result.image = FaxBitmap::turned(read->image, quarter);
     result.xDpi = quarter % 2 ? read->yDpi : read->xDpi;
     result.yDpi = quarter % 2 ? read->xDpi : read->yDpi;
+    if (quarter == 0)
+        result.g4 = read->g4;
     return result;
 }
 
 QSizeF FaxDocument::shownInches(int index) const
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || index >= pageCount())
         return {};
     // The page itself, else the nearest one read before it, else the first one read after it.
@@ -144,15 +224,61 @@ QSizeF FaxDocument::shownInches(int index) const
         known = m_pages[size_t(i)].readable ? &m_pages[size_t(i)] : nullptr;
     for (int i = index + 1; i < pageCount() && !known; ++i)
         known = m_pages[size_t(i)].readable ? &m_pages[size_t(i)] : nullptr;
-    const QSizeF size = known ? QSizeF(known->page.widthInches(), known->page.heightInches())
-                              : QSizeF(DefaultWidthInches, DefaultHeightInches);
+    const QSizeF size = known ? known->inches : QSizeF(DefaultWidthInches, DefaultHeightInches);
     return m_pages[size_t(index)].turns % 2 ? size.transposed() : size;
+}
+
+void FaxDocument::requestPicture(int index, QSize size, bool urgent)
+{
+    if (index < 0 || index >= pageCount() || size.isEmpty())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const int quarter = m_pages[size_t(index)].turns;
+        for (const Request& queued : m_requests) {
+            if (queued.index == index && queued.size == size && queued.turns == quarter)
+                return;
+        }
+        if (urgent)
+            m_requests.push_front({index, size, quarter});
+        else
+            m_requests.push_back({index, size, quarter});
+    }
+    m_wake.notify_one();
+}
+
+void FaxDocument::decodeLoop()
+{
+    for (;;) {
+        Request request{};
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_requests.empty(); });
+            if (m_stopping)
+                return;
+            request = m_requests.front();
+            m_requests.pop_front();
+        }
+        const std::shared_ptr<const Platform::FaxPage> read = page(request.index);
+        QImage picture;
+        if (read) {
+            const QSize unturned = request.turns % 2 ? request.size.transposed() : request.size;
+            picture = FaxBitmap::turned(FaxBitmap::scaledGrey(read->image, unturned), request.turns);
+        }
+        // Delivered on the document's own thread, where the window is; the destructor waits for this thread, so
+        // the document is still there when the call is made.
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, picture] { Q_EMIT pictureReady(request.index, request.size, request.turns, picture); },
+            Qt::QueuedConnection);
+    }
 }
 
 QString FaxDocument::problem() const
 {
     if (!m_source)
         return m_openError;
+    const std::lock_guard<std::mutex> lock(m_mutex);
     int failed = 0;
     QString first;
     for (int i = 0; i < pageCount(); ++i) {
@@ -162,19 +288,20 @@ QString FaxDocument::problem() const
     }
     if (failed > 1)
         first += QStringLiteral("。ほかに%1ページを読めません").arg(failed - 1);
-    if (!m_tailError.isEmpty()) {
-        const QString tail = QStringLiteral("%1ページ目より後を読めません（%2）").arg(pageCount()).arg(m_tailError);
-        first = first.isEmpty() ? tail : first + QStringLiteral("。") + tail;
-    }
+    const auto add = [&first](const QString& more) {
+        first = first.isEmpty() ? more : first + QStringLiteral("。") + more;
+    };
+    if (!m_tailError.isEmpty())
+        add(QStringLiteral("%1ページ目より後を読めません（%2）").arg(pageCount()).arg(m_tailError));
+    if (m_listedPages > MaxPages)
+        add(QStringLiteral("%1ページを超えるため、最初の%1ページだけを表示します").arg(MaxPages));
     return first;
 }
 
 qint64 FaxDocument::decodedBytes() const
 {
-    qint64 bytes = 0;
-    for (const Page& entry : m_pages)
-        bytes += entry.page.image.sizeInBytes();
-    return bytes;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_decodedBytes;
 }
 
 } // namespace KestrelApp::Viewer

@@ -29,7 +29,33 @@ FaxPageColumn::FaxPageColumn(FaxDocument& document, QWidget* parent) : QAbstract
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(40);
     horizontalScrollBar()->setSingleStep(40);
+    connect(&m_document, &FaxDocument::pictureReady, this, &FaxPageColumn::pictureReady);
     layoutPages();
+}
+
+void FaxPageColumn::pictureReady(int index, QSize size, int turns, const QImage& picture)
+{
+    if (index < 0 || index >= int(m_rects.size()))
+        return;
+    if (picture.isNull()) {
+        // Unreadable: the page leaves the column.
+        Q_EMIT pageFailed();
+        relayout();
+        return;
+    }
+    const QRect rect = m_rects[size_t(index)];
+    // A page read for the first time may be of another size than the one guessed for it.
+    const QSizeF inches = m_document.shownInches(index);
+    if (std::abs(inches.width() * m_zoom - rect.width()) > 1 ||
+        std::abs(inches.height() * m_zoom - rect.height()) > 1) {
+        relayout();
+        return;
+    }
+    if (rect.size() != size || turns != m_document.turns(index))
+        return;
+    m_drawn[index] = picture;
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    viewport()->update(rect.translated(-offset).adjusted(-1, -1, 1, 1));
 }
 
 void FaxPageColumn::setFit(Fit fit)
@@ -177,14 +203,9 @@ QImage FaxPageColumn::drawn(int index, QSize size)
     const auto found = m_drawn.find(index);
     if (found != m_drawn.end() && found->second.size() == size)
         return found->second;
-    const Platform::FaxPage* page = m_document.page(index);
-    if (!page)
-        return {};
-    const int turns = m_document.turns(index);
-    const QSize unturned = turns % 2 ? size.transposed() : size;
-    QImage image = FaxBitmap::turned(FaxBitmap::scaledGrey(page->image, unturned), turns);
-    m_drawn[index] = image;
-    return image;
+    // Decoded and scaled on the document's thread; the page shows as paper until it comes.
+    m_document.requestPicture(index, size, true);
+    return {};
 }
 
 void FaxPageColumn::paintEvent(QPaintEvent*)
@@ -193,36 +214,31 @@ void FaxPageColumn::paintEvent(QPaintEvent*)
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRect view(offset, viewport()->size());
     bool failed = false;
-    bool sizeChanged = false;
     for (int i = 0; i < int(m_rects.size()); ++i) {
         const QRect rect = m_rects[size_t(i)];
         if (rect.isEmpty() || !rect.intersects(view)) {
             m_drawn.erase(i);
             continue;
         }
-        const bool known = m_document.isDecoded(i);
-        const QImage image = drawn(i, rect.size());
-        const QRect target = rect.translated(-offset);
-        if (image.isNull()) {
+        if (m_document.isDecoded(i) && !m_document.isReadable(i)) {
             failed = true;
             continue;
         }
-        // A page read for the first time may be of another size than the one guessed for it.
-        if (!known) {
-            const QSizeF inches = m_document.shownInches(i);
-            if (std::abs(inches.width() * m_zoom - rect.width()) > 1 ||
-                std::abs(inches.height() * m_zoom - rect.height()) > 1)
-                sizeChanged = true;
+        const QImage image = drawn(i, rect.size());
+        const QRect target = rect.translated(-offset);
+        if (image.isNull()) {
+            painter.fillRect(target, Qt::white);
+        } else {
+            painter.drawImage(target, image);
+            ++m_painted;
         }
-        painter.drawImage(target, image);
         painter.setPen(palette().color(QPalette::Shadow));
         painter.drawRect(target.adjusted(-1, -1, 0, 0));
-        ++m_painted;
     }
-    if (failed)
+    if (failed) {
         Q_EMIT pageFailed();
-    if (failed || sizeChanged)
         QTimer::singleShot(0, this, &FaxPageColumn::relayout);
+    }
 }
 
 void FaxPageColumn::resizeEvent(QResizeEvent* event)

@@ -11,7 +11,8 @@ namespace KestrelApp::Viewer {
 class FaxDocument;
 
 // The pages of a fax in one scrolling column, each at its true physical shape, drawn from its one-bit dots at the
-// zoom in use. Pages are decoded when they first come into view; only the pages in view keep a drawn copy.
+// zoom in use. Pages are decoded and scaled on the document's thread when they come into view, and show as paper
+// until then; only the pages in view keep a drawn copy.
 class FaxPageColumn : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -61,6 +62,7 @@ private:
     void layoutPages();
     void updateBars();
     QImage drawn(int index, QSize size);
+    void pictureReady(int index, QSize size, int turns, const QImage& picture);
     void reportCurrent();
 
     FaxDocument& m_document;

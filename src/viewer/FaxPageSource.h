@@ -18,6 +18,8 @@ public:
     // False with the reason in errorString().
     virtual bool readPage(int index, Platform::FaxPage& page) = 0;
     virtual QString errorString() const = 0;
+    // From any thread: gives up a page being read, whose readPage then fails at once; the source reads no more.
+    virtual void abandon() {}
 };
 
 // The PDF library's face, made by its factory when the viewer first meets a PDF.

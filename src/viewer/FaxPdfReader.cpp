@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 namespace KestrelApp::Viewer::FaxPdfReader {
 
 namespace {
@@ -14,6 +16,9 @@ const char* g_library = Library;
 
 FaxPdfReaderCom* get()
 {
+    // Documents are opened off the window's thread, perhaps two at once.
+    static std::mutex loading;
+    const std::lock_guard<std::mutex> lock(loading);
     static Platform::ProgramModule::OnDemand<FaxPdfReaderCom> reader{g_library, Factory, "the PDF reader"};
     return reader.get();
 }

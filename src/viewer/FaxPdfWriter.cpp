@@ -2,6 +2,7 @@
 
 #include "platform/OpenedFolder.h"
 #include "viewer/FaxBitmap.h"
+#include "viewer/FaxG4.h"
 
 #include <QFileInfo>
 
@@ -79,23 +80,36 @@ QByteArray flate(const QByteArray& data)
 }
 
 // The image's dictionary entries and its compressed samples.
-void imageData(const QImage& image, QByteArray& dictionary, QByteArray& data)
+void imageData(const QImage& image, const QByteArray& g4, QByteArray& dictionary, QByteArray& data)
 {
     const QByteArray size =
         "/Width " + QByteArray::number(image.width()) + " /Height " + QByteArray::number(image.height());
     if (image.format() == QImage::Format_Mono) {
+        // Coded as the fax itself is: a tenth of what Flate makes of it, and quicker.
+        data = g4.isEmpty() ? FaxG4::encode(image) : g4;
+        if (!data.isEmpty()) {
+            dictionary = "/Type /XObject /Subtype /Image " + size +
+                         " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
+                         "/Columns " +
+                         QByteArray::number(image.width()) + " /Rows " + QByteArray::number(image.height()) + " >>";
+            return;
+        }
         dictionary = "/Type /XObject /Subtype /Image " + size +
                      " /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0] /Filter /FlateDecode";
         data = flate(FaxBitmap::packedInkRows(image));
         return;
     }
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    // Grey pages as shades of grey, colour pages in colour.
+    const bool grey = image.allGray();
+    const QImage samples = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    const qsizetype rowBytes = qsizetype(samples.width()) * (grey ? 1 : 3);
     QByteArray rows;
-    rows.reserve(qsizetype(grey.width()) * grey.height());
-    for (int y = 0; y < grey.height(); ++y)
-        rows.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
-    dictionary =
-        "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode";
+    rows.reserve(rowBytes * samples.height());
+    for (int y = 0; y < samples.height(); ++y)
+        rows.append(reinterpret_cast<const char*>(samples.constScanLine(y)), rowBytes);
+    dictionary = "/Type /XObject /Subtype /Image " + size +
+                 (grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") +
+                 " /BitsPerComponent 8 /Filter /FlateDecode";
     data = flate(rows);
 }
 
@@ -128,7 +142,7 @@ bool FaxPdfWriter::write(const QString& path, int count, const std::function<Pla
         const double height = page.heightInches() * 72.0;
         QByteArray dictionary;
         QByteArray data;
-        imageData(page.image, dictionary, data);
+        imageData(page.image, page.g4, dictionary, data);
         const int pageId = next;
         next += 3;
         const QByteArray draw = "q " + number(width) + " 0 0 " + number(height) + " 0 0 cm /Im0 Do Q";

@@ -9,8 +9,8 @@
 namespace KestrelApp::Viewer {
 
 // Writes fax pages as a PDF document: one PDF page per fax page at its true physical size, its image kept at the
-// fax's dots (one-bit pages as one-bit image data, Flate-compressed; other pages as shades of grey). The file is
-// replaced only when it was written whole.
+// fax's dots (one-bit pages as one-bit image data, Flate-compressed; grey pages as shades of grey, colour pages in
+// colour). The file is replaced only when it was written whole.
 class FaxPdfWriter
 {
 public:

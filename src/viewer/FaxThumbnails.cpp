@@ -65,6 +65,7 @@ FaxThumbnails::FaxThumbnails(FaxDocument& document, QWidget* parent)
       m_pending(size_t(document.pageCount()), false)
 {
     setItemDelegate(new ThumbnailDelegate(*this));
+    connect(&m_document, &FaxDocument::pictureReady, this, &FaxThumbnails::pictureReady);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -86,36 +87,60 @@ QImage FaxThumbnails::thumbnail(int index)
     return m_pictures[size_t(index)];
 }
 
+QSize FaxThumbnails::pictureSize(int index) const
+{
+    const QSizeF inches = m_document.shownInches(index);
+    const double scale = std::min(Box / inches.width(), Box * 1.5 / inches.height());
+    return {std::max(1, int(std::lround(inches.width() * scale))),
+            std::max(1, int(std::lround(inches.height() * scale)))};
+}
+
 void FaxThumbnails::drawLater(int index)
 {
-    if (m_pending[size_t(index)])
+    // The pictures wait for the document's first page: a window shows its page first.
+    if (!m_started || m_pending[size_t(index)])
         return;
     m_pending[size_t(index)] = true;
-    QTimer::singleShot(0, this, [this, index] {
+    m_document.requestPicture(index, pictureSize(index));
+}
+
+void FaxThumbnails::pictureReady(int index, QSize size, int turns, const QImage& picture)
+{
+    if (index < 0 || index >= int(m_pictures.size()))
+        return;
+    if (!m_started) {
+        m_started = true;
+        viewport()->update();
+    }
+    if (picture.isNull()) {
         m_pending[size_t(index)] = false;
-        const Platform::FaxPage* page = m_document.page(index);
-        if (!page) {
-            // Unreadable: the row goes.
+        // Unreadable: the row goes.
+        if (!isRowHidden(index)) {
             setRowHidden(index, true);
             Q_EMIT pageFailed();
-            return;
         }
-        const QSizeF inches = m_document.shownInches(index);
-        const double scale = std::min(Box / inches.width(), Box * 1.5 / inches.height());
-        const QSize size(std::max(1, int(std::lround(inches.width() * scale))),
-                         std::max(1, int(std::lround(inches.height() * scale))));
-        const int turns = m_document.turns(index);
-        m_pictures[size_t(index)] =
-            FaxBitmap::turned(FaxBitmap::scaledGrey(page->image, turns % 2 ? size.transposed() : size), turns);
-        if (QListWidgetItem* row = item(index))
-            update(indexFromItem(row));
-    });
+        return;
+    }
+    if (size != pictureSize(index) || turns != m_document.turns(index)) {
+        // Drawn for a size guessed before the page was read, or before a turn: drawn again when next shown.
+        if (m_pending[size_t(index)] && m_pictures[size_t(index)].isNull()) {
+            m_pending[size_t(index)] = false;
+            if (QListWidgetItem* row = item(index))
+                update(indexFromItem(row));
+        }
+        return;
+    }
+    m_pending[size_t(index)] = false;
+    m_pictures[size_t(index)] = picture;
+    if (QListWidgetItem* row = item(index))
+        update(indexFromItem(row));
 }
 
 void FaxThumbnails::refresh(int index)
 {
     if (index >= 0 && index < int(m_pictures.size())) {
         m_pictures[size_t(index)] = QImage();
+        m_pending[size_t(index)] = false;
         setRowHidden(index, m_document.isDecoded(index) && !m_document.isReadable(index));
         if (QListWidgetItem* row = item(index))
             update(indexFromItem(row));

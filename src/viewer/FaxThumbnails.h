@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QListWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace KestrelApp::Viewer {
@@ -14,6 +15,7 @@ class FaxDocument;
 class FaxThumbnails : public QListWidget
 {
     Q_OBJECT
+    Q_PROPERTY(int picturesPending READ picturesPending)
 public:
     explicit FaxThumbnails(FaxDocument& document, QWidget* parent = nullptr);
 
@@ -24,6 +26,8 @@ public:
     void refresh(int index);
     // The chosen pages, or the current one when none is chosen.
     QList<int> chosenPages() const;
+    // Pictures asked of the document and not yet come.
+    int picturesPending() const { return int(std::count(m_pending.begin(), m_pending.end(), true)); }
 
     static constexpr int Box = 96;
 
@@ -32,12 +36,15 @@ Q_SIGNALS:
     void pageFailed();
 
 private:
-    // Draws the picture of a page once the events before it have run, so a window shows its first page first.
+    // Asks the document for the picture of a page, drawn on its thread.
     void drawLater(int index);
+    void pictureReady(int index, QSize size, int turns, const QImage& picture);
+    QSize pictureSize(int index) const;
 
     FaxDocument& m_document;
     std::vector<QImage> m_pictures;
     std::vector<bool> m_pending;
+    bool m_started = false;
 };
 
 } // namespace KestrelApp::Viewer

@@ -14,12 +14,15 @@ namespace {
 bool writePage(TIFF* tiff, const Platform::FaxPage& page)
 {
     const bool mono = page.image.format() == QImage::Format_Mono;
-    const QImage image = mono ? page.image : page.image.convertToFormat(QImage::Format_Grayscale8);
+    const bool grey = !mono && page.image.allGray();
+    const QImage image =
+        mono ? page.image : page.image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, quint32(image.width()));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, quint32(image.height()));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, mono ? 1 : 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, mono ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, mono || grey ? 1 : 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 mono ? PHOTOMETRIC_MINISWHITE : (grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, mono ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, quint32(image.height()));

@@ -9,7 +9,7 @@
 namespace KestrelApp::Viewer {
 
 // Writes fax pages as one TIFF file, the form the print component reads: one-bit pages CCITT G4 with their
-// resolutions, other pages as shades of grey.
+// resolutions, grey and colour pages as they are (LZW).
 class FaxTiffWriter
 {
 public:

@@ -1,6 +1,7 @@
 #include "viewer/FaxViewerWindow.h"
 
 #include "foundation/CommonFuncCls.h"
+#include "platform/Clock.h"
 #include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
 #include "viewer/FaxDocument.h"
@@ -22,12 +23,15 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 namespace KestrelApp::Viewer {
 
@@ -52,10 +56,32 @@ private:
     const char* m_method;
 };
 
+// Runs the work on a thread of its own while this thread hands its events to their handlers (through the clock):
+// opening, saving and printing a fax take as long as its file makes them, and the window answers meanwhile.
+template <class Work> auto offWindowThread(Work work)
+{
+    auto running = std::async(std::launch::async, std::move(work));
+    Platform::Clock& clock = Platform::Clock::current();
+    while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        clock.processEvents();
+    return running.get();
+}
+
+std::unique_ptr<FaxDocument> openDocument(const QString& path)
+{
+    QThread* window = QThread::currentThread();
+    return offWindowThread([path, window] {
+        auto document = std::make_unique<FaxDocument>(path);
+        // Its pictures are delivered where the window is.
+        document->moveToThread(window);
+        return document;
+    });
+}
+
 } // namespace
 
 FaxViewerWindow::FaxViewerWindow(const QString& path, const Platform::FaxViewerHost& host)
-    : m_document(std::make_unique<FaxDocument>(path)), m_host(host)
+    : m_document(openDocument(path)), m_host(host)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("FaxViewerWindow"));
@@ -208,8 +234,6 @@ void FaxViewerWindow::buildPages()
         m_column->relayout();
         updateProblem();
     });
-    // The first page is read now, so the window shows at once what it is about.
-    m_document->page(0);
     m_thumbnails->setCurrentRow(0);
     updateProblem();
     updateStatus();
@@ -224,6 +248,19 @@ void FaxViewerWindow::showEvent(QShowEvent* event)
         m_column->relayout();
         m_column->showPage(0);
     }
+}
+
+void FaxViewerWindow::refreshPages()
+{
+    // Pages found unreadable while saving or printing leave the column and the pictures too.
+    if (m_column) {
+        for (int i = 0; i < m_document->pageCount(); ++i) {
+            if (m_document->isDecoded(i) && !m_document->isReadable(i))
+                m_thumbnails->refresh(i);
+        }
+        m_column->relayout();
+    }
+    updateProblem();
 }
 
 void FaxViewerWindow::updateProblem()
@@ -264,9 +301,12 @@ bool FaxViewerWindow::savePdf(const QString& path)
     const Logged logged("SavePdf");
     setBusy(true);
     FaxPdfWriter writer;
-    const bool ok = writer.write(path, m_document->pageCount(), [this](int i) { return m_document->turnedPage(i); });
+    FaxDocument* document = m_document.get();
+    const bool ok = offWindowThread([&writer, path, document] {
+        return writer.write(path, document->pageCount(), [document](int i) { return document->turnedPage(i); });
+    });
     setBusy(false);
-    updateProblem();
+    refreshPages();
     if (!ok) {
         log("SavePdf", path + QStringLiteral(": ") + writer.errorString(), false);
         warn(QStringLiteral("PDFファイルを保存できませんでした。\n%1\n%2")
@@ -302,8 +342,10 @@ bool FaxViewerWindow::printPages()
     FaxTiffWriter writer;
     if (!folder.isValid()) {
         error = QStringLiteral("印刷用のフォルダを作成できませんでした。（%1）").arg(QDir::toNativeSeparators(base));
-    } else if (!writer.write(folder.filePath(QStringLiteral("fax.tif")), m_document->pageCount(),
-                             [this](int i) { return m_document->turnedPage(i); })) {
+    } else if (FaxDocument* document = m_document.get(); !offWindowThread([&writer, &folder, document] {
+                   return writer.write(folder.filePath(QStringLiteral("fax.tif")), document->pageCount(),
+                                       [document](int i) { return document->turnedPage(i); });
+               })) {
         error = writer.errorString();
     } else if (m_host.print) {
         ok = m_host.print(folder.path(), error);
@@ -314,7 +356,7 @@ bool FaxViewerWindow::printPages()
             error = component.lastError();
     }
     setBusy(false);
-    updateProblem();
+    refreshPages();
     if (!ok && !error.isEmpty()) {
         log("Print", error, false);
         warn(error);

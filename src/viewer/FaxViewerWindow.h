@@ -48,6 +48,7 @@ private:
     void buildActions();
     void buildPages();
     void updateProblem();
+    void refreshPages();
     void updateStatus();
     void chooseAndSavePdf();
     void openWithDesktop();

@@ -21,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FaxPage page;
         if (reader.readPage(index, page)) {
             check(!page.image.isNull(), "a page read has an image");
-            check(static_cast<quint32>(page.image.width()) <= FaxTiffReader::MaxPageWidth &&
-                      static_cast<quint32>(page.image.height()) <= FaxTiffReader::MaxPageHeight,
+            check(quint64(page.image.sizeInBytes()) <= FaxPageLimits::MaxColourBytes &&
+                      (page.image.depth() != 1 || quint64(page.image.sizeInBytes()) <= FaxPageLimits::MaxBilevelBytes),
+                  "a page within the memory budget");
+            check(page.widthInches() <= FaxPageLimits::MaxPageWidthInches &&
+                      page.heightInches() <= FaxPageLimits::MaxPageLengthInches,
                   "a page within the largest paper");
             check(page.image.depth() != 1 || page.image.colorTable() == QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)},
                   "a one-bit page is black on white as drawn");

@@ -138,13 +138,16 @@ TEST_F(PrintComponent, AMalformedTiffIsAFailedPageWithAReason)
         EXPECT_FALSE(reader.pageRefused());
         EXPECT_TRUE(page.image.isNull());
 
-        // In a job: nothing is printed, and the reason names the file.
+        // In a job: the good file prints, and the bad one is named among the unreadable.
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path(QStringLiteral("out.pdf")));
         RenderedFax rendered;
-        EXPECT_FALSE(RenderFaxPages(printer, {tiff(QStringLiteral("good.tif"), {}), file}, QString(), rendered));
-        EXPECT_TRUE(rendered.error.contains(QString::fromLatin1(c.name))) << rendered.error.toStdString();
+        EXPECT_TRUE(RenderFaxPages(printer, {tiff(QStringLiteral("good.tif"), {}), file}, QString(), rendered));
+        EXPECT_EQ(rendered.pages, 1);
+        ASSERT_EQ(rendered.unreadable.size(), 1);
+        EXPECT_TRUE(rendered.unreadable[0].contains(QString::fromLatin1(c.name)))
+            << rendered.unreadable[0].toStdString();
     }
     EXPECT_FALSE(FaxTiffReader::looksLikeTiff(QStringLiteral("/nonexistent")));
     ASSERT_TRUE(TesselaTest::writeFile(path(QStringLiteral("fax.pdf")), "%PDF-1.4\n"));
@@ -240,14 +243,14 @@ protected:
     {
         const QString crafted = path(QStringLiteral("absurd.tif"));
         ASSERT_TRUE(TesselaTest::writeFile(crafted, craftedTiff(1000000, 1000000, 1, 0xFFFFFFF0u, 16)));
-        const int maxWidth = int(FaxTiffReader::MaxPageWidth);
-        const int maxHeight = int(FaxTiffReader::MaxPageHeight);
         cases = {
             // A few kilobytes of G4 that ask for 60 MB of pixels, and far more once drawn.
             {"22000 square", tiff(QStringLiteral("square.tif"), {22000, 22000, 204, 196, 4, 1})},
             {"65535 lines", tiff(QStringLiteral("lines.tif"), {1728, 65535, 204, 196, 4, 1})},
-            {"a dot too wide", tiff(QStringLiteral("wide.tif"), {maxWidth + 1, 100, 400, 400, 4, 1})},
-            {"a line too long", tiff(QStringLiteral("long.tif"), {1728, maxHeight + 1, 204, 400, 4, 1})},
+            // Wider than A3 on its side, longer than 5 m, and 11 inches square at 2000 dpi: 60 MB of dots.
+            {"a dot too wide", tiff(QStringLiteral("wide.tif"), {6801, 100, 400, 400, 4, 1})},
+            {"a line too long", tiff(QStringLiteral("long.tif"), {1728, 19292, 204, 98, 4, 1})},
+            {"too many dots", tiff(QStringLiteral("dots.tif"), {22000, 22000, 2000, 2000, 4, 1})},
             {"absurd", crafted},
         };
     }
@@ -269,14 +272,33 @@ double peakMemoryMiB()
 
 } // namespace
 
-TEST_F(PageBudget, APageBeyondTheLargestPaperAt400DpiIsRefusedBeforeItIsDecoded)
+TEST_F(PageBudget, RealPagesReadAndAPageBeyondThePaperOrTheMemoryBudgetIsRefusedBeforeItIsDecoded)
 {
-    // The largest page a fax can be reads.
+    // A3 at 400 dpi, a fine page of 1 m and a 600-dpi A4 scan are real pages; the metre prints on four A4 sheets
+    // like its standard twin.
+    struct Real
     {
-        FaxTiffReader largest(tiff(QStringLiteral("largest.tif"), {int(FaxTiffReader::MaxPageWidth),
-                                                                   int(FaxTiffReader::MaxPageHeight), 400, 400, 4, 1}));
+        const char* name;
+        FaxTiffParams params;
+        int sheets;
+    };
+    const Real real[] = {
+        {"A3 at 400 dpi", {4678, 6617, 400, 400, 4, 1}, 1},
+        {"1 m fine", {1728, 7718, 204, 196, 4, 1}, 4},
+        {"1 m standard", {1728, 3859, 204, 98, 4, 1}, 4},
+        {"A4 at 600 dpi", {4961, 7016, 600, 600, 4, 1}, 1},
+    };
+    for (const Real& r : real) {
+        SCOPED_TRACE(r.name);
+        const QString file = tiff(QString::fromLatin1(r.name) + QStringLiteral(".tif"), r.params);
+        FaxTiffReader reader(file);
         FaxPage page;
-        EXPECT_TRUE(largest.readPage(0, page)) << largest.errorString().toStdString();
+        ASSERT_TRUE(reader.readPage(0, page)) << reader.errorString().toStdString();
+        EXPECT_EQ(page.image.size(), QSize(r.params.width, r.params.height));
+        RenderedFax rendered;
+        ASSERT_TRUE(RenderFaxDocument(path(QStringLiteral("out.pdf")), {file}, QString(), rendered))
+            << rendered.error.toStdString();
+        EXPECT_EQ(rendered.pages, r.sheets);
     }
     const double before = peakMemoryMiB();
     for (const Case& c : cases) {
@@ -288,6 +310,7 @@ TEST_F(PageBudget, APageBeyondTheLargestPaperAt400DpiIsRefusedBeforeItIsDecoded)
         EXPECT_TRUE(page.image.isNull());
         EXPECT_TRUE(reader.errorString().contains(QStringLiteral("大きすぎます")))
             << reader.errorString().toStdString();
+        EXPECT_TRUE(reader.pageRefused());
     }
     // No pixels of them were ever made.
     EXPECT_LT(peakMemoryMiB() - before, 16.0);
@@ -374,7 +397,7 @@ protected:
         job = path(QStringLiteral("job"));
         ASSERT_TRUE(QDir().mkpath(job));
         tiff(QStringLiteral("job/b.tif"), {1728, 2292, 204, 196, 4, 2});
-        tiff(QStringLiteral("job/a.tif"), {2048, 1400, 204, 98, 3, 1});
+        tiff(QStringLiteral("job/a.tif"), {1728, 1100, 204, 98, 3, 1});
         ASSERT_TRUE(TesselaTest::writeFile(path(QStringLiteral("job/c.pdf")), "%PDF-1.4\n%%EOF\n"));
     }
     void TearDown() override
@@ -407,18 +430,44 @@ TEST_F(PrintJob, EveryPageOfEveryTiffGoesOutAsOneCompletedJob)
     ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
     EXPECT_TRUE(printer.lastError().isEmpty());
     EXPECT_EQ(queue->pages(), 3);
-    // The B4-wide a.tif and b.tif's A4 pages: one job, on the paper the widest needs.
-    EXPECT_EQ(queue->paper(), QStringLiteral("JISB4"));
+    EXPECT_EQ(queue->paper(), QStringLiteral("A4"));
     EXPECT_TRUE(jobs("completed").contains(jobName())) << jobs("completed").toStdString();
 
     queue->clearOutput();
     ASSERT_TRUE(printer.FaxPrintRun(job, QStringLiteral("A3"))) << printer.lastError().toStdString();
     EXPECT_EQ(queue->paper(), QStringLiteral("A3"));
+    EXPECT_EQ(queue->pages(), 3);
     queue->clearOutput();
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/a.tif"))));
     ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
     EXPECT_EQ(queue->pages(), 2);
     EXPECT_EQ(queue->paper(), QStringLiteral("A4"));
+}
+
+TEST_F(PrintJob, EachPageGoesOnThePaperOfItsOwnSizeAndATurnedPageOnItsPaperTurned)
+{
+    // b.tif's two A4 pages, then a B4 page, then an A4 page turned on its side.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/a.tif"))));
+    tiff(QStringLiteral("job/c.tif"), {2048, 1400, 204, 98, 3, 1});
+    tiff(QStringLiteral("job/d.tif"), {2292, 1728, 196, 204, 4, 1});
+    const auto completed = [this] { return jobs("completed").count(QLatin1Char('\n')); };
+    const int before = completed();
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    // A job for each paper in turn; the last one is the turned page, alone on A4.
+    EXPECT_EQ(completed() - before, 3) << jobs("completed").toStdString();
+    EXPECT_EQ(queue->pages(), 1);
+    EXPECT_EQ(queue->paper(), QStringLiteral("A4"));
+    // Drawn across the sheet's length: turned a quarter, the page's 297 mm down the A4 sheet.
+    const TesselaTest::TestQueue::PrintedPage turned = queue->firstPage();
+    EXPECT_FALSE(turned.upright);
+    EXPECT_NEAR(turned.image.height(), 297 / 25.4 * 72 * 210 / 215.2, 4);
+
+    // The B4 page's own job, when it is the last.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("job/d.tif"))));
+    queue->clearOutput();
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    EXPECT_EQ(queue->pages(), 1);
+    EXPECT_EQ(queue->paper(), QStringLiteral("JISB4"));
 }
 
 TEST_F(PrintJob, AStoppedOrRefusingQueueFailsAndLeavesNoJobBehind)
@@ -454,7 +503,7 @@ TEST_F(PrintJob, NoDefaultPrinterOrNoFaxPrintsNothing)
 
 TEST_F(PrintJob, TheWindowsEventsGoOnWhileThePagesAreDrawn)
 {
-    // A job drawn at length and then refused at its last, garbled file, so that no wait at the scheduler comes in.
+    // A job drawn at length, with a garbled file at its end that is left out.
     for (int i = 0; i < 3; ++i)
         tiff(QStringLiteral("job/d%1.tif").arg(i), {2432, 3240, 204, 196, 4, 2});
     QByteArray garbled = TesselaTest::readFile(tiff(QStringLiteral("job/z.tif"), {}));
@@ -467,12 +516,47 @@ TEST_F(PrintJob, TheWindowsEventsGoOnWhileThePagesAreDrawn)
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start();
 
-    EXPECT_FALSE(printer.FaxPrintRun(job, QString()));
+    EXPECT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
 
     EXPECT_GT(ticks, 0);
-    EXPECT_TRUE(printer.lastError().contains(QStringLiteral("z.tif"))) << printer.lastError().toStdString();
-    EXPECT_EQ(printer.lastJobId(), 0);
-    EXPECT_FALSE(queue->printed());
+    // The last job: the six A3 sheets after the A4 ones.
+    EXPECT_EQ(queue->pages(), 6);
+    EXPECT_TRUE(printer.unreadablePages().contains(QStringLiteral("z.tif"))) << printer.unreadablePages().toStdString();
+    EXPECT_EQ(printer.unreadableFiles(), QStringList{QStringLiteral("z.tif")});
+}
+
+TEST_F(PrintComponent, EveryReadablePageOfEveryFilePrintsAndTheUnreadableOnesAreNamed)
+{
+    const QString damaged = tiff(QStringLiteral("damaged.tif"), {1728, 2292, 204, 196, 4, 3});
+    ASSERT_TRUE(TesselaTest::damageFaxPage(damaged, 1));
+    const QString good = tiff(QStringLiteral("good.tif"), {});
+    const QString broken = path(QStringLiteral("broken.tif"));
+    ASSERT_TRUE(TesselaTest::writeFile(broken, QByteArray("II*\0\x08\0\0\0", 8)));
+    const QString allDamaged = tiff(QStringLiteral("all.tif"), {1728, 2292, 204, 196, 4, 2});
+    ASSERT_TRUE(TesselaTest::damageFaxPage(allDamaged, 0));
+    ASSERT_TRUE(TesselaTest::damageFaxPage(allDamaged, 1));
+
+    RenderedFax rendered;
+    ASSERT_TRUE(
+        RenderFaxDocument(path(QStringLiteral("out.pdf")), {damaged, broken, allDamaged, good}, QString(), rendered))
+        << rendered.error.toStdString();
+    EXPECT_EQ(rendered.pages, 3);
+    ASSERT_EQ(rendered.unreadable.size(), 4) << rendered.unreadable.join('\n').toStdString();
+    EXPECT_TRUE(rendered.unreadable[0].startsWith(QStringLiteral("damaged.tif の 2 ページ目を読み取れませんでした")))
+        << rendered.unreadable[0].toStdString();
+    EXPECT_TRUE(rendered.unreadable[1].startsWith(QStringLiteral("broken.tif を読み取れませんでした")))
+        << rendered.unreadable[1].toStdString();
+    EXPECT_EQ(rendered.unreadableFiles, (QStringList{broken, allDamaged}));
+
+    // Nothing readable at all: no document, and the reason names every file, in a few lines however many.
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << allDamaged;
+    EXPECT_FALSE(RenderFaxDocument(path(QStringLiteral("out.pdf")), many, QString(), rendered));
+    EXPECT_EQ(rendered.pages, 0);
+    EXPECT_EQ(rendered.unreadable.size(), 60);
+    EXPECT_EQ(rendered.error.count(QLatin1Char('\n')), 10) << rendered.error.toStdString();
+    EXPECT_TRUE(rendered.error.contains(QStringLiteral("ほかに 50 件"))) << rendered.error.toStdString();
 }
 
 namespace {
@@ -553,4 +637,86 @@ TEST_F(PrintJob, AHalfPageFaxPrintsUprightAtItsTrueSizeFromTheTop)
         EXPECT_NEAR(page.image.left(), (page.paper.width() - page.image.width()) / 2, mm);
         EXPECT_NEAR(page.image.top() + page.image.height(), page.paper.height(), mm);
     }
+}
+
+TEST_F(PrintComponent, AGreyPageWhoseSecondStripLiesPastTheFilesEndIsAFailedPage)
+{
+    // 8 x 8 grey dots in two strips of four rows; the second strip's data would start far past the end.
+    QByteArray bytes("II*\0", 4);
+    const auto u16 = [&bytes](quint16 v) { bytes.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](quint32 v) {
+        u16(quint16(v & 0xFFFF));
+        u16(quint16(v >> 16));
+    };
+    const quint16 entries = 9;
+    const quint32 arrays = 8 + 2 + entries * 12 + 4;
+    const quint32 data = arrays + 16;
+    u32(8);
+    u16(entries);
+    const auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        if (type == 3 && count == 1) {
+            u16(quint16(value));
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    entry(256, 3, 1, 8);
+    entry(257, 3, 1, 8);
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 1);
+    entry(273, 4, 2, arrays);
+    entry(277, 3, 1, 1);
+    entry(278, 3, 1, 4);
+    entry(279, 4, 2, arrays + 8);
+    u32(0);
+    u32(data);
+    u32(data + 100000);
+    u32(32);
+    u32(32);
+    bytes.append(QByteArray(32, char(0x80)));
+    const QString file = path(QStringLiteral("grey.tif"));
+    ASSERT_TRUE(TesselaTest::writeFile(file, bytes));
+
+    FaxTiffReader reader(file);
+    ASSERT_TRUE(reader.isOpen());
+    FaxPage page;
+    EXPECT_FALSE(reader.readPage(0, page));
+    EXPECT_FALSE(reader.errorString().isEmpty());
+    EXPECT_FALSE(reader.pageRefused());
+}
+
+TEST_F(PrintJob, AnInstanceOfAQueueAsTheDefaultPrintsOnItsQueueWithItsOptions)
+{
+    // The user's instance prints the first page only; the queue itself, all three.
+    const QString instance = queue->name() + QStringLiteral("/firstpage");
+    ASSERT_TRUE(
+        TesselaTest::cupsTool(QStringLiteral("lpoptions"),
+                              {QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("page-ranges=1")}));
+    const TesselaTest::ScopedDefaultPrinter instanceDefault(instance);
+    EXPECT_EQ(printer.defaultPrinterName(), instance);
+    ASSERT_TRUE(printer.FaxPrintRun(job, QString())) << printer.lastError().toStdString();
+    EXPECT_EQ(queue->pages(), 1);
+    EXPECT_TRUE(jobs("completed").contains(jobName())) << jobs("completed").toStdString();
+}
+
+TEST_F(PrintComponent, APageNotReadWithinItsTimeLimitOrAbandonedIsAFailedPageWithAReason)
+{
+    const QString file = tiff(QStringLiteral("a3.tif"), {4678, 6617, 400, 400, 4, 2});
+    FaxTiffReader reader(file);
+    FaxPage page;
+    reader.setTimeLimit(0);
+    EXPECT_FALSE(reader.readPage(0, page));
+    EXPECT_TRUE(reader.errorString().contains(QStringLiteral("以内に読み取れませんでした")))
+        << reader.errorString().toStdString();
+    EXPECT_FALSE(reader.pageRefused());
+    reader.setTimeLimit(FaxTiffReader::TimeLimitMs);
+    ASSERT_TRUE(reader.readPage(1, page)) << reader.errorString().toStdString();
+    reader.abandon();
+    EXPECT_FALSE(reader.readPage(0, page));
+    EXPECT_EQ(reader.errorString(), QStringLiteral("読み取りを取りやめました"));
 }

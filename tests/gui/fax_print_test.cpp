@@ -237,6 +237,62 @@ TEST_F(FaxPrinting, AJobTheQueueStopsOrRefusesLeavesTheFaxesUnreadForTheNextRefr
     EXPECT_EQ(QProcess::execute(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue->name()}), 0);
 }
 
+TEST_F(FaxPrinting, ADamagedPagePrintsTheOthersAndIsNamedOnceAndAnUnreadableFaxIsNotFetchedAgain)
+{
+    QTemporaryDir dir;
+    const QString damagedFile = dir.filePath(QStringLiteral("d.tif"));
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(damagedFile, {1728, 2292, 204, 196, 4, 3}));
+    ASSERT_TRUE(TesselaTest::damageFaxPage(damagedFile, 1));
+    const QString damaged =
+        add(SimFolder::Fax, {{"pages", 3},
+                             {"attachment", QString::fromLatin1(TesselaTest::readFile(damagedFile).toBase64())},
+                             {"datetime", "2026-12-01 09:00:00.000001+09"}});
+    const QString broken =
+        add(SimFolder::Fax, {{"pages", 1},
+                             {"attachment", QString::fromLatin1(QByteArray("II*\0\x08\0\0\0", 8).toBase64())},
+                             {"datetime", "2026-12-01 10:00:00.000001+09"}});
+    const QString good = add(SimFolder::Fax, {{"pages", 1}, {"datetime", "2026-12-01 11:00:00.000001+09"}});
+
+    // The automatic print: every readable page, the others told in the status line and the log, no box.
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_EQ(queue->pages(), 3);
+    EXPECT_TRUE(boxes.shown().empty());
+    const QString status = form->statusBarPanels[0]->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("自動印刷："))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("2 ページ目"))) << status.toStdString();
+    EXPECT_TRUE(readOnService(damaged));
+    EXPECT_TRUE(readOnService(good));
+    // The fax none of whose pages can be read stays unread, and the next refreshes leave it alone.
+    EXPECT_FALSE(readOnService(broken));
+    EXPECT_TRUE(unreadInList(broken));
+    const auto fetches = [this](const QString& id) {
+        int count = 0;
+        for (const QJsonValue& request : sim().received(QStringLiteral("/ts/data")))
+            count += KestrelSim::field(request.toObject(), QStringLiteral("receive_id")) == id ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(fetches(broken), 1);
+    queue->clearOutput();
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_EQ(fetches(broken), 1);
+    EXPECT_FALSE(queue->printed());
+    EXPECT_TRUE(unreadInList(broken));
+
+    // The print the user asks for: two sheets, and the page left out named once on screen.
+    form->xmlData.nFaxPrintAutomaticOperation = 0;
+    markUnread({damaged});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMSRecvFax_Click();
+    select({rowOf(damaged)});
+    form->mnuF_Print_Click();
+    EXPECT_EQ(queue->pages(), 2);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("2 ページ目を読み取れませんでした")))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(readOnService(damaged));
+}
+
 TEST_F(FaxPrinting, WithoutADefaultPrinterTheCommandSaysSoAndTheAutomaticPrintIsSilent)
 {
     const QString id = add(SimFolder::Fax, {{"pages", 1}});

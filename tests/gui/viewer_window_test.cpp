@@ -1,6 +1,7 @@
 // The fax viewer's window: pages at their true shape in a column with their pictures, fits and zoom, paging by
 // keys, turning, the line on what could not be read, and printing and saving the pages as shown.
 #include "PrintTestSupport.h"
+#include "WaitFor.h"
 
 #include "platform/FaxPrintCom.h"
 #include "platform/print/CupsFaxPrinter.h"
@@ -15,12 +16,14 @@
 #include "viewer/FaxViewerWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -180,8 +183,8 @@ TEST_F(ViewerWindow, BrokenFilesShowWhatCouldBeReadAndSayWhatIsWrong)
     const QString mixed = env.root() + QStringLiteral("/mixed.tif");
     ASSERT_TRUE(KestrelApp::Viewer::FaxTiffWriter().write(mixed, 3, [&](int i) { return pages[i]; }));
     FaxViewerWindow* third = open(mixed);
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    // Found out on the document's thread, when its picture or its place in the column is drawn.
+    EXPECT_TRUE(TesselaTest::waitFor([third] { return third->thumbnails()->isRowHidden(1); }));
     EXPECT_TRUE(third->problemLine()->text().startsWith(QStringLiteral("2ページ目を読めません")))
         << third->problemLine()->text().toStdString();
     EXPECT_FALSE(third->problemLine()->isHidden());
@@ -251,4 +254,94 @@ TEST_F(ViewerWindow, APrintGetsTheTurnedPagesAndAWindowClosedMeanwhileClosesAfte
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+namespace {
+
+// A PDF of two pages, the first a few hundred bytes asking the PDF library for a million strokes (a hundred of a
+// form that draws a hundred of one that draws a hundred), the second an empty A4 page.
+QByteArray millionStrokesPdf()
+{
+    QByteArray strokes;
+    for (int i = 0; i < 100; ++i)
+        strokes += "0 0 m 595 842 l S\n";
+    QByteArray inner;
+    for (int i = 0; i < 100; ++i)
+        inner += "/A Do\n";
+    QByteArray page;
+    for (int i = 0; i < 100; ++i)
+        page += "/B Do\n";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /B 5 0 R >> >> /Contents 4 0 R "
+        ">>",
+        "<< /Length " + QByteArray::number(page.size()) + " >>\nstream\n" + page + "endstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /XObject << /A 6 0 R >> >> /Length " +
+            QByteArray::number(inner.size()) + " >>\nstream\n" + inner + "endstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Length " + QByteArray::number(strokes.size()) +
+            " >>\nstream\n" + strokes + "endstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+TEST_F(ViewerWindow, AHostilePdfNeverHoldsTheWindowAndItsOtherPagesStayUsable)
+{
+    const QString unavailable = TesselaTest::cupsUnavailable();
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    TesselaTest::TestQueue queue;
+    ASSERT_TRUE(queue.made());
+    TesselaTest::ScopedDefaultPrinter defaultPrinter(queue.name());
+    KestrelApp::Platform::CupsFaxPrinter printer;
+    KestrelApp::Platform::FaxPrintCom::install(&printer);
+    const QString hostile = env.root() + QStringLiteral("/fax.tif");
+    ASSERT_TRUE(TesselaTest::writeFile(hostile, millionStrokesPdf()));
+
+    // The window's timer ticks every 20 ms; the longest time between two ticks is how long the window was held.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ping;
+    ping.setInterval(20);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    ping.start();
+
+    FaxViewerWindow* window = open(hostile);
+    ASSERT_NE(window->column(), nullptr);
+    ASSERT_EQ(window->document().pageCount(), 2);
+    const bool printed = window->printPages();
+    const QString pdf = env.root() + QStringLiteral("/saved.pdf");
+    const bool saved = window->savePdf(pdf);
+    ping.stop();
+    KestrelApp::Platform::FaxPrintCom::install(nullptr);
+
+    EXPECT_LT(longest, 200) << "the window was held for " << longest << " ms";
+    // The page that could not be drawn in time is named; the other one prints and is saved.
+    EXPECT_TRUE(printed) << printer.lastError().toStdString();
+    EXPECT_EQ(queue.pages(), 1);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(TesselaTest::readFile(pdf).contains("/Count 1"));
+    EXPECT_TRUE(window->problemLine()->text().startsWith(QStringLiteral("1ページ目を読めません")))
+        << window->problemLine()->text().toStdString();
+    EXPECT_TRUE(boxes.shown().empty());
 }

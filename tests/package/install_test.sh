@@ -44,6 +44,7 @@ for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so libtesse
 done
 [ "$(readlink -f "$root/usr/bin/tessela-viewer")" = "$(readlink -f "$program/tessela-viewer")" ] || fail "/usr/bin/tessela-viewer"
 [ -x "$program/tessela-secret-store" ] || fail "no secret store client beside the program"
+[ -x "$program/tessela-viewer-pdf-pages" ] || fail "no PDF page drawer beside the viewer"
 tone="$program/sound/着信音_ピンポン1.WAV"
 [ "$(head -c 4 "$tone")" = RIFF ] || fail "no ring tone"
 for state in tessela tessela-logged-out tessela-online tessela-online-new tessela-offline; do

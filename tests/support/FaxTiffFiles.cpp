@@ -52,4 +52,63 @@ bool writeFaxTiff(const QString& path, const FaxTiffParams& params)
     return ok;
 }
 
+bool damageFaxPage(const QString& path, int page)
+{
+    quint64 offset = 0;
+    quint64 size = 0;
+    {
+        TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        if (!tiff)
+            return false;
+        uint64_t* offsets = nullptr;
+        uint64_t* sizes = nullptr;
+        if (TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) && TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) &&
+            TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &sizes)) {
+            offset = offsets[0];
+            size = sizes[0];
+        }
+        TIFFClose(tiff);
+    }
+    if (size < 8)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(offset + size / 4)))
+        return false;
+    QByteArray noise(qsizetype(size / 2), '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 37 + 11);
+    return file.write(noise) == noise.size();
+}
+
+bool cutFaxPage(const QString& path, int page, quint32 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    const auto u16 = [&data](qint64 at) {
+        return at + 2 <= data.size() ? quint32(uchar(data[at])) | quint32(uchar(data[at + 1])) << 8 : 0u;
+    };
+    const auto u32 = [&](qint64 at) { return u16(at) | u16(at + 2) << 16; };
+    if (!data.startsWith(QByteArray("II*\0", 4)))
+        return false;
+    qint64 directory = u32(4);
+    for (int i = 0; i < page && directory > 0; ++i)
+        directory = u32(directory + 2 + qint64(u16(directory)) * 12);
+    if (directory <= 0)
+        return false;
+    const quint32 entries = u16(directory);
+    for (quint32 e = 0; e < entries; ++e) {
+        const qint64 entry = directory + 2 + qint64(e) * 12;
+        if (u16(entry) != 279 || u32(entry + 4) != 1)
+            continue;
+        const bool isShort = u16(entry + 2) == 3;
+        QByteArray value;
+        for (int b = 0; b < (isShort ? 2 : 4); ++b)
+            value.append(char((bytes >> (8 * b)) & 0xFF));
+        return file.seek(entry + 8) && file.write(value) == value.size();
+    }
+    return false;
+}
+
 } // namespace TesselaTest

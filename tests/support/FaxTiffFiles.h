@@ -21,4 +21,12 @@ struct FaxTiffParams
 // Writes a bilevel multi-page TIFF whose pages show a black frame and a bar across the top; false on failure.
 bool writeFaxTiff(const QString& path, const FaxTiffParams& params);
 
+// Garbles the coded data of one page (counted from 0) of a TIFF written by writeFaxTiff, in place, so that the
+// page cannot be decoded while the others still can; false when the file has no such page.
+bool damageFaxPage(const QString& path, int page);
+
+// Cuts the coded data of one page (counted from 0) of a little-endian TIFF whose pages are one strip each short, in
+// place: its strip's byte count says `bytes`, so its data ends before its last line; false when it has no such page.
+bool cutFaxPage(const QString& path, int page, quint32 bytes);
+
 } // namespace TesselaTest

@@ -94,7 +94,7 @@ TEST_F(ViewerDocument, PagesAreReadWhenAskedForAndShownAtTheirTrueShape)
     ASSERT_EQ(standard.pageCount(), 3);
     EXPECT_FALSE(standard.isDecoded(0));
 
-    const FaxPage* page = standard.page(1);
+    const auto page = standard.page(1);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->image.format(), QImage::Format_Mono);
     EXPECT_TRUE(standard.isDecoded(1));
@@ -282,10 +282,12 @@ TEST_F(ViewerDocument, PdfHasOnePageAtTheTruePaperSizePerFaxPageWithOneBitImages
     for (const QString& row : rows) {
         const QStringList columns = row.simplified().split(' ');
         if (columns.size() > 8 && columns[2] == QLatin1String("image"))
-            images.append(columns.mid(3, 5).join(' '));
+            images.append(columns.mid(3, 6).join(' '));
     }
-    EXPECT_EQ(images, (QStringList{QStringLiteral("1728 1146 gray 1 1"), QStringLiteral("1146 1728 gray 1 1"),
-                                   QStringLiteral("1728 1146 gray 1 1")}));
+    // Coded as faxes are (the unturned pages keep the file's own data).
+    EXPECT_EQ(images,
+              (QStringList{QStringLiteral("1728 1146 gray 1 1 ccitt"), QStringLiteral("1146 1728 gray 1 1 ccitt"),
+                           QStringLiteral("1728 1146 gray 1 1 ccitt")}));
     // Compressed: far smaller than the dots.
     EXPECT_LT(QFile(pdf).size(), 3 * 1728 / 8 * 1146 / 10);
 }
@@ -324,4 +326,34 @@ TEST_F(ViewerDocument, PrintFileCarriesTheTurnedPagesWithTheirResolutions)
         EXPECT_EQ(printed.image.convertToFormat(QImage::Format_RGB32),
                   shown.image.convertToFormat(QImage::Format_RGB32));
     }
+}
+
+TEST_F(ViewerDocument, DecodedPagesStayWithinTheBudgetAndAPageLetGoIsDecodedAgain)
+{
+    // Thirty A3 pages at 400 dpi: 3.9 MB of dots each, more than the budget all together.
+    const FaxTiffParams a3{4678, 6617, 400, 400, 4, 30};
+    FaxDocument document(fax(QStringLiteral("a3.tif"), a3));
+    ASSERT_EQ(document.pageCount(), 30);
+    const qint64 pageBytes = qint64((4678 + 31) / 32 * 4) * 6617;
+    ASSERT_GT(pageBytes * 30, FaxDocument::MaxDecodedBytes);
+    FaxPdfWriter writer;
+    ASSERT_TRUE(writer.write(dir.filePath(QStringLiteral("a3.pdf")), document.pageCount(),
+                             [&](int i) { return document.turnedPage(i); }));
+    EXPECT_LE(document.decodedBytes(), FaxDocument::MaxDecodedBytes);
+    EXPECT_GT(document.decodedBytes(), 0);
+    EXPECT_EQ(pdfPageSizes(dir.filePath(QStringLiteral("a3.pdf")), 30).size(), 30);
+    // The first page was let go long ago; asked for again, it is read again, the same.
+    const auto first = document.page(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->image.size(), QSize(4678, 6617));
+    EXPECT_TRUE(document.problem().isEmpty()) << document.problem().toStdString();
+}
+
+TEST_F(ViewerDocument, ADocumentShowsAtMostTheJobsPagesAndSaysSo)
+{
+    FaxDocument document(fax(QStringLiteral("many.tif"), {64, 64, 204, 196, 4, FaxDocument::MaxPages + 20}));
+    EXPECT_EQ(document.pageCount(), FaxDocument::MaxPages);
+    EXPECT_TRUE(document.problem().contains(
+        QStringLiteral("%1ページを超えるため、最初の%1ページだけを表示します").arg(FaxDocument::MaxPages)))
+        << document.problem().toStdString();
 }

@@ -1,10 +1,12 @@
 // PDF faxes in the viewer: pages drawn at fax resolution as one-bit pages at their true size, files that cannot be
 // shown saying why, and the PDF library loaded only for a PDF (without it, PDF faxes are left to the desktop).
+#include "platform/print/FaxTiffReader.h"
 #include "support/FaxTiffFiles.h"
 #include "support/TestEnv.h"
 #include "viewer/FaxDocument.h"
 #include "viewer/FaxPdfReader.h"
 #include "viewer/FaxPdfWriter.h"
+#include "viewer/FaxTiffWriter.h"
 #include "viewer/FaxViewerService.h"
 
 #include <QFile>
@@ -82,7 +84,8 @@ TEST_F(ViewerPdf, PagesAreOneBitAtTheirTrueSizeWithTheInkWhereTheFaxHadIt)
     FaxPdfWriter writer;
     ASSERT_TRUE(writer.write(pdf, source.pageCount(), [&](int i) { return source.turnedPage(i); }));
     ASSERT_TRUE(viewer.canShow(pdf));
-    EXPECT_TRUE(popplerMapped());
+    // Drawn by a program of its own, which the viewer can end: the PDF library never enters this process.
+    EXPECT_FALSE(popplerMapped());
 
     FaxDocument document(pdf);
     ASSERT_TRUE(document.isFax()) << document.problem().toStdString();
@@ -91,7 +94,7 @@ TEST_F(ViewerPdf, PagesAreOneBitAtTheirTrueSizeWithTheInkWhereTheFaxHadIt)
     const double height = 1146 / 98.0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const KestrelApp::Platform::FaxPage* page = document.page(i);
+        const auto page = document.page(i);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->image.format(), QImage::Format_Mono);
         EXPECT_EQ(page->image.colorTable(), (QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}));
@@ -171,4 +174,45 @@ TEST_F(ViewerPdf, WithoutThePdfLibraryPdfFaxesAreNotTakenAndTiffFaxesStill)
     EXPECT_FALSE(document.isFax());
     EXPECT_TRUE(document.problem().contains(QStringLiteral("fax.pdf"))) << document.problem().toStdString();
     EXPECT_FALSE(popplerMapped());
+}
+
+TEST_F(ViewerPdf, GreyAndColourPagesStayGreyAndColourShownSavedAndPrinted)
+{
+    // A grey PDF fax: a 50 % grey box and a dark grey one, which a threshold would lose and fill.
+    const QByteArray contents = "0.5 g 100 500 200 200 re f 0.2 g 100 100 200 200 re f";
+    const QByteArray pdf =
+        pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+               "<< /Length " + QByteArray::number(contents.size()) + " >>\nstream\n" + contents + "\nendstream"});
+    FaxDocument document(file("grey.pdf", pdf));
+    const auto page = document.page(0);
+    ASSERT_NE(page, nullptr) << document.problem().toStdString();
+    EXPECT_NE(page->image.format(), QImage::Format_Mono);
+    // 200 points up from the foot, 200 across: inside each box, at fax resolution.
+    const auto levelAt = [&](double xPoints, double yPoints) {
+        return qGray(page->image.pixel(int(xPoints / 72 * page->xDpi), int((842 - yPoints) / 72 * page->yDpi)));
+    };
+    EXPECT_NEAR(levelAt(200, 600), 128, 8);
+    EXPECT_NEAR(levelAt(200, 200), 51, 8);
+    EXPECT_EQ(levelAt(500, 400), 255);
+
+    // A colour page saved and printed keeps its colour; the grey one its greys.
+    QImage colour(400, 300, QImage::Format_RGB32);
+    colour.fill(Qt::white);
+    for (int y = 100; y < 200; ++y) {
+        for (int x = 100; x < 300; ++x)
+            colour.setPixel(x, y, qRgb(220, 0, 0));
+    }
+    const QList<KestrelApp::Platform::FaxPage> pages{{colour, 100, 100}, {page->image, page->xDpi, page->yDpi}};
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    ASSERT_TRUE(FaxPdfWriter().write(saved, 2, [&](int i) { return pages[i]; }));
+    const QByteArray written = TesselaTest::readFile(saved);
+    EXPECT_TRUE(written.contains("/ColorSpace /DeviceRGB /BitsPerComponent 8"));
+    EXPECT_TRUE(written.contains("/ColorSpace /DeviceGray /BitsPerComponent 8"));
+    const QString printed = dir.filePath(QStringLiteral("print.tif"));
+    ASSERT_TRUE(KestrelApp::Viewer::FaxTiffWriter().write(printed, 2, [&](int i) { return pages[i]; }));
+    KestrelApp::Platform::FaxTiffReader reader(printed);
+    KestrelApp::Platform::FaxPage back;
+    ASSERT_TRUE(reader.readPage(0, back)) << reader.errorString().toStdString();
+    EXPECT_EQ(back.image.pixel(200, 150), qRgb(220, 0, 0));
 }

@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPrinterInfo>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
@@ -62,6 +62,43 @@ bool printerStopped(const QString& printer)
     return stopped;
 }
 
+// The queue and the instance of a destination named "queue/instance" (an instance of lpoptions), or the queue alone.
+struct Destination
+{
+    QByteArray queue;
+    QByteArray instance;
+};
+
+Destination destination(const QString& name)
+{
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {name.toUtf8(), {}};
+    return {name.left(slash).toUtf8(), name.mid(slash + 1).toUtf8()};
+}
+
+// The options the user gave the destination (with lpoptions, for the queue or its instance), as job options: the
+// attributes the scheduler reports of the queue itself are not the user's choices.
+int destinationOptions(const Destination& where, cups_option_t** options)
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, where.queue.constData(),
+                                         where.instance.isEmpty() ? nullptr : where.instance.constData());
+    int count = 0;
+    if (!dest)
+        return count;
+    static const char* const notChoices[] = {"printer-", "marker-", "device-", "member-", "auth-info-required"};
+    for (int i = 0; i < dest->num_options; ++i) {
+        const QByteArray name(dest->options[i].name);
+        bool choice = true;
+        for (const char* prefix : notChoices)
+            choice = choice && !name.startsWith(prefix);
+        if (choice)
+            count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, options);
+    }
+    cupsFreeDests(1, dest);
+    return count;
+}
+
 void log(const char* method, const QString& message)
 {
     CommonFuncCls().OutPutLog(QString(), QStringLiteral("KestrelApp::CupsFaxPrinter::") + QLatin1String(method),
@@ -72,7 +109,15 @@ void log(const char* method, const QString& message)
 
 QString CupsFaxPrinter::defaultPrinterName()
 {
-    return QPrinterInfo::defaultPrinter().printerName();
+    // As the CUPS tools find it (LPDEST, PRINTER, the user's lpoptions, the scheduler's), instances included.
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return {};
+    QString name = QString::fromUtf8(dest->name);
+    if (dest->instance && *dest->instance)
+        name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
+    cupsFreeDests(1, dest);
+    return name;
 }
 
 bool CupsFaxPrinter::fail(const QString& error)
@@ -84,8 +129,13 @@ bool CupsFaxPrinter::fail(const QString& error)
 bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize)
 {
     m_error.clear();
+    m_unreadable.clear();
+    m_unreadableFiles.clear();
     m_jobId = 0;
-    const QString printer = defaultPrinterName();
+    const QString name = defaultPrinterName();
+    const Destination where = destination(name);
+    // The scheduler knows the queue; an instance is the queue with the user's own options.
+    const QString printer = QString::fromUtf8(where.queue);
     if (printer.isEmpty())
         return fail(QStringLiteral("通常使うプリンタを設定して下さい。"));
     const QStringList files = faxFiles(folder);
@@ -101,23 +151,48 @@ bool CupsFaxPrinter::FaxPrintRun(const QString& folder, const QString& paperSize
     const bool drawn = RenderFaxDocument(document.fileName(), files, paperSize, rendered);
     for (const QString& page : rendered.leftOut)
         log("FaxPrintRun", page);
+    m_unreadable = UnreadableSummary(rendered.unreadable);
+    for (const QString& file : std::as_const(rendered.unreadableFiles))
+        m_unreadableFiles.append(QFileInfo(file).fileName());
     if (!drawn)
         return fail(rendered.error);
 
-    // The watch starts before the job, so that even a job that ends at once cannot end unseen.
-    CupsJobWatch watch(printer);
-    // The document's pages carry their own paper, but the scheduler feeds one paper per job: the largest any
-    // page needs, so that no fax is shrunk or cut (a page on a larger paper keeps its true size).
-    cups_option_t* options = nullptr;
-    int count = cupsAddOption("media", mediaName(rendered.largestPaper), 0, &options);
-    m_jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
-                             QFile::encodeName(document.fileName()).constData(), "FAX", count, options);
-    cupsFreeOptions(count, options);
-    if (m_jobId <= 0) {
-        m_jobId = 0;
-        return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(printer, lastCupsError()));
+    // The scheduler feeds one paper per job: each run of sheets on one paper is a job of its own on that paper (the
+    // pages of the one document it names), so that every page prints on the paper of its own size.
+    struct Run
+    {
+        int first;
+        int last;
+        QPageSize paper;
+    };
+    QList<Run> runs;
+    for (int sheet = 0; sheet < rendered.sheetPapers.size(); ++sheet) {
+        const QPageSize& paper = rendered.sheetPapers[sheet];
+        if (runs.isEmpty() || runs.last().paper.id() != paper.id())
+            runs.append({sheet + 1, sheet + 1, paper});
+        else
+            runs.last().last = sheet + 1;
     }
-    return waitForJob(printer, watch);
+    for (const Run& run : std::as_const(runs)) {
+        // The watch starts before the job, so that even a job that ends at once cannot end unseen.
+        CupsJobWatch watch(printer);
+        cups_option_t* options = nullptr;
+        int count = destinationOptions(where, &options);
+        count = cupsAddOption("media", mediaName(run.paper), count, &options);
+        if (runs.size() > 1)
+            count = cupsAddOption("page-ranges", QByteArray::number(run.first) + '-' + QByteArray::number(run.last),
+                                  count, &options);
+        m_jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
+                                 QFile::encodeName(document.fileName()).constData(), "FAX", count, options);
+        cupsFreeOptions(count, options);
+        if (m_jobId <= 0) {
+            m_jobId = 0;
+            return fail(QStringLiteral("プリンタ %1 が印刷を受け付けませんでした。（%2）").arg(name, lastCupsError()));
+        }
+        if (!waitForJob(printer, watch))
+            return false;
+    }
+    return true;
 }
 
 bool CupsFaxPrinter::waitForJob(const QString& printer, CupsJobWatch& watch)

@@ -7,7 +7,8 @@ namespace KestrelApp::Platform {
 class CupsJobWatch;
 
 // The fax print component on this desktop: the pages are drawn with Qt's printing into one PDF document (each
-// page on its own paper) and handed to the CUPS scheduler as one job on the default printer. The job counts as
+// page on its own paper) and handed to the CUPS scheduler on the default printer, as one job for each run of
+// sheets on one paper (the scheduler feeds one paper per job). The job counts as
 // printed only when the scheduler reports it completed; a job it holds, stops, cancels or aborts, a queue that
 // refuses jobs or stands stopped, or a job still unfinished after JobTimeLimitMs is a failure, and the job is
 // cancelled so that it cannot print later beside the next attempt. A scheduler that keeps no job history tells
@@ -20,8 +21,10 @@ public:
     QString defaultPrinterName() override;
     bool FaxPrintRun(const QString& folder, const QString& paperSize) override;
     QString lastError() const override { return m_error; }
+    QString unreadablePages() const override { return m_unreadable; }
+    QStringList unreadableFiles() const override { return m_unreadableFiles; }
 
-    // The job's number at the scheduler for the last FaxPrintRun that reached it; 0 before.
+    // The number at the scheduler of the last job of the last FaxPrintRun that reached it; 0 before.
     int lastJobId() const { return m_jobId; }
 
     static constexpr int JobTimeLimitMs = 10 * 60 * 1000;
@@ -32,6 +35,8 @@ private:
     bool waitForJob(const QString& printer, CupsJobWatch& watch);
 
     QString m_error;
+    QString m_unreadable;
+    QStringList m_unreadableFiles;
     int m_jobId = 0;
 };
 

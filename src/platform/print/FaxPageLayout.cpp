@@ -31,12 +31,38 @@ QPageSize::PageSizeId ownSize(double widthMm)
     return QPageSize::A3;
 }
 
+// Whether a page wider than long is a fax page turned on its side: its length is then the fax line or the paper
+// width of a size (A4, B4, A3, give or take the tolerance) and its width that paper's length, within a little more
+// than the lines a scan adds. Part of a page (half an A4 fax, a strip of an A3 one) is not.
+bool turnedOnItsSide(double widthMm, double heightMm)
+{
+    if (widthMm <= heightMm)
+        return false;
+    struct Size
+    {
+        double line;
+        double paperWidth;
+        double paperLength;
+    };
+    for (const Size& size : {Size{215, 210, 297}, Size{255, 257, 364}, Size{303, 297, 420}}) {
+        const bool across = std::abs(heightMm - size.line) <= size.line * LengthTolerance ||
+                            std::abs(heightMm - size.paperWidth) <= size.paperWidth * LengthTolerance;
+        if (across && std::abs(widthMm - size.paperLength) <= size.paperLength * LengthTolerance / 2)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QPageLayout FaxPageLayout(const QString& paperSize, const FaxPage& page)
 {
-    const QPageSize::PageSizeId id = paperSize.isEmpty() ? ownSize(page.widthInches() * 25.4) : namedSize(paperSize);
-    return QPageLayout(QPageSize(id), QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    const double widthMm = page.widthInches() * 25.4;
+    const double heightMm = page.heightInches() * 25.4;
+    const bool turned = turnedOnItsSide(widthMm, heightMm);
+    const QPageSize::PageSizeId id = paperSize.isEmpty() ? ownSize(turned ? heightMm : widthMm) : namedSize(paperSize);
+    return QPageLayout(QPageSize(id), turned ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Millimeter);
 }
 
 QRectF FaxPageTarget(const QRectF& paper, double dpi, const FaxPage& page)

@@ -8,9 +8,10 @@
 
 namespace KestrelApp::Platform {
 
-// The paper a fax page is printed on, always upright: the named size ("A3", "A4", "B4", "B5"; the B sizes are the
-// Japanese ones a fax's B4 width belongs to), or, for an empty name, the page's own size told by its physical
-// width (1728 dots at 204 dpi is A4, 2048 B4, 2432 A3), whatever its length. An unknown name prints on A4.
+// The paper a fax page is printed on: the named size ("A3", "A4", "B4", "B5"; the B sizes are the Japanese ones a
+// fax's B4 width belongs to), or, for an empty name, the page's own size told by its physical width (1728 dots at
+// 204 dpi is A4, 2048 B4, 2432 A3), whatever its length. A page turned on its side (wider than long, its length a
+// fax line) goes on its paper turned, its size told by its length. An unknown name prints on A4.
 QPageLayout FaxPageLayout(const QString& paperSize, const FaxPage& page);
 
 // Where the whole page is drawn, in the pixels of a device of the given resolution whose paper is the rectangle

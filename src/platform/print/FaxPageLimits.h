@@ -4,12 +4,19 @@
 
 namespace KestrelApp::Platform::FaxPageLimits {
 
-// What one fax page may cost, for whoever decodes or draws fax pages: a page larger than the largest paper a fax
-// is printed on (A3) at the finest fax resolution, about 400 dpi, is refused before it is decoded, so that a few
-// bytes of coded data cannot ask for gigabytes of pixels. The width is the A3 fax line (303 mm) at 16 dots per
-// millimetre, the widest line any fax resolution has; the height is the A3 paper's length (420 mm) at 400 dpi.
-inline constexpr quint32 MaxPageWidth = 4864;
-inline constexpr quint32 MaxPageHeight = 6614;
+// What one fax page may cost, for whoever decodes or draws fax pages, told by the paper it stands for and the memory
+// its dots take, never by its rows alone: an A3 page at 400 dpi, a fine page a metre long and a 600-dpi A4 scan are
+// all real pages, while a few bytes of coded data asking for a page of 22000 x 22000 dots at fax resolution are not.
+// A page beyond the budget is refused before it is decoded.
+//
+// No page wider than A3 turned on its side (420 mm, a little more for the scanner's margin)...
+inline constexpr double MaxPageWidthInches = 17.0;
+// ...nor longer than 5 m: a long fax prints on as many sheets as it runs over, up to the job's cap...
+inline constexpr double MaxPageLengthInches = 5000 / 25.4;
+// ...and no more decoded memory than this: the one-bit dots of A3 at 600 dpi take 8.7 MB...
+inline constexpr quint64 MaxBilevelBytes = 16ull * 1024 * 1024;
+// ...and a page in colour or grey, four bytes a dot, at most a 600-dpi A4 scan with room to spare.
+inline constexpr quint64 MaxColourBytes = 192ull * 1024 * 1024;
 
 // The most sheets one print job draws: pages past it are left out (and logged), so that a job's document and its
 // time stay bounded whatever the faxes hold.

@@ -10,7 +10,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 
 namespace KestrelApp::Platform {
@@ -23,6 +25,11 @@ QString pageError(const QString& file, int page, const QString& reason)
         .arg(QFileInfo(file).fileName())
         .arg(page)
         .arg(reason);
+}
+
+QString fileError(const QString& file, const QString& reason)
+{
+    return QStringLiteral("%1 を読み取れませんでした。（%2）").arg(QFileInfo(file).fileName(), reason);
 }
 
 QString pageLeftOut(const QString& file, int page, const QString& reason)
@@ -40,6 +47,17 @@ double area(const QPageSize& paper)
 }
 
 } // namespace
+
+QString UnreadableSummary(const QStringList& unreadable)
+{
+    if (unreadable.isEmpty())
+        return {};
+    constexpr int MaxLines = 10;
+    QStringList lines = unreadable.mid(0, MaxLines);
+    if (unreadable.size() > MaxLines)
+        lines.append(QStringLiteral("ほかに %1 件を読み取れませんでした。").arg(unreadable.size() - MaxLines));
+    return lines.join(QLatin1Char('\n'));
+}
 
 bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const QString& paperSize, RenderedFax& result)
 {
@@ -66,16 +84,29 @@ bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const Q
         if (full)
             break;
         FaxTiffReader reader(file);
-        if (!reader.isOpen())
-            return fail(pageError(file, 1, reader.errorString()));
-        const int count = reader.pageCount();
-        if (count <= 0)
-            return fail(pageError(file, 1, QStringLiteral("ページがありません")));
+        const auto unreadableFile = [&](const QString& reason) {
+            result.unreadable.append(fileError(file, reason));
+            result.leftOut.append(result.unreadable.last());
+            result.unreadableFiles.append(file);
+        };
+        if (!reader.isOpen()) {
+            unreadableFile(reader.errorString());
+            continue;
+        }
+        // No further than the job can take: a file of endless pages is not walked to its end.
+        const int count = reader.pageCount(FaxPageLimits::MaxJobPages + 1);
+        if (count <= 0) {
+            unreadableFile(QStringLiteral("ページがありません"));
+            continue;
+        }
+        int unreadablePages = 0;
         for (int i = 0; i < count; ++i) {
             FaxPage page;
             if (!reader.readPage(i, page)) {
-                if (!reader.pageRefused())
-                    return fail(pageError(file, i + 1, reader.errorString()));
+                if (!reader.pageRefused()) {
+                    ++unreadablePages;
+                    result.unreadable.append(pageError(file, i + 1, reader.errorString()));
+                }
                 result.leftOut.append(pageLeftOut(file, i + 1, reader.errorString()));
                 continue;
             }
@@ -100,15 +131,32 @@ bool RenderFaxPages(QPagedPaintDevice& device, const QStringList& files, const Q
                 painter.save();
                 painter.setClipRect(paper);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter.drawImage(target.translated(0, -sheet * paper.height()), page.image);
+                // Only the rows that fall on this sheet go into it: a long page would otherwise be written out
+                // whole on each of its sheets.
+                const QRectF placed = target.translated(0, -sheet * paper.height());
+                const double rowsPerUnit = page.image.height() / target.height();
+                const int firstRow =
+                    std::clamp(int(std::floor((paper.top() - placed.top()) * rowsPerUnit)), 0, page.image.height() - 1);
+                const int endRow = std::clamp(int(std::ceil((paper.bottom() - placed.top()) * rowsPerUnit)),
+                                              firstRow + 1, page.image.height());
+                const QRectF rows(0, firstRow, page.image.width(), endRow - firstRow);
+                const QRectF onSheet(placed.left(), placed.top() + firstRow / rowsPerUnit, placed.width(),
+                                     (endRow - firstRow) / rowsPerUnit);
+                painter.drawImage(onSheet, page.image, rows);
                 painter.restore();
                 ++result.pages;
+                result.sheetPapers.append(layout.pageSize());
             }
         }
+        if (unreadablePages == count)
+            result.unreadableFiles.append(file);
     }
-    if (!painter.isActive())
+    if (!painter.isActive()) {
+        if (!result.unreadable.isEmpty())
+            return fail(UnreadableSummary(result.unreadable));
         return fail(result.leftOut.isEmpty() ? QStringLiteral("印刷できるFAX（TIFファイル）がありません。")
                                              : result.leftOut.first());
+    }
     if (!painter.end())
         return fail(QStringLiteral("印刷データを書き終えられませんでした。"));
     return true;

@@ -4,9 +4,12 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace KestrelApp::Platform {
 
@@ -83,7 +86,27 @@ bool FaxTiffReader::isOpen() const
 
 int FaxTiffReader::pageCount() const
 {
-    return m_handle->tiff ? static_cast<int>(TIFFNumberOfDirectories(m_handle->tiff)) : 0;
+    return pageCount(std::numeric_limits<int>::max());
+}
+
+int FaxTiffReader::pageCount(int atMost) const
+{
+    TIFF* tiff = m_handle->tiff;
+    if (!tiff)
+        return 0;
+    // Directory by directory, up to the count asked for: a file of a hundred thousand chained pages need not be
+    // walked to its end before its first page shows.
+    if (atMost == std::numeric_limits<int>::max())
+        return static_cast<int>(TIFFNumberOfDirectories(tiff));
+    const tdir_t current = TIFFCurrentDirectory(tiff);
+    int count = 0;
+    if (TIFFSetDirectory(tiff, 0)) {
+        count = 1;
+        while (count < atMost && TIFFReadDirectory(tiff))
+            ++count;
+    }
+    TIFFSetDirectory(tiff, current);
+    return count;
 }
 
 bool FaxTiffReader::looksLikeTiff(const QString& path)
@@ -106,6 +129,7 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
     }
     m_handle->error.clear();
     m_handle->warning.clear();
+    m_started.start();
     if (index < 0 || !TIFFSetDirectory(tiff, static_cast<tdir_t>(index))) {
         m_error = m_handle->error.isEmpty() ? QStringLiteral("ページがありません") : m_handle->error;
         return false;
@@ -117,8 +141,19 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
         m_error = QStringLiteral("画像の大きさがありません");
         return false;
     }
-    if (width > MaxSide || height > MaxSide || width > MaxPageWidth || height > MaxPageHeight)
+    if (width > MaxSide || height > MaxSide)
         return refuse(width, height);
+    double xDpi = 0;
+    double yDpi = 0;
+    readResolution(width, xDpi, yDpi);
+    quint16 orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    // Orientations 5 to 8 store the page's columns as rows: it is shown the other way round.
+    const bool transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+    const double widthInches = transposed ? height / yDpi : width / xDpi;
+    const double heightInches = transposed ? width / xDpi : height / yDpi;
+    if (widthInches > FaxPageLimits::MaxPageWidthInches || heightInches > FaxPageLimits::MaxPageLengthInches)
+        return refuseSize(widthInches, heightInches);
     quint16 bitsPerSample = 1;
     quint16 samplesPerPixel = 1;
     quint16 photometric = PHOTOMETRIC_MINISWHITE;
@@ -128,13 +163,29 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
 
     const quint64 pixels = quint64(width) * height;
     bool read = false;
-    if (bitsPerSample == 1 && samplesPerPixel == 1 && !TIFFIsTiled(tiff) &&
+    if (bitsPerSample == 1 && samplesPerPixel == 1 &&
         (!hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
-        if (pixels > MaxBilevelPixels)
+        // Twice: the page as stored, and turned to its orientation.
+        const quint64 bytes = quint64((width + 31) / 32 * 4) * height;
+        if (bytes > FaxPageLimits::MaxBilevelBytes ||
+            (orientation != ORIENTATION_TOPLEFT && 2 * bytes > FaxPageLimits::MaxBilevelBytes))
             return refuse(width, height);
-        read = readBilevel(page, width, height, !hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE);
+        const bool minIsWhite = !hasPhotometric || photometric == PHOTOMETRIC_MINISWHITE;
+        read = TIFFIsTiled(tiff) ? readBilevelTiles(page, width, height, minIsWhite)
+                                 : readBilevel(page, width, height, minIsWhite);
+        if (read && orientation != ORIENTATION_TOPLEFT) {
+            page.image = oriented(page.image, orientation);
+            if (page.image.isNull()) {
+                m_error = QStringLiteral("画像のためのメモリが足りません");
+                read = false;
+            }
+        }
+        if (transposed)
+            std::swap(xDpi, yDpi);
+        if (read && orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tiff))
+            page.g4 = codedG4(minIsWhite);
     } else {
-        if (pixels > MaxColourPixels)
+        if (pixels * 4 > FaxPageLimits::MaxColourBytes)
             return refuse(width, height);
         read = readColour(page, width, height);
     }
@@ -146,7 +197,20 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
         page = FaxPage();
         return false;
     }
-    readResolution(page);
+    page.xDpi = xDpi;
+    page.yDpi = yDpi;
+    return true;
+}
+
+bool FaxTiffReader::late()
+{
+    if (m_abandoned) {
+        m_error = QStringLiteral("読み取りを取りやめました");
+        return true;
+    }
+    if (m_started.elapsed() < m_timeLimitMs)
+        return false;
+    m_error = QStringLiteral("%1秒以内に読み取れませんでした").arg(m_timeLimitMs / 1000.0);
     return true;
 }
 
@@ -155,6 +219,128 @@ bool FaxTiffReader::refuse(quint32 width, quint32 height)
     m_error = QStringLiteral("画像が大きすぎます（%1×%2）").arg(width).arg(height);
     m_refused = true;
     return false;
+}
+
+bool FaxTiffReader::refuseSize(double widthInches, double heightInches)
+{
+    m_error = QStringLiteral("ページが大きすぎます（%1×%2 mm）")
+                  .arg(qRound(widthInches * 25.4))
+                  .arg(qRound(heightInches * 25.4));
+    m_refused = true;
+    return false;
+}
+
+bool FaxTiffReader::readBilevelTiles(FaxPage& page, quint32 width, quint32 height, bool minIsWhite)
+{
+    TIFF* tiff = m_handle->tiff;
+    quint32 tileWidth = 0;
+    quint32 tileHeight = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight) ||
+        tileWidth == 0 || tileHeight == 0 || tileWidth % 8 != 0 || tileWidth > MaxSide || tileHeight > MaxSide) {
+        m_error = QStringLiteral("タイルの大きさが正しくありません");
+        return false;
+    }
+    const tmsize_t tileSize = TIFFTileSize(tiff);
+    const quint32 tileRowBytes = tileWidth / 8;
+    if (tileSize <= 0 || quint64(tileSize) < quint64(tileRowBytes) * tileHeight || tileSize > MaxSingleAllocation) {
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("タイルの大きさが正しくありません") : m_handle->error;
+        return false;
+    }
+    QImage image(int(width), int(height), QImage::Format_Mono);
+    QByteArray tile(qsizetype(tileSize), '\0');
+    if (image.isNull() || tile.isNull()) {
+        m_error = QStringLiteral("画像のためのメモリが足りません");
+        return false;
+    }
+    image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const quint32 rowBytes = (width + 7) / 8;
+    for (quint32 y = 0; y < height; y += tileHeight) {
+        if (late())
+            return false;
+        for (quint32 x = 0; x < width; x += tileWidth) {
+            if (TIFFReadTile(tiff, tile.data(), x, y, 0, 0) < 0) {
+                m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目からのタイルが読めません").arg(y + 1)
+                                                    : m_handle->error;
+                return false;
+            }
+            const quint32 rows = std::min(tileHeight, height - y);
+            const quint32 bytes = std::min(tileRowBytes, rowBytes - x / 8);
+            for (quint32 r = 0; r < rows; ++r) {
+                uchar* line = image.scanLine(int(y + r)) + x / 8;
+                const auto* from = reinterpret_cast<const uchar*>(tile.constData()) + qsizetype(r) * tileRowBytes;
+                for (quint32 i = 0; i < bytes; ++i)
+                    line[i] = minIsWhite ? uchar(~from[i]) : from[i];
+            }
+        }
+    }
+    page.image = std::move(image);
+    return true;
+}
+
+QByteArray FaxTiffReader::codedG4(bool minIsWhite) const
+{
+    TIFF* tiff = m_handle->tiff;
+    quint16 compression = COMPRESSION_NONE;
+    quint16 fillOrder = FILLORDER_MSB2LSB;
+    quint32 options = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+    if (compression != COMPRESSION_CCITTFAX4 || fillOrder != FILLORDER_MSB2LSB || !minIsWhite ||
+        TIFFNumberOfStrips(tiff) != 1 || (TIFFGetField(tiff, TIFFTAG_GROUP4OPTIONS, &options) && options != 0))
+        return {};
+    // A coded page is a small fraction of its dots; one that is not is not worth keeping.
+    const tmsize_t size = TIFFRawStripSize(tiff, 0);
+    if (size <= 0 || size > 4 * 1024 * 1024)
+        return {};
+    QByteArray coded(qsizetype(size), Qt::Uninitialized);
+    if (TIFFReadRawStrip(tiff, 0, coded.data(), size) != size)
+        return {};
+    return coded;
+}
+
+QImage FaxTiffReader::oriented(const QImage& stored, quint16 orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+        return stored.mirrored(true, false);
+    case ORIENTATION_BOTRIGHT:
+        return stored.mirrored(true, true);
+    case ORIENTATION_BOTLEFT:
+        return stored.mirrored(false, true);
+    case ORIENTATION_LEFTTOP:
+    case ORIENTATION_RIGHTTOP:
+    case ORIENTATION_RIGHTBOT:
+    case ORIENTATION_LEFTBOT:
+        break;
+    default:
+        return stored;
+    }
+    // The stored rows are the shown columns: row r, column c goes to x = r (or its mirror), y = c (or its mirror).
+    const int width = stored.height();
+    const int height = stored.width();
+    QImage shown(width, height, QImage::Format_Mono);
+    if (shown.isNull())
+        return {};
+    shown.setColorTable(stored.colorTable());
+    shown.fill(1);
+    const bool flipX = orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+    const bool flipY = orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+    uchar* bits = shown.bits();
+    const qsizetype bytesPerLine = shown.bytesPerLine();
+    for (int r = 0; r < stored.height(); ++r) {
+        const uchar* row = stored.constScanLine(r);
+        const int x = flipX ? width - 1 - r : r;
+        const uchar bit = uchar(0x80 >> (x & 7));
+        for (int c = 0; c < stored.width(); ++c) {
+            const int y = flipY ? height - 1 - c : c;
+            uchar& target = bits[qsizetype(y) * bytesPerLine + (x >> 3)];
+            if (row[c >> 3] & (0x80 >> (c & 7)))
+                target |= bit;
+            else
+                target &= uchar(~bit);
+        }
+    }
+    return shown;
 }
 
 bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bool minIsWhite)
@@ -174,7 +360,21 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
     // white") is turned over line by line, because a bitmap with its colours the other way round is widened to 32
     // bits a pixel when it is drawn into the print document.
     image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    quint16 compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    // The library reads JBIG by whole strips only.
+    if (compression == COMPRESSION_JBIG) {
+        if (!readStrips(image, height, lineSize))
+            return false;
+        if (minIsWhite)
+            image.invertPixels();
+        image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        page.image = std::move(image);
+        return true;
+    }
     for (quint32 row = 0; row < height; ++row) {
+        if (row % 64 == 0 && late())
+            return false;
         uchar* line = image.scanLine(int(row));
         if (TIFFReadScanline(tiff, line, row, 0) < 0) {
             m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目が読めません").arg(row + 1) : m_handle->error;
@@ -186,6 +386,34 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
         }
     }
     page.image = std::move(image);
+    return true;
+}
+
+bool FaxTiffReader::readStrips(QImage& image, quint32 height, qint64 lineSize)
+{
+    TIFF* tiff = m_handle->tiff;
+    quint32 rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<quint32>(rowsPerStrip, 1, height);
+    const tmsize_t stripSize = TIFFStripSize(tiff);
+    if (stripSize <= 0 || stripSize > MaxSingleAllocation ||
+        stripSize < lineSize * tmsize_t(std::min(rowsPerStrip, height))) {
+        m_error = m_handle->error.isEmpty() ? QStringLiteral("ストリップの大きさが正しくありません") : m_handle->error;
+        return false;
+    }
+    QByteArray strip(qsizetype(stripSize), Qt::Uninitialized);
+    for (quint32 first = 0, index = 0; first < height; first += rowsPerStrip, ++index) {
+        if (late())
+            return false;
+        if (TIFFReadEncodedStrip(tiff, index, strip.data(), stripSize) < 0) {
+            m_error =
+                m_handle->error.isEmpty() ? QStringLiteral("%1行目からが読めません").arg(first + 1) : m_handle->error;
+            return false;
+        }
+        const quint32 rows = std::min(rowsPerStrip, height - first);
+        for (quint32 r = 0; r < rows; ++r)
+            std::memcpy(image.scanLine(int(first + r)), strip.constData() + tmsize_t(r) * lineSize, size_t(lineSize));
+    }
     return true;
 }
 
@@ -203,7 +431,8 @@ bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height)
         return false;
     }
     auto* raster = reinterpret_cast<quint32*>(image.bits());
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
+    // Stopping at the first error: a strip that cannot be read must not leave another's pixels in its place.
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 1) || !m_handle->error.isEmpty()) {
         m_error = m_handle->error.isEmpty() ? QStringLiteral("画像が読めません") : m_handle->error;
         return false;
     }
@@ -213,11 +442,13 @@ bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height)
         const quint32 abgr = raster[i];
         raster[i] = qRgba(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
     }
-    page.image = image.convertToFormat(QImage::Format_RGB32);
+    // In place: a second copy of a large colour page would double what it costs.
+    image.convertTo(QImage::Format_RGB32);
+    page.image = std::move(image);
     return true;
 }
 
-void FaxTiffReader::readResolution(FaxPage& page) const
+void FaxTiffReader::readResolution(quint32 width, double& xDpi, double& yDpi) const
 {
     TIFF* tiff = m_handle->tiff;
     float x = 0;
@@ -230,19 +461,21 @@ void FaxTiffReader::readResolution(FaxPage& page) const
         x *= 2.54f;
         y *= 2.54f;
     }
-    // Without a usable resolution, the fax widths (A4, B4, A3 at 8 dots per millimetre) say 204 dpi.
-    const int width = page.image.width();
-    const double fallback = (width == 1728 || width == 2048 || width == 2432) ? 204.0 : 200.0;
-    if (unit == RESUNIT_NONE || !hasX || !usable(x)) {
-        page.xDpi = fallback;
-        // Values without a unit still give the aspect.
-        page.yDpi = (hasX && hasY && x > 0) ? fallback * y / x : fallback;
-        if (!std::isfinite(page.yDpi) || page.yDpi < 10 || page.yDpi > 10000)
-            page.yDpi = fallback;
+    if (unit != RESUNIT_NONE && hasX && usable(x)) {
+        xDpi = x;
+        yDpi = hasY && usable(y) ? y : x;
         return;
     }
-    page.xDpi = x;
-    page.yDpi = hasY && usable(y) ? y : x;
+    // Without a usable resolution, the fax widths (A4, B4, A3 at 8 dots per millimetre) are a fax's fine
+    // resolution; any other page is taken at 200 dpi, or as wide as A4 when that would make it wider.
+    const bool faxWidth = width == 1728 || width == 2048 || width == 2432;
+    const double fallbackX = faxWidth ? 204.0 : std::max(200.0, width / (210.0 / 25.4));
+    const double fallbackY = faxWidth ? 196.0 : fallbackX;
+    xDpi = fallbackX;
+    // Values without a unit still give the aspect.
+    yDpi = (hasX && hasY) ? fallbackX * y / x : fallbackY;
+    if (!std::isfinite(yDpi) || yDpi < 10 || yDpi > 10000)
+        yDpi = fallbackY;
 }
 
 } // namespace KestrelApp::Platform

@@ -1,4 +1,4 @@
-#include "viewer/pdf/PdfFaxReader.h"
+#include "viewer/pdf/pages/PdfFaxReader.h"
 
 #include "platform/print/FaxPageLimits.h"
 
@@ -39,6 +39,34 @@ QImage threshold(const QImage& drawn)
     return page;
 }
 
+// Whether the page is black and white: a one-bit fax image drawn at another scale has a little grey along its edges,
+// but a grey or colour page has areas of it (a 50 % box must not vanish at a threshold).
+bool inkOnly(const QImage& drawn)
+{
+    const QImage grey = drawn.convertToFormat(QImage::Format_Grayscale8);
+    const QImage rgb = drawn.convertToFormat(QImage::Format_RGB32);
+    const qint64 allowed = qint64(grey.width()) * grey.height() / 200;
+    qint64 between = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* level = grey.constScanLine(y);
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb dot = line[x];
+            // Colour is never ink only.
+            if (std::abs(qRed(dot) - qGreen(dot)) > 16 || std::abs(qGreen(dot) - qBlue(dot)) > 16)
+                return false;
+            if (level[x] >= 48 && level[x] < 208 && ++between > allowed)
+                return false;
+        }
+    }
+    return true;
+}
+
+QImage kept(const QImage& drawn)
+{
+    return drawn.convertToFormat(drawn.allGray() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+}
+
 class PdfPageSource final : public FaxPageSource
 {
 public:
@@ -63,14 +91,18 @@ public:
             m_error = QStringLiteral("ページの大きさがありません");
             return false;
         }
-        if (width > Platform::FaxPageLimits::MaxPageWidth || height > Platform::FaxPageLimits::MaxPageHeight) {
+        // The library draws in colour, four bytes a dot, before the page becomes one-bit.
+        if (points.width() / 72.0 > Platform::FaxPageLimits::MaxPageWidthInches ||
+            points.height() / 72.0 > Platform::FaxPageLimits::MaxPageLengthInches ||
+            width * height * 4 > double(Platform::FaxPageLimits::MaxColourBytes)) {
             m_error = QStringLiteral("ページが大きすぎます（%1×%2 mm）")
                           .arg(qRound(points.width() / 72.0 * 25.4))
                           .arg(qRound(points.height() / 72.0 * 25.4));
             return false;
         }
         const QImage drawn = pdfPage->renderToImage(PdfFaxReader::XDpi, PdfFaxReader::YDpi);
-        QImage image = drawn.isNull() ? QImage() : threshold(drawn);
+        // Black and white pages become one-bit fax pages; grey and colour ones stay as drawn.
+        QImage image = drawn.isNull() ? QImage() : inkOnly(drawn) ? threshold(drawn) : kept(drawn);
         if (image.isNull()) {
             m_error = QStringLiteral("ページを描けません");
             return false;
@@ -94,9 +126,9 @@ PdfFaxReader::PdfFaxReader()
     Poppler::setDebugErrorFunction(logLibraryMessage, QVariant());
 }
 
-std::unique_ptr<FaxPageSource> PdfFaxReader::open(const QString& path, QString& error)
+std::unique_ptr<FaxPageSource> PdfFaxReader::open(QIODevice* file, QString& error)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
     if (!document) {
         error = QStringLiteral("PDFとして開けません");
         return nullptr;

@@ -1,0 +1,352 @@
+#include "viewer/pdf/PdfProcessReader.h"
+
+#include "platform/ProgramModule.h"
+#include "platform/print/FaxPageLimits.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+extern char** environ;
+
+namespace KestrelApp::Viewer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One run of the drawing program: its pipes and its process id.
+class Drawer
+{
+public:
+    ~Drawer() { end(); }
+
+    bool start(int pdf, QString& error)
+    {
+        int input[2];
+        int output[2];
+        if (pipe2(input, O_CLOEXEC) != 0) {
+            error = QStringLiteral("PDFを描く準備ができません");
+            return false;
+        }
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            close(input[0]);
+            close(input[1]);
+            error = QStringLiteral("PDFを描く準備ができません");
+            return false;
+        }
+        const QByteArray program = QFile::encodeName(Platform::ProgramModule::folder() + QLatin1Char('/') +
+                                                     QLatin1String(PdfProcessReader::Program));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pdf, 3);
+        char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(output[1]);
+        if (spawned != 0) {
+            close(input[1]);
+            close(output[0]);
+            error = QStringLiteral("PDFを描くプログラムを起動できません（%1）")
+                        .arg(QString::fromLocal8Bit(strerror(spawned)));
+            return false;
+        }
+        m_pid = pid;
+        m_in = input[1];
+        m_out = output[0];
+        return true;
+    }
+
+    bool running() const { return m_pid > 0; }
+
+    bool send(const QByteArray& line)
+    {
+        qsizetype done = 0;
+        while (done < line.size()) {
+            const ssize_t n = write(m_in, line.constData() + done, size_t(line.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    // Reads up to the end of a line (without it), or exactly `count` bytes when count >= 0, before the deadline.
+    enum class Read { Ok, Late, Ended };
+    Read readLine(QByteArray& line, Clock::time_point deadline)
+    {
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf('\n');
+            if (end >= 0) {
+                line = m_buffer.left(end);
+                m_buffer.remove(0, end + 1);
+                return Read::Ok;
+            }
+            // A line is short; a program that writes on without one is not answering.
+            if (m_buffer.size() > 4096)
+                return Read::Ended;
+            const Read more = fill(deadline);
+            if (more != Read::Ok)
+                return more;
+        }
+    }
+    // Exactly `count` bytes into `into`, before the deadline: what is buffered first, then straight from the pipe.
+    Read readInto(char* into, qsizetype count, Clock::time_point deadline)
+    {
+        const qsizetype buffered = std::min(count, m_buffer.size());
+        std::memcpy(into, m_buffer.constData(), size_t(buffered));
+        m_buffer.remove(0, buffered);
+        for (qsizetype done = buffered; done < count;) {
+            const Read ready = wait(deadline);
+            if (ready != Read::Ok)
+                return ready;
+            const ssize_t n = read(m_out, into + done, size_t(count - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return Read::Ended;
+            done += n;
+        }
+        return Read::Ok;
+    }
+
+    void end()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = 0;
+        }
+        if (m_in >= 0)
+            close(m_in);
+        if (m_out >= 0)
+            close(m_out);
+        m_in = m_out = -1;
+        m_buffer.clear();
+    }
+
+    // From any thread: ends a drawing in progress, whose wait then ends at once.
+    void interrupt()
+    {
+        const pid_t pid = m_pid;
+        if (pid > 0)
+            kill(pid, SIGKILL);
+    }
+
+private:
+    // Until the pipe has something to read (or has ended), or the deadline.
+    Read wait(Clock::time_point deadline)
+    {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return Read::Late;
+            pollfd fd{m_out, POLLIN, 0};
+            const int ready = poll(&fd, 1, int(std::min<long long>(left, 1000)));
+            if (ready > 0)
+                return Read::Ok;
+        }
+    }
+
+    Read fill(Clock::time_point deadline)
+    {
+        for (;;) {
+            const Read ready = wait(deadline);
+            if (ready != Read::Ok)
+                return ready;
+            char chunk[65536];
+            const ssize_t n = read(m_out, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return Read::Ended;
+            m_buffer.append(chunk, n);
+            return Read::Ok;
+        }
+    }
+
+    std::atomic<pid_t> m_pid{0};
+    int m_in = -1;
+    int m_out = -1;
+    QByteArray m_buffer;
+};
+
+class ProcessPageSource final : public FaxPageSource
+{
+public:
+    bool open(const QString& path, QString& error)
+    {
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("ファイルを開けません");
+            return false;
+        }
+        if (!startDrawer(error))
+            return false;
+        return m_count > 0 || (error = QStringLiteral("ページがありません"), false);
+    }
+
+    int pageCount() const override { return m_count; }
+    QString errorString() const override { return m_error; }
+
+    bool readPage(int index, Platform::FaxPage& page) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_error.clear();
+        if (index < 0 || index >= m_count)
+            return fail(QStringLiteral("ページがありません"));
+        if (m_lateInARow >= PdfProcessReader::MaxLatePages)
+            return fail(QStringLiteral("時間内に描けないページが続いたため描きません"));
+        QString error;
+        if (!m_drawer.running() && !startDrawer(error))
+            return fail(error);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(PdfProcessReader::PageTimeLimitMs);
+        QByteArray line;
+        Drawer::Read read = m_drawer.send("page " + QByteArray::number(index) + '\n')
+                                ? m_drawer.readLine(line, deadline)
+                                : Drawer::Read::Ended;
+        if (read == Drawer::Read::Ok && line.startsWith("error ")) {
+            return fail(QString::fromUtf8(line.mid(6)));
+        }
+        int width = 0;
+        int height = 0;
+        QImage::Format form = QImage::Format_Invalid;
+        double xDpi = 0;
+        double yDpi = 0;
+        if (read == Drawer::Read::Ok) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 6 && fields[0] == "page") {
+                width = fields[1].toInt();
+                height = fields[2].toInt();
+                xDpi = fields[3].toDouble();
+                yDpi = fields[4].toDouble();
+                form = fields[5] == "mono"   ? QImage::Format_Mono
+                       : fields[5] == "grey" ? QImage::Format_Grayscale8
+                       : fields[5] == "rgb"  ? QImage::Format_RGB888
+                                             : QImage::Format_Invalid;
+            }
+            const double inches = width > 0 && xDpi > 0 && yDpi > 0 ? height / yDpi : -1;
+            // The program is trusted no further than the page budget.
+            if (width <= 0 || height <= 0 || !(inches > 0) ||
+                width / xDpi > Platform::FaxPageLimits::MaxPageWidthInches ||
+                inches > Platform::FaxPageLimits::MaxPageLengthInches || form == QImage::Format_Invalid ||
+                (form == QImage::Format_Mono
+                     ? quint64((width + 31) / 32 * 4) * quint64(height) > Platform::FaxPageLimits::MaxBilevelBytes
+                     : quint64(width) * quint64(height) * 4 > Platform::FaxPageLimits::MaxColourBytes))
+                read = Drawer::Read::Ended;
+        }
+        QImage image;
+        if (read == Drawer::Read::Ok) {
+            const qsizetype rowBytes = form == QImage::Format_Mono     ? (width + 7) / 8
+                                       : form == QImage::Format_RGB888 ? qsizetype(width) * 3
+                                                                       : qsizetype(width);
+            image = QImage(width, height, form);
+            if (image.isNull())
+                return fail(QStringLiteral("画像のためのメモリが足りません"));
+            if (form == QImage::Format_Mono)
+                image.setColorTable(QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            // Row by row into the image: the page is never held twice.
+            for (int y = 0; y < height && read == Drawer::Read::Ok; ++y)
+                read = m_drawer.readInto(reinterpret_cast<char*>(image.scanLine(y)), rowBytes, deadline);
+        }
+        if (read == Drawer::Read::Late) {
+            ++m_lateInARow;
+            m_drawer.end();
+            return fail(
+                QStringLiteral("%1秒以内に描けなかったため表示しません").arg(PdfProcessReader::PageTimeLimitMs / 1000));
+        }
+        if (read != Drawer::Read::Ok) {
+            m_drawer.end();
+            return fail(m_interrupted ? QStringLiteral("描画を取りやめました") : QStringLiteral("ページを描けません"));
+        }
+        m_lateInARow = 0;
+        page.image = std::move(image);
+        page.xDpi = xDpi;
+        page.yDpi = yDpi;
+        return true;
+    }
+
+    void abandon() override
+    {
+        m_interrupted = true;
+        m_drawer.interrupt();
+    }
+
+private:
+    bool fail(const QString& error)
+    {
+        m_error = error;
+        return false;
+    }
+
+    bool startDrawer(QString& error)
+    {
+        if (m_interrupted) {
+            error = QStringLiteral("描画を取りやめました");
+            return false;
+        }
+        if (!m_drawer.start(m_file.handle(), error))
+            return false;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(PdfProcessReader::OpenTimeLimitMs);
+        QByteArray line;
+        const Drawer::Read read = m_drawer.readLine(line, deadline);
+        if (read == Drawer::Read::Ok && line.startsWith("count ")) {
+            bool number = false;
+            const int count = line.mid(6).toInt(&number);
+            if (number && count > 0 && (m_count == 0 || count == m_count)) {
+                m_count = count;
+                return true;
+            }
+        }
+        m_drawer.end();
+        if (read == Drawer::Read::Ok && line.startsWith("error "))
+            error = QString::fromUtf8(line.mid(6));
+        else if (read == Drawer::Read::Late)
+            error = QStringLiteral("%1秒以内に開けませんでした").arg(PdfProcessReader::OpenTimeLimitMs / 1000);
+        else
+            error = QStringLiteral("PDFとして開けません");
+        return false;
+    }
+
+    QFile m_file;
+    Drawer m_drawer;
+    std::mutex m_mutex;
+    std::atomic<bool> m_interrupted{false};
+    int m_count = 0;
+    int m_lateInARow = 0;
+    QString m_error;
+};
+
+} // namespace
+
+std::unique_ptr<FaxPageSource> PdfProcessReader::open(const QString& path, QString& error)
+{
+    auto source = std::make_unique<ProcessPageSource>();
+    if (!source->open(path, error))
+        return nullptr;
+    error.clear();
+    return source;
+}
+
+} // namespace KestrelApp::Viewer

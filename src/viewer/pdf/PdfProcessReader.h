@@ -1,0 +1,26 @@
+#pragma once
+
+#include "viewer/FaxPageSource.h"
+
+namespace KestrelApp::Viewer {
+
+// PDF faxes for the viewer, drawn by a program of their own beside the viewer's libraries (tessela-viewer-pdf-pages,
+// on poppler): the PDF library cannot be interrupted while it draws, so a page that is not ready within its time
+// limit is abandoned by ending that program, which is started again for the next page. The program gets the file the
+// viewer holds open, never its name, so a file replaced meanwhile still gives the pages it had.
+class PdfProcessReader final : public FaxPdfReaderCom
+{
+public:
+    std::unique_ptr<FaxPageSource> open(const QString& path, QString& error) override;
+
+    // What the program may take to open a file and count its pages, and to draw one page.
+    static constexpr int OpenTimeLimitMs = 10000;
+    static constexpr int PageTimeLimitMs = 10000;
+    // After this many pages in a row not drawn in time, the file's other pages are not tried: a hostile file of many
+    // such pages would otherwise keep a save or a print going for hours.
+    static constexpr int MaxLatePages = 3;
+    // The program's name beside the libraries.
+    static constexpr const char* Program = "tessela-viewer-pdf-pages";
+};
+
+} // namespace KestrelApp::Viewer

@@ -1,0 +1,103 @@
+// tessela-viewer-pdf-pages: draws the pages of one PDF fax for the viewer, which runs it beside its libraries. The PDF
+// library cannot be interrupted while it draws a page, and a small hostile file can keep it drawing for minutes or
+// ask it for gigabytes; in a process of its own, the viewer ends it when a page is not ready in time, and its limits
+// bound what it may take.
+//
+// The PDF is the open file on descriptor 3 (the viewer's own, never reopened by name). The program answers on its
+// standard output, first "count <pages>\n" or "error <reason>\n"; then, for each line "page <index>\n" on its
+// standard input, "page <width> <height> <xdpi> <ydpi> <form>\n" followed by the page's rows, or "error <reason>\n":
+// the form is "mono" (one bit a dot, each row padded to whole bytes, bit 0 for ink, the leftmost dot in the high
+// bit), "grey" (a byte a dot) or "rgb" (three). It ends at the end of its input.
+
+#include "viewer/pdf/pages/PdfFaxReader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Far beyond what any page within the page budget needs (a 5 m page in colour while it is drawn), and far below
+// what would hurt the desktop.
+constexpr rlim_t MemoryLimit = 1536ull * 1024 * 1024;
+
+bool put(const QByteArray& bytes)
+{
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+}
+
+bool answerError(const QString& reason)
+{
+    QByteArray line = reason.toUtf8();
+    line.replace('\n', ' ');
+    return put("error " + line + '\n') && std::fflush(stdout) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const rlimit memory{MemoryLimit, MemoryLimit};
+    setrlimit(RLIMIT_AS, &memory);
+    // A viewer that ended (or crashed) while a page is drawn closes this end of the pipe: the drawing stops with it,
+    // instead of running on for minutes.
+    std::thread([] {
+        for (;;) {
+            pollfd input{0, 0, 0};
+            if (poll(&input, 1, -1) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                _exit(0);
+        }
+    }).detach();
+    QCoreApplication app(argc, argv);
+
+    QFile file;
+    if (!file.open(3, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        answerError(QStringLiteral("ファイルを読めません"));
+        return 1;
+    }
+    KestrelApp::Viewer::PdfFaxReader reader;
+    QString error;
+    std::unique_ptr<KestrelApp::Viewer::FaxPageSource> pages = reader.open(&file, error);
+    if (!pages) {
+        answerError(error);
+        return 0;
+    }
+    if (!put("count " + QByteArray::number(pages->pageCount()) + '\n') || std::fflush(stdout) != 0)
+        return 1;
+
+    std::string request;
+    while (std::getline(std::cin, request)) {
+        int index = -1;
+        if (std::sscanf(request.c_str(), "page %d", &index) != 1) {
+            answerError(QStringLiteral("分からない依頼です"));
+            continue;
+        }
+        KestrelApp::Platform::FaxPage page;
+        if (!pages->readPage(index, page)) {
+            answerError(pages->errorString());
+            continue;
+        }
+        const QImage& image = page.image;
+        const bool mono = image.format() == QImage::Format_Mono;
+        const bool grey = image.format() == QImage::Format_Grayscale8;
+        const qsizetype rowBytes = mono ? (image.width() + 7) / 8 : qsizetype(image.width()) * (grey ? 1 : 3);
+        const QByteArray form = mono ? "mono" : grey ? "grey" : "rgb";
+        bool ok = put("page " + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' ' +
+                      QByteArray::number(page.xDpi, 'g', 10) + ' ' + QByteArray::number(page.yDpi, 'g', 10) + ' ' +
+                      form + '\n');
+        for (int y = 0; y < image.height() && ok; ++y)
+            ok = put(QByteArray::fromRawData(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes));
+        if (!ok || std::fflush(stdout) != 0)
+            return 1;
+    }
+    return 0;
+}
