@@ -63,12 +63,11 @@ bool Form1::DeleteServerMail()
     }
     const WaitCursor wait;
     const QList<QTreeWidgetItem*> rows = SelectedMailRows();
-    int highest = -1;
+    // The rows come in list order: the last is the lowest in the list.
+    const int highest = rows.isEmpty() ? -1 : MailListLV->indexOfTopLevelItem(rows.last());
     QStringList ids;
-    for (QTreeWidgetItem* row : rows) {
-        highest = std::max(highest, MailListLV->indexOfTopLevelItem(row));
+    for (QTreeWidgetItem* row : rows)
         ids.append(row->text(ColMessageId));
-    }
     const SEL_FOLDER folder = nSelFolder;
     const QByteArray type = folder == SEL_FOLDER::MSRecvFax ? "fax" : "msg";
     if (!httpCov.DeleteMessage(IdListText(ids, "receive_id[]"), type)) {

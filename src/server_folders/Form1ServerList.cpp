@@ -7,6 +7,7 @@
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/Cp932.h"
 #include "server_folders/ListViewItemComparer.h"
+#include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
 
@@ -25,11 +26,7 @@ namespace {
 // The selected rows in list order.
 QList<QTreeWidgetItem*> selectedRows(QTreeWidget* list)
 {
-    QList<QTreeWidgetItem*> rows = list->selectedItems();
-    std::sort(rows.begin(), rows.end(), [list](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return list->indexOfTopLevelItem(a) < list->indexOfTopLevelItem(b);
-    });
-    return rows;
+    return MailRowKeys::SelectedRows(list);
 }
 
 QString firstSelected(QTreeWidget* list, int column)
