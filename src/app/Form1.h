@@ -431,7 +431,8 @@ public:
     stDataList* ServerFolderList(SEL_FOLDER nFolder, qint32** ppCount = nullptr);
     // A folder's label count: the folder's own list for the server folders, the folder's files for local ones.
     void UpdateUnReadCount(SEL_FOLDER nFolder);
-    void UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder);
+    // nLocalUnread: the received folder's unread faxes when just counted, -1 to count them.
+    void UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder, int nLocalUnread = -1);
     // The selected rows, in list order.
     QList<QTreeWidgetItem*> SelectedMailRows() const;
     void SetIsreadtoListView(QTreeWidget* pMailListLV, bool bFlg);
@@ -499,6 +500,8 @@ public:
     // The folder the current local folder shows (the adapter's folders, or the selected tree folder).
     QString CurrentLocalFolderPath() const;
     bool SetLocalMailLV(const QString& pstrFolder);
+    // The unread faxes among the files the last SetLocalMailLV listed.
+    int nListedUnreadCount = 0;
     void SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, const QString& pstrDate,
                       const QString& pstrTelNo, const QString& pstrFileName, const QString& pstrSize,
                       const QString& pstrFlags, bool bBold);

@@ -56,9 +56,13 @@ bool Form1::SetLocalMailLV(const QString& pstrFolder)
     try {
         MailListLV->clear();
         SetMailLVItemName();
+        nListedUnreadCount = 0;
         const QDir dir(pstrFolder);
         if (!pstrFolder.isEmpty() && dir.exists()) {
             const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+            // The received folder's label counts what this listing found, as a listing of its own would.
+            nListedUnreadCount = LocalReadMark::CountUnread(names);
+            LocalFileName::LocalDateCells dates;
             for (const QString& name : names) {
                 const QString path = dir.filePath(name);
                 LocalFileColumns columns;
@@ -68,8 +72,8 @@ bool Form1::SetLocalMailLV(const QString& pstrFolder)
                     continue;
                 const bool recvFax = nSelFolder == SEL_FOLDER::RecvFax;
                 const QString flags = recvFax && LocalReadMark::IsUnReadLocalFile(path) ? QString() : kSeen;
-                SetSubItemLV(path, columns.id, LocalFileName::DateCellText(columns.dateText), columns.telNo,
-                             columns.fileName, columns.sizeText, flags, recvFax);
+                SetSubItemLV(path, columns.id, dates.cell(columns.dateText), columns.telNo, columns.fileName,
+                             columns.sizeText, flags, recvFax);
             }
         }
         SetSort(nSortColNo, bSortAscending);
@@ -86,11 +90,9 @@ void Form1::SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, con
                          const QString& pstrFlags, bool bBold)
 {
     auto* row = new QTreeWidgetItem(MailListLV);
-    row->setText(ColText, QString());
+    // The columns a local row leaves empty hold nothing at all: a stored empty text costs memory on every row.
     row->setText(ColFilePath, pstrFullPath);
     row->setText(ColMessageId, pstrId);
-    row->setText(ColSendDetailId, QString());
-    row->setText(ColIsRead, QString());
     row->setText(ColDate, pstrDate);
     row->setText(ColTelNo, pstrTelNo);
     row->setText(ColFileName, pstrFileName);

@@ -226,7 +226,8 @@ void Form1::lblRecvFax_Click()
     SetCursel();
     SetMailListLVEnable();
     SetLocalMailLV(xmlData.pstrFaxSendRecvWorkFolderName);
-    UpdateUnReadCount(SEL_FOLDER::RecvFax);
+    // The listing that filled the list has just counted the unread faxes.
+    UpdateUnReadCount(nullptr, 0, SEL_FOLDER::RecvFax, nListedUnreadCount);
     Form1Log::End("lblRecvFax_Click");
 }
 

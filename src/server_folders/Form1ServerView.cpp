@@ -257,7 +257,7 @@ void Form1::UpdateUnReadCount(SEL_FOLDER nFolder)
     UpdateUnReadCount(list, count ? *count : 0, nFolder);
 }
 
-void Form1::UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder)
+void Form1::UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder, int nLocalUnread)
 {
     try {
         ClickableLabel* label = nullptr;
@@ -288,7 +288,9 @@ void Form1::UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER
             if (blnIsLogIn && IsAdapterProgramPresent() &&
                 RegCls::ReadQueryValue(QLatin1String(RegValue::PstnNo), pstn) && !pstn.isEmpty())
                 base = pstn;
-            count = LocalReadMark::GetUnReadLocalFileCount(xmlData.pstrFaxSendRecvWorkFolderName, pstrMsgTelNo);
+            count = nLocalUnread >= 0
+                        ? nLocalUnread
+                        : LocalReadMark::GetUnReadLocalFileCount(xmlData.pstrFaxSendRecvWorkFolderName, pstrMsgTelNo);
             break;
         }
         case SEL_FOLDER::SendFax:
