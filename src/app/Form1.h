@@ -484,7 +484,8 @@ public:
     // the account folder becomes pstrCurLocalFolder. False, with the folder logged, when one cannot be made.
     bool CreateLocalFolder();
     // The tree rebuilt from the disk; the current folder is kept.
-    void ResetFolderTV();
+    // bShowRoot false: the caller shows another folder at once, so the list is not filled from the root first.
+    void ResetFolderTV(bool bShowRoot = true);
     void SetLocalTV();
     // Refills a node's children from its folder, depth first; the node ends collapsed.
     void SetLocalTVOnSelectNode(QTreeWidgetItem* node);

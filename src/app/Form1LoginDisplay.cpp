@@ -50,8 +50,11 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
             paintState(FolderNameLbl, lightSkyBlue);
             picStatus2->hide();
             picStatus1->show();
-            ResetFolderTV();
+            // The voice folder is shown next: the account's root folder, which may hold years of files, is not
+            // listed into the list only to be replaced.
+            ResetFolderTV(false);
             lblMessage_Click();
+            SetEditMenu();
         } else {
             lblLoginTelNo->setText(pstrMsgTelNo + QStringLiteral("(オフライン)"));
             FolderNameLbl->setText(QStringLiteral(" Kestrelセンターに接続中です。しばらくお待ち下さい．．．"));
