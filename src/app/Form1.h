@@ -2,6 +2,7 @@
 
 #include "app/RecvNotificationFrm.h"
 #include "app/SelFolder.h"
+#include "fax/FolderSnapshot.h"
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
 #include "platform/WindowMessages.h"
@@ -112,6 +113,9 @@ public:
     QString pstrCurLocalFolder;
     int pTempRecvCenterMail = 0;
     int nSortColNo = 5;
+    // The listings of the waiting and the received folder that the polling pass reuses while they are unchanged.
+    FolderSnapshot waitingFolderSnapshot;
+    FolderSnapshot receivedFolderSnapshot;
     bool bSortAscending = false;
     // The pending-view marker: "New-Fax", "New-Voice", "New-Mail", "Update-Form" or "".
     QString Tag;

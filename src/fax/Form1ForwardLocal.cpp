@@ -34,9 +34,9 @@ bool Form1::ForwardLocalRecvFaxPass()
         PollingPause pause(CheckArrivedMailTmr);
         try {
             const QString folder = xmlData.pstrFaxSendRecvWorkFolderName;
-            const QFileInfoList files =
-                folder.isEmpty() ? QFileInfoList()
-                                 : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            // Every fax interval: the folder is listed again only when it has changed (a fax marked read
+            // renames its file, which changes the folder).
+            const QFileInfoList files = receivedFolderSnapshot.Files(folder, QDir::Name);
             bool handled = false;
             const AcceptedFaxJournal journal(AcceptedFaxJournal::PathFor(pstrMsgTelNo));
             QStringList unmarked;

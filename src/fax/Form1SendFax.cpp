@@ -56,7 +56,9 @@ bool Form1::CheckNoSendFileInFaxFolder()
 {
     try {
         const QDateTime now = Platform::Clock::current().now();
-        return WaitingFaxFolder::AnyCreatedBefore(GetWaitSendFaxFolder(), now);
+        // Every fax interval: the folder is listed again only when it has changed.
+        return WaitingFaxFolder::AnyCreatedBefore(
+            waitingFolderSnapshot.Files(GetWaitSendFaxFolder(), QDir::Name | QDir::IgnoreCase), now);
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::CheckNoSendFileInFaxFolder"), what(e));
         return false;
