@@ -31,6 +31,8 @@ class QTreeWidgetItem;
 
 namespace KestrelApp {
 
+struct LocalListFill;
+
 class RegCls;
 class DesktopNotifier;
 class ClickableLabel;
@@ -505,6 +507,17 @@ public:
     // The folder the current local folder shows (the adapter's folders, or the selected tree folder).
     QString CurrentLocalFolderPath() const;
     bool SetLocalMailLV(const QString& pstrFolder);
+    // Adds rows of the filling until it is done (true) or the time is spent (false).
+    bool FillLocalMailRows(LocalListFill& fill, qint64 nBudgetMs);
+    void ContinueLocalMailLV(const std::shared_ptr<LocalListFill>& fill);
+    // The filling of a local folder still going on in the event loop, if any.
+    std::shared_ptr<LocalListFill> localListFill;
+    // How long a filling runs at once, and then in each slice, before the window answers again.
+    qint64 nLocalFillFirstSliceMs = 100;
+    qint64 nLocalFillNextSliceMs = 40;
+    // The column and direction the list was last sorted by.
+    int nListSortCol = 5;
+    bool bListSortAscending = false;
     // The unread faxes among the files the last SetLocalMailLV listed.
     int nListedUnreadCount = 0;
     void SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, const QString& pstrDate,

@@ -113,6 +113,8 @@ bool Form1::MailLVSort(int nColNo, bool bAscending)
     try {
         const ListViewItemComparer comparer(nColNo, bAscending);
         comparer.SortRows(MailListLV);
+        nListSortCol = nColNo;
+        bListSortAscending = bAscending;
         SetSortSymbol(nColNo, bAscending);
         return true;
     } catch (const std::exception& e) {

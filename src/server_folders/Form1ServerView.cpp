@@ -203,6 +203,9 @@ void Form1::SetMailLVItemName()
 bool Form1::SetSVMailLV(const stDataList* pstrList, int nCount, QTreeWidget* pMailListLV)
 {
     try {
+        // A local folder's filling still going on was for the list that is now replaced.
+        if (pMailListLV == MailListLV)
+            localListFill.reset();
         pMailListLV->clear();
         SetMailLVItemName();
         const int count = pstrList ? std::clamp(nCount, 0, MaxDataListCount) : 0;
