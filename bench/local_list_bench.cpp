@@ -31,8 +31,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 
 using namespace KestrelApp;
 using namespace KestrelApp::ServerList;
@@ -63,7 +63,8 @@ std::map<std::string, qint64> longestStall;
 QString faxName(int i)
 {
     const QDateTime when = QDateTime(QDate(2019, 1, 1), QTime(8, 0)).addSecs(qint64(i) * 3517);
-    return when.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("_03%1.tif").arg(11110000 + i * 7 % 9000000);
+    return when.toString(QStringLiteral("yyyyMMddHHmmss")) +
+           QStringLiteral("_03%1.tif").arg(11110000 + i * 7 % 9000000);
 }
 
 void makeFile(const QString& folder, int i)
@@ -378,25 +379,28 @@ void printMemoryPerRow(int rows)
     settle();
     const double bare = double(heapInUse() - empty2) / rows;
     world->bare.clear();
-    std::printf("Memory per row at %d files: %.2fx (%.0f bytes vs %.0f bytes)\n", rows, program / bare, program,
-                bare);
+    std::printf("Memory per row at %d files: %.2fx (%.0f bytes vs %.0f bytes)\n", rows, program / bare, program, bare);
 }
 
+// Each size under names of its own: the ratios pair runs by name.
 void registerPair(const char* name, void (*measured)(benchmark::State&), const char* baselineName,
                   void (*baseline)(benchmark::State&), std::vector<TesselaBench::RatioReporter::Ratio>& ratios,
                   const char* what)
 {
     for (const int rows : {10000, 50000}) {
         const int iterations = rows == 10000 ? 5 : 3;
-        benchmark::RegisterBenchmark(name, measured)->Arg(rows)->Iterations(iterations)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(baselineName, baseline)
+        const std::string suffix = "_" + std::to_string(rows);
+        const std::string measuredName = name + suffix;
+        const std::string baselineRun = baselineName + suffix;
+        benchmark::RegisterBenchmark(measuredName.c_str(), measured)
             ->Arg(rows)
             ->Iterations(iterations)
             ->Unit(benchmark::kMillisecond);
-        const std::string arg = "/" + std::to_string(rows);
-        ratios.push_back({std::string(what) + " at " + std::to_string(rows) + " files", name + arg + "/iterations:" +
-                              std::to_string(iterations),
-                          baselineName + arg + "/iterations:" + std::to_string(iterations)});
+        benchmark::RegisterBenchmark(baselineRun.c_str(), baseline)
+            ->Arg(rows)
+            ->Iterations(iterations)
+            ->Unit(benchmark::kMillisecond);
+        ratios.push_back({std::string(what) + " at " + std::to_string(rows) + " files", measuredName, baselineRun});
     }
 }
 
@@ -404,8 +408,8 @@ void registerPair(const char* name, void (*measured)(benchmark::State&), const c
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     auto owned = std::make_unique<World>();

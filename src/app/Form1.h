@@ -513,8 +513,8 @@ public:
     // The filling of a local folder still going on in the event loop, if any.
     std::shared_ptr<LocalListFill> localListFill;
     // How long a filling runs at once, and then in each slice, before the window answers again.
-    qint64 nLocalFillFirstSliceMs = 100;
-    qint64 nLocalFillNextSliceMs = 40;
+    qint64 nLocalFillFirstSliceMs = 50;
+    qint64 nLocalFillNextSliceMs = 30;
     // The column and direction the list was last sorted by.
     int nListSortCol = 5;
     bool bListSortAscending = false;

@@ -35,6 +35,10 @@ bool adapterFolder(SEL_FOLDER folder)
 
 const QString kSeen = QStringLiteral("\\Seen");
 
+// The next slice of a filling waits on a timer, not a posted call: posted calls, always ready, would be handled
+// before any timer and starve the window's own.
+constexpr int kSliceGapMs = 1;
+
 } // namespace
 
 QString Form1::CurrentLocalFolderPath() const
@@ -72,7 +76,7 @@ bool Form1::SetLocalMailLV(const QString& pstrFolder)
             nListedUnreadCount = LocalReadMark::CountUnread(fill->names);
             if (!FillLocalMailRows(*fill, nLocalFillFirstSliceMs)) {
                 localListFill = fill;
-                QTimer::singleShot(0, this, [this, fill] { ContinueLocalMailLV(fill); });
+                QTimer::singleShot(kSliceGapMs, this, [this, fill] { ContinueLocalMailLV(fill); });
             }
         }
         SetSort(nSortColNo, bSortAscending);
@@ -123,7 +127,7 @@ void Form1::ContinueLocalMailLV(const std::shared_ptr<LocalListFill>& fill)
     try {
         if (!FillLocalMailRows(*fill, nLocalFillNextSliceMs)) {
             setStatusListCount();
-            QTimer::singleShot(0, this, [this, fill] { ContinueLocalMailLV(fill); });
+            QTimer::singleShot(kSliceGapMs, this, [this, fill] { ContinueLocalMailLV(fill); });
             return;
         }
         localListFill.reset();
@@ -141,14 +145,14 @@ void Form1::SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, con
                          const QString& pstrFlags, bool bBold)
 {
     auto* row = new QTreeWidgetItem(MailListLV);
-    // The columns a local row leaves empty hold nothing at all: a stored empty text costs memory on every row.
+    // The columns a local row leaves empty hold nothing at all, and the size column is right-aligned by the list's
+    // delegate: a stored empty text or alignment costs memory on every row.
     row->setText(ColFilePath, pstrFullPath);
     row->setText(ColMessageId, pstrId);
     row->setText(ColDate, pstrDate);
     row->setText(ColTelNo, pstrTelNo);
     row->setText(ColFileName, pstrFileName);
     row->setText(ColSize, pstrSize);
-    row->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
     if (bBold && !pstrFlags.contains(kSeen)) {
         for (int column = 0; column < ColumnCount; ++column) {
             QFont font = row->font(column);
