@@ -45,7 +45,10 @@ int Form1::GetCountWaitSendFax()
     try {
         if (!blnIsLogIn)
             return 0;
-        return WaitingFaxFolder::Count(GetWaitSendFaxFolder());
+        // From the listing the polling pass keeps, which is taken again whenever the folder has changed.
+        return static_cast<int>(WaitingFaxFolder::Waiting(
+                                    waitingFolderSnapshot.Files(GetWaitSendFaxFolder(), QDir::Name | QDir::IgnoreCase))
+                                    .size());
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetCountWaitSendFax"), what(e));
         return 0;
