@@ -223,6 +223,8 @@ void Form1::ClickingEnabled(bool bEnabled, bool bCMenuEnabled)
     // An activation that waited for the operation runs once it has returned to the event loop.
     if (bCMenuEnabled && bActivationPutOff)
         QTimer::singleShot(0, this, &Form1::RunPutOffActivation);
+    if (bCMenuEnabled && bFolderTreePutOff)
+        QTimer::singleShot(0, this, &Form1::RunPutOffFolderTree);
 }
 
 void Form1::ApplyMailListLook()

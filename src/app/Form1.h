@@ -5,6 +5,7 @@
 #include "fax/FolderSnapshot.h"
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
+#include "platform/FaxMakingCom.h"
 #include "platform/WindowMessages.h"
 #include "service/httpCovCls.h"
 #include "service/webuploadCovCls.h"
@@ -142,6 +143,16 @@ public:
     int nPutOffServerRefresh = 0; // the refresh method waiting for the running pass or refresh; 0: none
     // An activation that came while the busy gate was closed: it acts on the marker once the gate opens.
     bool bActivationPutOff = false;
+    // The connection came back while an operation held the busy gate: the folder tree is shown anew (and the
+    // voice-message folder selected) once the gate opens, not under the operation's feet.
+    bool bFolderTreePutOff = false;
+    // The waiting-fax question of a logout or of the exit is open: no second one is stacked on it.
+    bool bWaitingFaxQuestionOpen = false;
+    // The logout under way is of a session the service ended (or whose time ran out): it cannot be cancelled.
+    bool bLogoutOfEndedSession = false;
+    // The session whose end an upload has told the user of: one message per dead session, not one per fax.
+    QString pstrSessionToldEnded;
+    bool bConnectionSwitchUnderGate = false;
 
     // ---- Window geometry (references for resizing, recorded at the first activation) -------------------------
     int nFormHeight = 0;
@@ -270,6 +281,11 @@ public:
     QAction* TaskTrayMsgOpen = nullptr;
     QAction* TaskTrayShowMnuItm = nullptr;
     QAction* TaskTrayAppEndMnuItm = nullptr;
+    // The send window's commands: the File menu's, the tool bar's and the tray menu's.
+    QAction* mnuF_MakeFax = nullptr;
+    QAction* toolMakeFax = nullptr;
+    QAction* TaskTrayMakeFax = nullptr;
+    QAction* cmnuE_PhoneBook = nullptr;
 
     QTimer* CheckArrivedMailTmr = nullptr;
 
@@ -329,6 +345,9 @@ public:
     // closed (menu commands let through for its duration).
     int LoginAccepted(bool bShowDialog);
     void LogoutWhileGateClosed();
+    void RunPutOffFolderTree();
+    void LogoutEndedSession();
+    void TellUploadSessionEnded();
     // The saved login: "KsalikFlg" and the scrambled number "Body" in the registry store, the passwords in the
     // desktop's secret store. ReadAutoLoginInfo answers true when the dialog must be shown.
     bool ReadAutoLoginInfo(QString& pstrTelNo, QString& pstrPassword, QString& pstrMsgPassword);
@@ -550,6 +569,12 @@ public:
     void SelectCurrentMailRowIfNone();
 
     // ---- Web pages (src/fax/Form1WebPages.cpp) ---------------------------------------------------------------
+    // The send window (FAX作成) with the files among its documents, and the phone book with a number offered for a new
+    // entry: both only while logged in, for the logged-in account.
+    bool ShowFaxMaking(const QStringList& files);
+    bool ShowPhoneBook(const QString& number, const QString& name);
+    Platform::FaxMakingHost FaxMakingHostForAccount();
+
     bool OpenWebMail(int nKind);
     bool OpenFileFaxSend();
     // The send-list address for the progress window; "" when not logged in.
@@ -585,6 +610,8 @@ public Q_SLOTS:
     void mnuF_Send_Click();
     void mnuF_Print_Click();
     void mnuF_Close_Click();
+    void mnuF_MakeFax_Click();
+    void cmnuE_PhoneBook_Click();
     // Edit menu (the context menus share these).
     void mnuE_Copy_Click();
     void mnuE_Paste_Click();
@@ -627,6 +654,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Layout: builds every control of the window (the window's own look and the regions).
@@ -638,6 +667,7 @@ private:
     void BuildFolderKeys();
     void BuildNoticeKey();
     void BuildTrayIcon();
+    void BuildFaxMakingCommands();
     void LayoutRegions();
 
     void Form1_Load();

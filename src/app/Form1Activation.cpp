@@ -47,6 +47,9 @@ void Form1::Form1_Activated()
             const bool adapterPresent = IsAdapterProgramPresent();
 
             LoginRepeat();
+            // The end of the program ran inside the login (its waits let events through): nothing more starts.
+            if (g_bUnLoad)
+                return;
             if (blnIsLogIn && !adapterPresent)
                 CheckArrivedMailTmr->setInterval(AdapterPollingInterval());
 

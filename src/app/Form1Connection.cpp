@@ -5,6 +5,7 @@
 #include "app/Form1Log.h"
 #include "foundation/CommonFuncCls.h"
 #include "platform/Clock.h"
+#include "service/Transport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +21,12 @@ void Form1::SetConnectionStatus(bool bStatus, const QString& pstrFuncName, const
     try {
         if (!blnIsLogIn)
             return;
+        // A request the end of the program cut short says nothing of the connection: the end sequence goes on
+        // from the state before it (and so still ends the service's session).
+        if (!bStatus && TransfersEnded()) {
+            f.OutPutLog(pstrMsgTelNo, pstrFuncName, pstrErrMsg + QStringLiteral(" (the program is ending)"), false);
+            return;
+        }
         if (bStatus) {
             CloseAlertMsgFrm();
             if (blnIsOnline)
@@ -38,7 +45,9 @@ void Form1::SetConnectionStatus(bool bStatus, const QString& pstrFuncName, const
                     bStatus);
         if (!bStatus)
             dtOfflineStart = Platform::Clock::current().now();
+        bConnectionSwitchUnderGate = !g_bCMenuClickEnabled;
         UpdateLogIn(true, bStatus);
+        bConnectionSwitchUnderGate = false;
         ApplyMailListLook();
 
         // Back online after a refresh that missed a folder: fetch them again.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <exception>
@@ -21,14 +22,19 @@ namespace KestrelApp {
 void Form1::AppEndMnuItm_Click()
 {
     Form1Log::Start("AppEndMnuItm_Click");
-    if (!g_bCMenuClickEnabled)
+    // While a logout asks about the waiting faxes, the end waits for its answer: one such question at a time.
+    if (!g_bCMenuClickEnabled || bWaitingFaxQuestionOpen)
         return;
     try {
         CheckArrivedMailTmr->stop();
         if (GetCountWaitSendFax() > 0) {
-            const auto answer = Platform::MessageBox::ask(
-                this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
-                Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
+            Platform::MsgResult answer = Platform::MsgResult::None;
+            {
+                const QScopedValueRollback<bool> open(bWaitingFaxQuestionOpen, true);
+                answer = Platform::MessageBox::ask(
+                    this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"),
+                    QStringLiteral("Tessela"), Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
+            }
             if (answer == Platform::MsgResult::Cancel) {
                 CheckArrivedMailTmr->start();
                 return;

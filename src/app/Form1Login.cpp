@@ -5,6 +5,7 @@
 #include "app/LoginFrm.h"
 #include "dialogs/FolderMove.h"
 #include "dialogs/MainWindowImages.h"
+#include "fax/PollingPause.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/RegCls.h"
 #include "foundation/XmlChangePlace.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
@@ -54,8 +56,8 @@ void Form1::LoginRepeat()
     int result = -1;
     do {
         result = Login(count);
-    } while (result == -1);
-    if (result == 1)
+    } while (result == -1 && !g_bUnLoad);
+    if (result == 1 && !g_bUnLoad)
         UpdateLogIn(true, true);
     Form1Log::End("LoginRepeat");
 }
@@ -74,7 +76,14 @@ int Form1::Login(int& nCount)
             QString telNo;
             QString password;
             QString msgPassword;
+            // Reading the saved password waits for the secret store and lets events through: the gate is closed
+            // for it, so no command (a second login among them) runs inside this one. The dialog is modal itself.
+            const bool gateWasOpen = g_bCMenuClickEnabled;
+            if (gateWasOpen)
+                ClickingEnabled(false, false);
             showDialog = ReadAutoLoginInfo(telNo, password, msgPassword);
+            if (gateWasOpen && !g_bUnLoad)
+                ClickingEnabled(true, true);
             dialog.pstrMsgTelNo = telNo;
             dialog.pstrPWD = password;
             dialog.pstrMsgPWD = msgPassword;
@@ -114,7 +123,8 @@ int Form1::Login(int& nCount)
             }
         }
 
-        bool proceed = dialog.ShowLoginFrm(showDialog);
+        // The program began to end while the store was read: no dialog, no login.
+        bool proceed = !g_bUnLoad && dialog.ShowLoginFrm(showDialog);
         if (proceed) {
             // Another number: the current one is logged out first. Cancel at the logout's question about
             // waiting faxes cancels this login too: the current session goes on as it was.
@@ -172,7 +182,7 @@ int Form1::Login(int& nCount)
     if (result == 1) {
         blnIsLogIn = true;
         blnIsOnline = true;
-        if (GetCountWaitSendFax() > 0) {
+        if (!g_bUnLoad && GetCountWaitSendFax() > 0) {
             const auto answer = Platform::MessageBox::ask(
                 QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
                 Platform::MsgIcon::Question, Platform::MsgButtons::YesNo);
@@ -181,7 +191,9 @@ int Form1::Login(int& nCount)
             else
                 UpdateUnReadCount(SEL_FOLDER::WaitSendFax);
         }
-        CheckArrivedMailTmr->start();
+        // Once the end has begun, polling stays stopped.
+        if (!g_bUnLoad)
+            CheckArrivedMailTmr->start();
         const QDateTime now = Platform::Clock::current().now();
         dtLastNewArrived = dtLastUserInfo = dtLastFaxSend = dtCheckArrivedMailTmrStop = dtLastLogin = now;
         bLastNewArrived = bLastUserInfo = bLastUpdateServerFolder = bLastHttpLogin = true;
@@ -336,13 +348,27 @@ void Form1::mnuF_Logout_Click()
     Form1Log::Start("mnuF_Logout_Click");
     if (!g_bCMenuClickEnabled)
         return;
+    if (bWaitingFaxQuestionOpen) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("mnuF_Logout_Click"),
+                        QStringLiteral("the question about waiting faxes is still open"));
+        return;
+    }
     try {
         bool recount = false;
         if (!g_bUnLoad && GetCountWaitSendFax() > 0) {
-            const auto answer = Platform::MessageBox::ask(
-                this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
-                Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel);
-            if (answer == Platform::MsgResult::Cancel)
+            // A session the service ended is over whatever the answer: the question then decides only about the
+            // faxes. No polling pass asks it a second time while it is open.
+            const bool ended = bLogoutOfEndedSession;
+            Platform::MsgResult answer = Platform::MsgResult::None;
+            {
+                const PollingPause pause(CheckArrivedMailTmr);
+                const QScopedValueRollback<bool> open(bWaitingFaxQuestionOpen, true);
+                answer = Platform::MessageBox::ask(
+                    this, QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"),
+                    QStringLiteral("Tessela"), Platform::MsgIcon::Question,
+                    ended ? Platform::MsgButtons::YesNo : Platform::MsgButtons::YesNoCancel);
+            }
+            if (answer == Platform::MsgResult::Cancel && !ended)
                 return;
             if (answer == Platform::MsgResult::Yes)
                 SendFaxFolderDelete();
@@ -369,6 +395,12 @@ void Form1::mnuF_Logout_Click()
         return;
     }
     Form1Log::End("mnuF_Logout_Click");
+}
+
+void Form1::LogoutEndedSession()
+{
+    const QScopedValueRollback<bool> ended(bLogoutOfEndedSession, true);
+    mnuF_Logout_Click();
 }
 
 void Form1::mnuF_AnotherLogin_Click()

@@ -50,11 +50,16 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
             paintState(FolderNameLbl, lightSkyBlue);
             picStatus2->hide();
             picStatus1->show();
-            // The voice folder is shown next: the account's root folder, which may hold years of files, is not
-            // listed into the list only to be replaced.
-            ResetFolderTV(false);
-            lblMessage_Click();
-            SetEditMenu();
+            if (bConnectionSwitchUnderGate) {
+                bFolderTreePutOff = true;
+            } else {
+                bFolderTreePutOff = false;
+                // The voice folder is shown next: the account's root folder, which may hold years of files, is
+                // not listed into the list only to be replaced.
+                ResetFolderTV(false);
+                lblMessage_Click();
+                SetEditMenu();
+            }
         } else {
             lblLoginTelNo->setText(pstrMsgTelNo + QStringLiteral("(オフライン)"));
             FolderNameLbl->setText(QStringLiteral(" Kestrelセンターに接続中です。しばらくお待ち下さい．．．"));
@@ -70,6 +75,19 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
         UpdateStatusFrm();
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("UpdateLogIn"), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Form1::RunPutOffFolderTree()
+{
+    // Closed again, or no longer online, before this ran: the next opening of the gate (or login) sees to it.
+    if (!bFolderTreePutOff || !g_bCMenuClickEnabled)
+        return;
+    bFolderTreePutOff = false;
+    if (blnIsLogIn && blnIsOnline) {
+        ResetFolderTV(false);
+        lblMessage_Click();
+        SetEditMenu();
     }
 }
 

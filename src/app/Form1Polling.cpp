@@ -77,8 +77,10 @@ void Form1::CheckArrivedMailTmr_Elapsed()
         if (userInfoDue && blnIsLogIn && HttpCheckUserInformation()) {
             dtLastUserInfo = now();
             if (checkTimeLimit()) {
-                mnuF_Logout_Click();
-                warn(this, QStringLiteral("利用期限が切れたためログアウトしました。"));
+                LogoutEndedSession();
+                // Said only once the logout happened; otherwise the next check tries again.
+                if (!blnIsLogIn)
+                    warn(this, QStringLiteral("利用期限が切れたためログアウトしました。"));
                 return;
             }
         }
@@ -152,8 +154,9 @@ int Form1::HttpCheckNewArrivedMail()
         if (!httpCov.bSessionResult) {
             CommonFuncCls().OutPutLog(pstrMsgTelNo, QStringLiteral("Form1::HttpCheckNewArrivedMail"), kSessionEnded,
                                       false);
-            mnuF_Logout_Click();
-            warn(this, kSessionEnded);
+            LogoutEndedSession();
+            if (!blnIsLogIn)
+                warn(this, kSessionEnded);
             bLastHttpLogin = false;
             Form1Log::End("HttpCheckNewArrivedMail");
             return -1;
@@ -206,8 +209,9 @@ bool Form1::HttpCheckUserInformation()
         if (answered && !httpCov.bSessionResult) {
             CommonFuncCls().OutPutLog(pstrMsgTelNo, QStringLiteral("Form1::HttpCheckUserInformation"), kSessionEnded,
                                       false);
-            mnuF_Logout_Click();
-            warn(this, kSessionEnded);
+            LogoutEndedSession();
+            if (!blnIsLogIn)
+                warn(this, kSessionEnded);
             bLastUserInfo = false;
         } else if (answered) {
             bLastUserInfo = true;

@@ -11,6 +11,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/gui/OnDemandSoundPlayer.h"
 #include "platform/gui/QtMessageBox.h"
+#include "platform/gui/QtTranslations.h"
 #include "platform/gui/RecordingMessageBox.h"
 #include "platform/gui/SessionEvents.h"
 #include "service/Transport.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // The desktop entry's name: Wayland compositors match the window to its entry (icon, name) by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(TESSELA_APP_ID));
+    KestrelApp::Platform::InstallQtTranslations(app);
 
     using namespace KestrelApp;
     std::unique_ptr<Platform::MessageBox> boxes;

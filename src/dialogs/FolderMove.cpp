@@ -2,6 +2,7 @@
 
 #include "foundation/CommonFuncCls.h"
 #include "foundation/SysMsgCls.h"
+#include "platform/OpenedFolder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -311,13 +312,12 @@ QRegularExpression stagingPattern(const QString& targetName)
 
 bool RemoveFolder(const QString& folder, QString& error)
 {
-    const QFileInfo info(folder);
-    if (!info.exists() && !info.isSymLink())
+    // Through descriptors, level by level: a link is removed as a link (also one swapped in for a subfolder while
+    // the tree goes), and what it points to is not ours to delete.
+    QString why;
+    if (Platform::OpenedFolder::removeTree(folder, &why))
         return true;
-    // A link is removed as a link: what it points to is not ours to delete.
-    if (info.isSymLink() ? QFile::remove(folder) : QDir(folder).removeRecursively())
-        return true;
-    error = reason(errno ? errno : EIO, folder);
+    error = why.isEmpty() ? reason(EIO, folder) : why;
     return false;
 }
 
@@ -398,8 +398,9 @@ Result CopyVerifyRemove(const QString& from, const QString& to, QString& error)
 Result MoveFolder(const QString& from, const QString& to, QString& error)
 {
     const QFileInfo target(to);
-    if (!QDir().mkpath(target.absolutePath())) {
-        error = reason(errno ? errno : EIO, target.absolutePath());
+    QString why;
+    if (!Platform::OpenedFolder::makePath(target.absolutePath(), &why).isOpen()) {
+        error = why;
         return Result::NotMoved;
     }
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)

@@ -266,6 +266,7 @@ void Form1::InitializeComponent()
 
     BuildContextMenus();
     BuildTrayIcon();
+    BuildFaxMakingCommands();
 
     // Window size at start, centred on the screen; a larger font makes it larger, as far as the screen has room.
     const double windowScale = fontScale(font());

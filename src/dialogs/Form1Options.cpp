@@ -8,6 +8,7 @@
 #include "foundation/RegCls.h"
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenedFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -159,7 +160,7 @@ void Form1::mnuS_Env_Click()
         // 2. The tree follows a new data folder; files stay where they are.
         if (loggedIn && !sameFolder(oldDataFolder, xmlData.pstrFaxSendDataFolderName)) {
             const QString account = LocalFolderLayout::AccountFolder(xmlData, pstrMsgTelNo);
-            if (!QFileInfo(account).isDir() && !QDir().mkpath(account)) {
+            if (!QFileInfo(account).isDir() && !Platform::OpenedFolder::makePath(account, nullptr).isOpen()) {
                 Form1Log::Error(pstrMsgTelNo, Form1Log::Name("mnuS_Env_Click"),
                                 QStringLiteral("the folder cannot be made: '") + account + QLatin1Char('\''));
             } else {

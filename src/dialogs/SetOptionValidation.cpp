@@ -6,6 +6,7 @@
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenedFolder.h"
 #include "server_folders/AutoDownloadFolders.h"
 
 #include <QCheckBox>
@@ -170,7 +171,7 @@ bool SetOptionFrm::CheckFolder(QLineEdit* field, const QString& question)
         Refuse(QString(), holder, field);
         return false;
     }
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
+    if (!Platform::OpenedFolder::makePath(path, nullptr).isOpen() || !QFileInfo(path).isDir()) {
         const QString message =
             SysMsgCls::SystemErrorText(errno ? errno : EIO) + QStringLiteral(" : '") + path + QLatin1Char('\'');
         SysMsgCls().LocalMsaage(message);
@@ -233,7 +234,8 @@ bool SetOptionFrm::OkProc_Other()
         const QString send = FaxSendSendWorkFolderNameTxt->text();
         const QString waiting =
             send + (send.trimmed().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + pstrAdapterTempDir;
-        if (!pstrAdapterTempDir.isEmpty() && !QFileInfo(waiting).isDir() && !QDir().mkpath(waiting)) {
+        if (!pstrAdapterTempDir.isEmpty() && !QFileInfo(waiting).isDir() &&
+            !Platform::OpenedFolder::makePath(waiting, nullptr).isOpen()) {
             const QString message =
                 SysMsgCls::SystemErrorText(errno ? errno : EIO) + QStringLiteral(" : '") + waiting + QLatin1Char('\'');
             SysMsgCls().LocalMsaage(message);

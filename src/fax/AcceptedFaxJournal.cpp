@@ -1,11 +1,11 @@
 #include "fax/AcceptedFaxJournal.h"
 
 #include "foundation/XmlPaths.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -115,21 +115,13 @@ bool AcceptedFaxJournal::Save(Kind kind, const QString& filePath, bool add, QStr
     if (add)
         entries.push_back(added);
 
-    if (!QDir().mkpath(QFileInfo(m_path).path())) {
-        error = m_path + QStringLiteral(": the folder cannot be created");
-        return false;
-    }
     QByteArray text;
     for (const Entry& entry : entries) {
         text += kindTag(entry.kind) + ' ' + QByteArray::number(entry.size) + ' ' + QByteArray::number(entry.modified) +
                 ' ' + entry.path.toUtf8().toPercentEncoding("/") + '\n';
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        error = m_path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    // The user's alone, like the settings: it names the user's faxes.
+    return Platform::replaceFileAtomically(m_path, text, 0600, &error);
 }
 
 } // namespace KestrelApp

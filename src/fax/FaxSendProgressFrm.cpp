@@ -3,7 +3,6 @@
 #include "fax/FaxImages.h"
 #include "fax/SendListPage.h"
 #include "foundation/CommonFuncCls.h"
-#include "server_folders/WaitCursor.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -11,7 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -102,7 +103,7 @@ QVariant SendListView::loadResource(int, const QUrl&)
 }
 
 FaxSendProgressFrm::FaxSendProgressFrm(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_page(std::make_unique<SendListPage>())
+    : QWidget(parent, Qt::Window), m_page(std::make_shared<SendListPage>())
 {
     setWindowTitle(QStringLiteral("FAX送信状況"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -158,6 +159,7 @@ FaxSendProgressFrm::FaxSendProgressFrm(QWidget* parent)
     ViewStTimer = new QTimer(this);
     ViewStTimer->setInterval(kDefaultInterval);
     connect(ViewStTimer, &QTimer::timeout, this, &FaxSendProgressFrm::ViewStTimer_Tick);
+    connect(&m_fetch, &QFutureWatcher<FetchedPage>::finished, this, &FaxSendProgressFrm::PageFetched);
 }
 
 FaxSendProgressFrm::~FaxSendProgressFrm() = default;
@@ -227,25 +229,47 @@ void FaxSendProgressFrm::SetState(int nState)
 void FaxSendProgressFrm::ReloadPage()
 {
     ++m_reloads;
-    WaitCursor wait;
+    // One at a time: asked for while one runs, the page is fetched once more after it.
+    if (m_reloading) {
+        m_reloadAgain = true;
+        return;
+    }
+    m_reloading = true;
+    m_reloadAgain = false;
     ViewStTimer->stop();
     bError = true;
     lblOverlay->setText(QStringLiteral("更新中"));
     lblOverlay->setGeometry(webBrowser->rect());
     lblOverlay->show();
-    lblOverlay->repaint();
-    QString html;
-    QString error;
-    if (m_page->Fetch(pstrURL, html, error)) {
-        webBrowser->setHtml(html);
+
+    auto promise = std::make_shared<QPromise<FetchedPage>>();
+    m_fetch.setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([page = m_page, url = pstrURL, promise] {
+        FetchedPage fetched;
+        fetched.arrived = page->Fetch(url, fetched.html, fetched.error);
+        promise->addResult(std::move(fetched));
+        promise->finish();
+    });
+}
+
+void FaxSendProgressFrm::PageFetched()
+{
+    m_reloading = false;
+    btnUpdate->setEnabled(true);
+    const FetchedPage fetched = m_fetch.future().resultCount() > 0 ? m_fetch.future().result() : FetchedPage{};
+    if (fetched.arrived) {
+        webBrowser->setHtml(fetched.html);
         Navigated(false);
         DocumentCompleted(webBrowser->toPlainText());
     } else {
         CommonFuncCls().OutPutLog(QString(), QStringLiteral("KestrelApp::FaxSendProgressFrm::webBrowser_Navigate"),
-                                  error, false);
+                                  fetched.error, false);
         bError = false;
         Navigated(true);
     }
+    if (m_reloadAgain)
+        ReloadPage();
 }
 
 void FaxSendProgressFrm::Navigated(bool failed)
@@ -279,9 +303,9 @@ void FaxSendProgressFrm::ViewStTimer_Tick()
 
 void FaxSendProgressFrm::btnUpdate_Click()
 {
+    // Pressable again once the page has come.
     btnUpdate->setEnabled(false);
     ReloadPage();
-    btnUpdate->setEnabled(true);
 }
 
 void FaxSendProgressFrm::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QString>
 #include <QTextBrowser>
 #include <QWidget>
@@ -64,8 +65,10 @@ public:
     // -2 reserving failed.
     void SetState(int nState);
     int State() const { return m_state; }
-    // Reloads the page now.
+    // Reloads the page: fetched beside the window thread, so the windows go on answering while the service takes
+    // its time; one reload at a time (one asked for meanwhile follows it).
     void ReloadPage();
+    bool IsReloading() const { return m_reloading; }
 
     QLabel* lblStatus = nullptr;
     QLabel* lblTelNumber = nullptr;
@@ -90,7 +93,19 @@ private:
     void SetStatusText(const QString& text, bool error);
     void SetDestination(const QString& number, const QString& time);
 
-    std::unique_ptr<SendListPage> m_page;
+    struct FetchedPage
+    {
+        bool arrived = false;
+        QString html;
+        QString error;
+    };
+    void PageFetched();
+
+    // Shared with a fetch still running when the window closes.
+    std::shared_ptr<SendListPage> m_page;
+    QFutureWatcher<FetchedPage> m_fetch;
+    bool m_reloading = false;
+    bool m_reloadAgain = false;
     int m_state = 0;
     bool m_firstShow = true;
     int m_reloads = 0;

@@ -8,6 +8,7 @@
 #include "local_folders/LocalReadMark.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenedFolder.h"
 #include "service/Transport.h"
 
 #include <QDir>
@@ -34,21 +35,35 @@ bool Form1::ForwardLocalRecvFaxPass()
         PollingPause pause(CheckArrivedMailTmr);
         try {
             const QString folder = xmlData.pstrFaxSendRecvWorkFolderName;
-            // Every fax interval: the folder is listed again only when it has changed (a fax marked read
-            // renames its file, which changes the folder).
-            const QFileInfoList files = receivedFolderSnapshot.Files(folder, QDir::Name);
+            // The receive folder may be shared with the adapter's other users: its files are renamed inside the
+            // folder as opened, never through a link someone put at a read name.
+            QString openError;
+            const Platform::OpenedFolder dir = folder.isEmpty()
+                                                   ? Platform::OpenedFolder()
+                                                   : Platform::OpenedFolder::openShared(folder, false, &openError);
+            if (!folder.isEmpty() && !dir.isOpen())
+                Form1Log::Error(pstrMsgTelNo, kFunction, openError);
+            // Every fax interval: the names are listed again only when the folder has changed (a fax marked read
+            // renames its file, which changes the folder). Each is checked in the opened folder below.
+            QStringList names;
+            if (dir.isOpen()) {
+                const QFileInfoList listed = receivedFolderSnapshot.Files(folder, QDir::Name);
+                for (const QFileInfo& file : listed)
+                    names.append(file.fileName());
+            }
+            names.sort();
             bool handled = false;
             const AcceptedFaxJournal journal(AcceptedFaxJournal::PathFor(pstrMsgTelNo));
             QStringList unmarked;
-            for (const QFileInfo& file : files) {
-                const QString unreadPath = file.absoluteFilePath();
-                if (!LocalReadMark::IsUnReadLocalFile(unreadPath) || !QFileInfo::exists(unreadPath))
+            for (const QString& unreadName : names) {
+                const QString unreadPath = dir.filePath(unreadName);
+                if (!LocalReadMark::IsUnReadLocalFile(unreadPath) || !dir.holds(unreadName))
                     continue;
                 QString readPath;
                 QString readName;
                 LocalReadMark::GetReadLocalFileName(unreadPath, true, readPath, readName);
-                // The read name must be free: a fax is never replaced by another.
-                if (QFileInfo::exists(readPath)) {
+                // The read name must be free (a link there too): a fax is never replaced by another.
+                if (dir.holds(readName)) {
                     Form1Log::Error(pstrMsgTelNo, kFunction, unreadPath + QStringLiteral(": cannot be marked read"));
                     continue;
                 }
@@ -56,8 +71,9 @@ bool Form1::ForwardLocalRecvFaxPass()
                 // The service has it already; only the mark failed then.
                 if (journal.Contains(AcceptedFaxJournal::Kind::Forward, unreadPath)) {
                     QString error;
-                    if (QFile::rename(unreadPath, readPath) &&
-                        !journal.Remove(AcceptedFaxJournal::Kind::Forward, unreadPath, error))
+                    if (!dir.moveFile(unreadName, dir, readName, &error))
+                        Form1Log::Error(pstrMsgTelNo, kFunction, error);
+                    else if (!journal.Remove(AcceptedFaxJournal::Kind::Forward, unreadPath, error))
                         Form1Log::Error(pstrMsgTelNo, kFunction, error);
                     continue;
                 }
@@ -69,19 +85,17 @@ bool Form1::ForwardLocalRecvFaxPass()
                                                       Platform::toCp932(senderNo), Platform::toCp932(receivedAt),
                                                       Platform::toCp932(QFileInfo(readPath).fileName()), unreadPath,
                                                       QByteArray::number(httpCov.nExpired));
-                if (!webuploadCov.bSessionResult) {
-                    Platform::MessageBox::ask(
-                        QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。"),
-                        QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
-                }
+                if (!webuploadCov.bSessionResult)
+                    TellUploadSessionEnded();
                 if (result) {
-                    if (QFileInfo::exists(readPath) || !QFile::rename(unreadPath, readPath)) {
+                    QString error;
+                    if (!dir.moveFile(unreadName, dir, readName, &error)) {
                         Form1Log::Error(pstrMsgTelNo, kFunction,
-                                        unreadPath + QStringLiteral(": forwarded, but cannot be marked read"));
-                        QString error;
+                                        unreadPath + QStringLiteral(": forwarded, but cannot be marked read: ") +
+                                            error);
                         if (!journal.Add(AcceptedFaxJournal::Kind::Forward, unreadPath, error))
                             Form1Log::Error(pstrMsgTelNo, kFunction, error);
-                        unmarked.append(file.fileName());
+                        unmarked.append(unreadName);
                     }
                     SetConnectionStatus(true, QStringLiteral("ForwardLocalRecvFax"),
                                         QStringLiteral("新着情報の取得に成功しました。"));

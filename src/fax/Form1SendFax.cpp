@@ -138,21 +138,30 @@ bool Form1::SendFaxFolderUploadPass()
     return result;
 }
 
+void Form1::TellUploadSessionEnded()
+{
+    if (!pstrSessionToldEnded.isEmpty() && pstrSessionToldEnded == pstrSession_id)
+        return;
+    pstrSessionToldEnded = pstrSession_id;
+    Platform::MessageBox::ask(QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。"),
+                              QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+}
+
 bool Form1::SendFaxFileUpload(const QString& pstrTelNo, const QString& pstrReserveDate, const QString& pstrFullPath,
                               int /*nHistoryChk*/, int /*bIsDemo*/)
 {
     try {
-        const bool uploaded = webuploadCov.UploadFile(
-            httpCov.szLogin_id, httpCov.szSession_id, httpCov.szTelNumber, Platform::toCp932(pstrTelNo),
-            Platform::toCp932(pstrReserveDate), Platform::toCp932(QFileInfo(pstrFullPath).fileName()), pstrFullPath,
-            QByteArray::number(httpCov.nExpired));
+        const bool uploaded = webuploadCov.UploadFile(httpCov.szLogin_id, httpCov.szSession_id, httpCov.szTelNumber,
+                                                      Platform::toCp932(pstrTelNo), Platform::toCp932(pstrReserveDate),
+                                                      Platform::toCp932(QFileInfo(pstrFullPath).fileName()),
+                                                      pstrFullPath, QByteArray::number(httpCov.nExpired));
         if (!webuploadCov.bSessionResult) {
-            Platform::MessageBox::ask(QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。"),
-                                      QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
+            TellUploadSessionEnded();
             return false;
         }
         if (uploaded) {
-            SetConnectionStatus(true, QStringLiteral("SendFaxFileUpload"), QStringLiteral("新着情報の取得に成功しました。"));
+            SetConnectionStatus(true, QStringLiteral("SendFaxFileUpload"),
+                                QStringLiteral("新着情報の取得に成功しました。"));
             return true;
         }
         SetConnectionStatus(false, QStringLiteral("SendFaxFileUpload"),

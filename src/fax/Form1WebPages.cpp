@@ -62,7 +62,11 @@ void openPage(Form1& form, const QString& address, bool bIdentified, Browser whi
             form.pWebLauncher = new WebLauncherPage(&form);
         target = form.pWebLauncher->Write(address);
     }
-    const QList<QStringList> commands = commandsOf(browsers, which, target);
+    QList<QStringList> commands = commandsOf(browsers, which, target);
+    // The launcher stands for an https address: where the user's own browsers are none or do not start, the
+    // system would have opened that address with its https browser, not the page with the handler of HTML files.
+    if (bIdentified && which == Browser::UserChosen && browsers.nDefBrowserFound)
+        commands.append(browsers.defBrowserEntry.Command(target));
     // A launcher removed meanwhile (a logout during the watch) is not handed to another browser.
     const auto stillWanted = [&form, bIdentified, target] {
         return !bIdentified || (form.pWebLauncher && form.pWebLauncher->Path() == target);

@@ -1,5 +1,6 @@
 #include "fax/WaitingFaxFolder.h"
 
+#include "platform/OpenedFolder.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -64,12 +65,14 @@ bool DeleteAll(const QString& folder, QString& error)
 {
     bool ok = true;
     const QFileInfoList files = List(folder);
+    if (files.isEmpty())
+        return true;
+    const Platform::OpenedFolder dir = Platform::OpenedFolder::openShared(folder, false, &error);
+    if (!dir.isOpen())
+        return false;
     for (const QFileInfo& info : files) {
-        QFile file(info.absoluteFilePath());
-        if (!file.remove()) {
-            error = info.absoluteFilePath() + QStringLiteral(": ") + file.errorString();
+        if (!dir.removeFile(info.fileName(), &error))
             ok = false;
-        }
     }
     return ok;
 }
@@ -80,22 +83,17 @@ bool MoveToSendFolder(const QString& path, const QString& sendFolder, QString& t
     target = Platform::joinPath(sendFolder, source.fileName());
     if (QFileInfo(target).absoluteFilePath() == source.absoluteFilePath())
         return true;
-    if (!QDir().mkpath(sendFolder)) {
-        error = sendFolder + QStringLiteral(": the folder cannot be created");
+    const Platform::OpenedFolder from = Platform::OpenedFolder::openShared(source.absolutePath(), false, &error);
+    if (!from.isOpen())
+        return false;
+    const Platform::OpenedFolder to = Platform::OpenedFolder::makePath(sendFolder, &error);
+    if (!to.isOpen()) {
+        error = sendFolder + QStringLiteral(": the folder cannot be created: ") + error;
         return false;
     }
-    // The record of the newer send replaces the older one of the same name.
-    QFile existing(target);
-    if (existing.exists() && !existing.remove()) {
-        error = target + QStringLiteral(": ") + existing.errorString();
-        return false;
-    }
-    QFile file(path);
-    if (!file.rename(target)) {
-        error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    // The record of the newer send replaces an older file of the same name in one step; a link or a folder
+    // under that name is not the older record and makes the move fail.
+    return from.moveFileReplacing(source.fileName(), to, source.fileName(), &error);
 }
 
 } // namespace KestrelApp::WaitingFaxFolder

@@ -1,10 +1,9 @@
 #include "fax/WebBrowserStart.h"
 
 #include "foundation/CommonFuncCls.h"
-#include "platform/Clock.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Processes.h"
 
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
@@ -13,36 +12,9 @@ namespace KestrelApp {
 
 namespace {
 
-constexpr int kPollMs = 50;
-
 void logError(const QString& text)
 {
     CommonFuncCls().OutPutLog(QString(), QStringLiteral("OpenWithBrowser"), text, false);
-}
-
-// Whether the started browser opened the page: it is still running at the end of the watch, or ended well.
-bool watch(qint64 pid, const QString& program)
-{
-    Platform::Clock& clock = Platform::Clock::current();
-    const QDateTime start = clock.now();
-    for (;;) {
-        int status = 0;
-        switch (Platform::childState(pid, &status)) {
-        case Platform::ChildState::Ended:
-            return true;
-        case Platform::ChildState::Failed:
-            logError(program + QStringLiteral(" ended at once (status %1)").arg(status));
-            return false;
-        case Platform::ChildState::Running:
-            break;
-        }
-        if (start.msecsTo(clock.now()) >= kBrowserWatchMs) {
-            Platform::releaseChild(pid);
-            return true;
-        }
-        clock.sleep(kPollMs);
-        clock.processEvents();
-    }
 }
 
 } // namespace
@@ -67,8 +39,10 @@ bool OpenWithBrowser(const QList<QStringList>& commands, const QString& address,
             logError(QStringLiteral("cannot start ") + program + QStringLiteral(": ") + error);
             continue;
         }
-        if (watch(pid, program))
+        int status = 0;
+        if (Platform::WatchStartedChild(pid, kBrowserWatchMs, &status))
             return true;
+        logError(program + QStringLiteral(" ended at once (status %1)").arg(status));
         if (stillWanted && !stillWanted()) {
             logError(QStringLiteral("the page was withdrawn while ") + program + QStringLiteral(" started"));
             return true;

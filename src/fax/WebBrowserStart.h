@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopOpener.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,7 @@ namespace KestrelApp {
 
 // How long a started browser is watched: one that ends with an error within it did not open the page (a sandbox
 // wrapper or a launcher script that fails starts and ends at once).
-constexpr int kBrowserWatchMs = 3000;
+constexpr int kBrowserWatchMs = Platform::kStartWatchMs;
 
 // Opening an address (or a launcher page's path) in a browser: each command given (the program first, started
 // directly, never through a shell) is started in turn until one opens the page; when none is given or none does,

@@ -3,6 +3,7 @@
 #include "foundation/CommonFuncCls.h"
 #include "foundation/XmlPaths.h"
 #include "platform/FileReadWatch.h"
+#include "platform/OpenedFolder.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -67,7 +68,8 @@ QString WebLauncherPage::Write(const QString& address)
     Remove();
     RemoveLeftovers();
     const QString folder = Folder();
-    if (!QDir().mkpath(QFileInfo(folder).path()) || !Platform::makePrivateFolder(folder))
+    if (!Platform::OpenedFolder::makePath(QFileInfo(folder).path(), nullptr).isOpen() ||
+        !Platform::makePrivateFolder(folder))
         fail(QStringLiteral("フォルダを作成できませんでした。\n") + folder);
 
     // A fresh name, created 0600 by this program alone.
@@ -82,7 +84,7 @@ QString WebLauncherPage::Write(const QString& address)
     const QString error = file.errorString();
     file.close();
     if (!written) {
-        QFile::remove(path);
+        Platform::OpenedFolder::removeFileAt(path, nullptr);
         fail(QStringLiteral("ファイルを書き込めませんでした。\n") + error);
     }
     m_path = path;
@@ -103,8 +105,9 @@ void WebLauncherPage::Remove()
     }
     if (m_path.isEmpty())
         return;
-    if (!QFile::remove(m_path) && QFile::exists(m_path))
-        logError(QStringLiteral("cannot remove ") + m_path);
+    QString error;
+    if (!Platform::OpenedFolder::removeFileAt(m_path, &error))
+        logError(QStringLiteral("cannot remove ") + m_path + QStringLiteral(": ") + error);
     m_path.clear();
 }
 
@@ -115,13 +118,15 @@ void WebLauncherPage::SetServedGraceMs(int milliseconds)
 
 void WebLauncherPage::RemoveLeftovers()
 {
-    QDir folder(Folder());
-    if (!folder.exists())
+    QDir listed(Folder());
+    if (!listed.exists())
         return;
-    const QStringList names = folder.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::System);
+    QString error;
+    const Platform::OpenedFolder folder = Platform::OpenedFolder::openShared(Folder(), false, &error);
+    const QStringList names = listed.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::System);
     for (const QString& name : names) {
-        if (!folder.remove(name))
-            logError(QStringLiteral("cannot remove ") + folder.filePath(name));
+        if (!folder.removeFile(name, &error))
+            logError(QStringLiteral("cannot remove ") + listed.filePath(name) + QStringLiteral(": ") + error);
     }
 }
 

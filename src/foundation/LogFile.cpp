@@ -2,6 +2,7 @@
 
 #include "foundation/CommonFuncCls.h"
 
+#include "platform/OpenedFolder.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 
@@ -29,13 +30,13 @@ void cleanUpLogs(const QString& folder, const QDateTime& now)
 {
     const int cutOff = dateNumber(now.addDays(-30).date());
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    const Platform::OpenedFolder opened = Platform::OpenedFolder::open(folder, nullptr);
     for (const QFileInfo& file : files) {
         if (file.ownerId() == ::getuid() && dateNumber(file.lastModified().date()) < cutOff)
-            QFile::remove(file.absoluteFilePath());
+            opened.removeFile(file.fileName(), nullptr);
     }
     const QString legacy = Platform::joinPath(QFileInfo(folder).path(), QStringLiteral("TsLog.txt"));
-    if (QFile::exists(legacy))
-        QFile::remove(legacy);
+    Platform::OpenedFolder::removeFileAt(legacy, nullptr);
 }
 
 // The log folder made when missing (private to this user); false unless it is then a real folder of this user

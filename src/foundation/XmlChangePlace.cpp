@@ -2,12 +2,13 @@
 
 #include "foundation/CommonFuncCls.h"
 #include "foundation/XmlPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/OpenedFolder.h"
 #include "platform/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -35,7 +36,6 @@ void logError(const QString& telNo, const QString& message)
 
 void moveEarlierFile(XmlCls& xml, const QString& telNo, const AdapterPathStore& registry)
 {
-    const QString newFolder = XmlPaths::accountSettingsFolder();
     const QString newFile = XmlPaths::accountSettingsFile(telNo);
     const QString earlierFile = XmlPaths::earlierSettingsFile(telNo);
     if (QFileInfo::exists(newFile) || !QFileInfo::exists(earlierFile))
@@ -50,14 +50,9 @@ void moveEarlierFile(XmlCls& xml, const QString& telNo, const AdapterPathStore& 
         logError(telNo, QStringLiteral("not taken over: ") + refusal);
         return;
     }
-    if (!QDir(newFolder).exists() && !QDir().mkpath(newFolder)) {
-        logError(telNo, QStringLiteral("%1: the folder cannot be created.").arg(newFolder));
-        return;
-    }
-    QSaveFile copy(newFile);
-    if (!copy.open(QIODevice::WriteOnly) || !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        copy.write(settings) != settings.size() || !copy.commit()) {
-        logError(telNo, copy.errorString());
+    QString error;
+    if (!Platform::replaceFileAtomically(newFile, settings, 0600, &error)) {
+        logError(telNo, error);
         return;
     }
     xml.SetXmlFileName(newFile);
@@ -76,9 +71,11 @@ void moveEarlierFile(XmlCls& xml, const QString& telNo, const AdapterPathStore& 
         xml.Kestrel_XmlWrite();
     }
 
-    QFile stale(earlierFile);
-    if (stale.exists() && !stale.remove())
-        logError(telNo, stale.errorString());
+    const QFileInfo stale(earlierFile);
+    const Platform::OpenedFolder earlierFolder =
+        Platform::OpenedFolder::openShared(stale.absolutePath(), false, &error);
+    if (!earlierFolder.isOpen() || !earlierFolder.removeFile(stale.fileName(), &error))
+        logError(telNo, error);
 }
 
 } // namespace
@@ -96,8 +93,9 @@ void ChangePlaceofXml(XmlCls& xml, const QString& telNo, const AdapterPathStore&
         logError(telNo, QString::fromLocal8Bit(e.what()));
     }
     const QString newFolder = XmlPaths::accountSettingsFolder();
-    if (!QDir(newFolder).exists())
-        QDir().mkpath(newFolder);
+    QString error;
+    if (!Platform::OpenedFolder::makePath(newFolder, &error).isOpen())
+        logError(telNo, error);
 }
 
 } // namespace KestrelApp

@@ -1,13 +1,13 @@
 #include "foundation/XmlElementFile.h"
 
 #include "foundation/XmlValueForms.h"
+#include "platform/AtomicFile.h"
 #include "platform/OwnFiles.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -89,19 +89,9 @@ bool write(const QString& path, const QString& rootName, const QList<Element>& e
     QByteArray bytes;
     if (!serialize(rootName, elements, &bytes, error))
         return false;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        *error = QStringLiteral("%1: the folder cannot be created.").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    QSaveFile file(path);
-    // The settings are the user's alone.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    // The settings are the user's alone; a full disk leaves the earlier file as it was.
+    if (!Platform::replaceFileAtomically(path, bytes, 0600, error)) {
+        *error = QDir::toNativeSeparators(*error);
         return false;
     }
     return true;

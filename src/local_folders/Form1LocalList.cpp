@@ -263,10 +263,14 @@ bool Form1::ShowFileReNameDlg()
         FileReNameFrm dialog(this);
         if (!dialog.ShowFileReNameFrm(path, MailRowKeys::Selected(MailListLV, ColFileName).value(0)))
             return false;
-        QFile file(path);
-        if (!file.rename(dialog.pstrNewFilePath)) {
-            Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::ShowFileReNameDlg"),
-                            file.fileName() + QStringLiteral(": ") + file.errorString());
+        // Inside the folder as opened: a name taken meanwhile (a link too) is a failure, never written through.
+        const QFileInfo from(path);
+        const QFileInfo to(dialog.pstrNewFilePath);
+        QString error;
+        const Platform::OpenedFolder source = Platform::OpenedFolder::openShared(from.absolutePath(), false, &error);
+        const Platform::OpenedFolder target = Platform::OpenedFolder::openShared(to.absolutePath(), false, &error);
+        if (!source.isOpen() || !target.isOpen() || !source.moveFile(from.fileName(), target, to.fileName(), &error)) {
+            Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::ShowFileReNameDlg"), error);
             return false;
         }
         if (QTreeWidgetItem* row = MailRowKeys::Find(MailListLV, ColFilePath, path)) {

@@ -9,6 +9,7 @@
 #include "local_folders/LocalFolderLayout.h"
 #include "local_folders/MakeFolderFrm.h"
 #include "local_folders/myTreeNode.h"
+#include "platform/OpenedFolder.h"
 #include "platform/Paths.h"
 
 #include <QAction>
@@ -28,12 +29,30 @@ namespace KestrelApp {
 
 namespace {
 
+// The desktop's trash on the folder's file system (".Trash" or ".Trash-<uid>"): made by a delete to the trash,
+// the user's own folder it is not.
+bool isDesktopTrash(const QString& name)
+{
+    if (name == QLatin1String(".Trash"))
+        return true;
+    static const QLatin1String prefix(".Trash-");
+    if (!name.startsWith(prefix) || name.size() == prefix.size())
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        if (!name.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
 // The subfolders of a folder in the order a file manager shows them; hidden ones too (a name may begin with
-// "." when typed after a blank).
+// "." when typed after a blank), but not the desktop's trash.
 QStringList subfolders(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name | QDir::IgnoreCase);
+    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                               QDir::Name | QDir::IgnoreCase);
+    names.removeIf(isDesktopTrash);
+    return names;
 }
 
 // Fills a node from its folder, depth first. A folder reached again through a link is shown but not entered.
@@ -81,7 +100,7 @@ bool Form1::CreateLocalFolder()
     for (const QString& folder : folders) {
         if (QFileInfo(folder).isDir())
             continue;
-        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        if (folder.isEmpty() || !Platform::OpenedFolder::makePath(folder, nullptr).isOpen()) {
             Form1Log::Error(pstrMsgTelNo, Form1Log::Name("CreateLocalFolder"),
                             QStringLiteral("the folder cannot be made: '") + folder + QLatin1Char('\''));
             return false;
@@ -191,13 +210,14 @@ void Form1::LocalFolderTV_MouseDown(const QPoint& pos)
     QTreeWidgetItem* node = LocalFolderTV->itemAt(pos);
     if (node == nullptr) {
         for (QAction* action : {cmnuE_OMake, cmnuE_Rename, cmnuE_DelFolder, mnuE_MakeFolder, mnuE_RenameFolder,
-                                mnuE_EraseFolder, cmnuE_Paste, mnuE_Paste})
+                                mnuE_EraseFolder, cmnuE_Paste, mnuE_Paste, cmnuE_PasteOrg})
             action->setEnabled(false);
         return;
     }
     if (LocalFolderTV->currentItem() != node)
         LocalFolderTV->setCurrentItem(node);
-    for (QAction* action : {cmnuE_OMake, mnuE_MakeFolder, cmnuE_Paste, mnuE_Paste})
+    // The tree's own menu pastes into the node, whatever the list's selection left the list's paste at.
+    for (QAction* action : {cmnuE_OMake, mnuE_MakeFolder, cmnuE_Paste, mnuE_Paste, cmnuE_PasteOrg})
         action->setEnabled(true);
 }
 
@@ -229,8 +249,10 @@ bool Form1::ShowCreateFolderDlg()
         if (dialog.ShowMakeFolderFrm(QString())) {
             const QString path = folder + QLatin1Char('/') + dialog.pstrFolderName;
             if (!QFileInfo(path).isDir()) {
-                if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
-                    const QString text = failureText(errno, path);
+                const int failure =
+                    Platform::OpenedFolder::openShared(folder, false, nullptr).makeFolder(dialog.pstrFolderName);
+                if (failure != 0) {
+                    const QString text = failureText(failure, path);
                     msgCls.LocalMsaage(text);
                     Form1Log::Error(pstrMsgTelNo, Form1Log::Name("ShowCreateFolderDlg"), text);
                     return false;
@@ -269,9 +291,12 @@ bool Form1::ShowRenameFolderDlg()
                 return false;
             }
             if (QFileInfo(oldPath).isDir()) {
-                // rename() would also put a folder over an empty one of that name; the check above excludes it.
-                if (::rename(QFile::encodeName(oldPath).constData(), QFile::encodeName(newPath).constData()) != 0) {
-                    const QString text = failureText(errno, oldPath);
+                // Never over an entry of that name, an empty folder or a link someone put there meanwhile either.
+                const QString parent = LocalFolderLayout::GetLastPathFromFullPass(oldPath);
+                const int failure = Platform::OpenedFolder::openShared(parent, false, nullptr)
+                                        .renameEntry(QFileInfo(oldPath).fileName(), dialog.pstrFolderName);
+                if (failure != 0) {
+                    const QString text = failureText(failure, oldPath);
                     msgCls.LocalMsaage(text);
                     Form1Log::Error(pstrMsgTelNo, Form1Log::Name("ShowRenameFolderDlg"), text);
                     return false;

@@ -66,8 +66,10 @@ const QString ProgramCacheName = QStringLiteral("tessela");
 Platform::OpenedFolder openCache(bool create, QString& error)
 {
     const QString cache = Platform::userCacheDir();
+    // Made ours alone whatever the umask: a cache folder its group can write is no place for opened faxes.
     if (create)
-        QDir().mkpath(cache);
+        Platform::OpenedFolder::makePath(cache, &error);
+    error.clear();
     Platform::OpenedFolder folder = Platform::OpenedFolder::openTrusted(cache, &error);
     if (!folder.isOpen())
         error += QStringLiteral(" (on the way to the cache folder %1)").arg(cache);
@@ -87,6 +89,16 @@ Platform::OpenedFolder OpenWorkFolder(QString& error)
     if (!work.isOpen())
         error += QStringLiteral(": not a folder of this user alone");
     return work;
+}
+
+Platform::OpenedFolder OpenBackupRecvFaxFolder(const XmlCls& settings, const QString& telNo, QString& error)
+{
+    // The data folder may be shared with co-workers: the backup folders in it must be the user's alone, or a
+    // co-worker who made them first could read and delete the backups.
+    const Platform::OpenedFolder account = Platform::OpenedFolder::makePath(AccountFolder(settings, telNo), &error);
+    const Platform::OpenedFolder backup =
+        account.isOpen() ? account.privateChild(BackupFolderName, &error) : Platform::OpenedFolder();
+    return backup.isOpen() ? backup.privateChild(BackupRecvFaxFolderName, &error) : Platform::OpenedFolder();
 }
 
 bool MakeWorkFolder(QString& error)

@@ -28,6 +28,9 @@ QString MakeFolderPass(const XmlCls& settings, const QString& user, const QStrin
 QString AccountFolder(const XmlCls& settings, const QString& telNo);
 // account folder + "/【自動削除バックアップ】/受信FAX"
 QString BackupRecvFaxFolder(const XmlCls& settings, const QString& telNo);
+// The backup folder of received faxes, made when missing; each of its two folders this user's alone (one of
+// another user, or a link, is refused with the reason in error).
+Platform::OpenedFolder OpenBackupRecvFaxFolder(const XmlCls& settings, const QString& telNo, QString& error);
 // send folder + "/temp_adapter/" + telephone number, with no second "/" when the send folder ends with one.
 QString WaitingFaxFolder(const XmlCls& settings, const QString& telNo);
 // automatic-download base + "/" + telephone number + "/rfax", "/sfax" or "/message".

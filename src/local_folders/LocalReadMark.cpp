@@ -1,6 +1,7 @@
 #include "local_folders/LocalReadMark.h"
 
 #include "foundation/CommonFuncCls.h"
+#include "platform/OpenedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,10 +58,14 @@ bool SetReadLocalFile(const QString& path, bool read, const QString& telNo)
     GetReadLocalFileName(path, read, newPath, newName);
     if (newPath == path)
         return true;
-    QFile file(path);
-    if (!file.rename(newPath)) {
-        CommonFuncCls().OutPutLog(telNo, QStringLiteral("KestrelApp::Form1::SetReadLocalFile"),
-                                  path + QStringLiteral(": ") + file.errorString(), false);
+    // Renamed inside the folder as opened: an entry under the new name (a link a co-worker put there too) makes
+    // it fail rather than be written through.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    QString error;
+    const Platform::OpenedFolder folder =
+        Platform::OpenedFolder::openShared(slash <= 0 ? QStringLiteral("/") : path.left(slash), false, &error);
+    if (!folder.isOpen() || !folder.moveFile(path.mid(slash + 1), folder, newName, &error)) {
+        CommonFuncCls().OutPutLog(telNo, QStringLiteral("KestrelApp::Form1::SetReadLocalFile"), error, false);
         return false;
     }
     return true;

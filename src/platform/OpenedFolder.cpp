@@ -1,11 +1,15 @@
 #include "platform/OpenedFolder.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,12 +40,37 @@ bool ownedByUs(const struct stat& info)
     return info.st_uid == ::getuid();
 }
 
-// A folder nobody but this user (or root) can change: a place whose entries another user cannot swap.
+// A folder nobody but this user (or root) can change: a place whose entries another user cannot swap. The
+// user's own private group writing it is the user writing it (umask 002 on systems with private groups).
 bool trustedFolder(const struct stat& info)
 {
     if (!S_ISDIR(info.st_mode) || (info.st_uid != ::getuid() && info.st_uid != 0))
         return false;
-    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
+    if ((info.st_mode & S_ISVTX) != 0)
+        return true;
+    if ((info.st_mode & S_IWOTH) != 0)
+        return false;
+    return (info.st_mode & S_IWGRP) == 0 || isUsersPrivateGroup(info.st_gid);
+}
+
+bool validName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains(QChar(u'\0'));
+}
+
+// Gives from/fromName the name toName in to, failing with EEXIST when anything holds that name already.
+int renameNoReplace(int from, const char* fromName, int to, const char* toName)
+{
+    if (::renameat2(from, fromName, to, toName, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a second link fails on any existing name just the same.
+    if (::linkat(from, fromName, to, toName, 0) != 0)
+        return errno;
+    ::unlinkat(from, fromName, 0);
+    return 0;
 }
 
 QStringList entryNames(int fd)
@@ -55,6 +84,8 @@ QStringList entryNames(int fd)
         ::close(copy);
         return names;
     }
+    // The copy shares its offset with the folder's own descriptor, which the last listing left at the end.
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.append(QFile::decodeName(entry->d_name));
@@ -179,6 +210,115 @@ OpenedFolder OpenedFolder::openTrusted(const QString& path, QString* error)
     return OpenedFolder(fd, absolute);
 }
 
+OpenedFolder OpenedFolder::openShared(const QString& path, bool create, QString* error)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int fd = ::open("/", FolderFlags);
+    struct stat info;
+    int links = 0;
+    QString at = QStringLiteral("/");
+    auto refuse = [&](const QString& why) {
+        if (fd >= 0)
+            ::close(fd);
+        setError(error, at + QStringLiteral(": ") + why);
+        return OpenedFolder();
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("no folder given"));
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return refuse(reason(errno));
+    while (!todo.isEmpty()) {
+        const QString element = todo.takeFirst();
+        if (element == QLatin1String("."))
+            continue;
+        const QByteArray name = QFile::encodeName(element);
+        at = QDir::cleanPath(at + QLatin1Char('/') + element);
+        struct stat entry;
+        bool made = false;
+        if (!statEntry(fd, name, &entry)) {
+            if (errno != ENOENT || !create)
+                return refuse(reason(errno));
+            if (::mkdirat(fd, name.constData(), 0700) != 0 && errno != EEXIST)
+                return refuse(reason(errno));
+            made = true;
+            if (!statEntry(fd, name, &entry))
+                return refuse(reason(errno));
+        }
+        if (S_ISLNK(entry.st_mode)) {
+            // Where another user may write, a link may be theirs: it could lead anywhere of the user's.
+            const bool sharedSticky = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+            if (!trustedFolder(info) || (sharedSticky && entry.st_uid != ::getuid() && entry.st_uid != 0))
+                return refuse(QStringLiteral("a link in a folder another user can change is not followed"));
+            if (++links > MaxLinks)
+                return refuse(reason(ELOOP));
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t length =
+                ::readlinkat(fd, name.constData(), target.data(), static_cast<size_t>(target.size()));
+            if (length <= 0 || length >= target.size())
+                return refuse(QStringLiteral("an unreadable link"));
+            target.truncate(length);
+            todo = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + todo;
+            if (target.startsWith('/')) {
+                ::close(fd);
+                fd = ::open("/", FolderFlags);
+                at = QStringLiteral("/");
+                if (fd < 0 || ::fstat(fd, &info) != 0)
+                    return refuse(reason(errno));
+            } else {
+                at = QDir::cleanPath(at + QStringLiteral("/.."));
+            }
+            continue;
+        }
+        const int next = ::openat(fd, name.constData(), FolderFlags | O_NOFOLLOW);
+        if (next < 0)
+            return refuse(reason(errno));
+        ::close(fd);
+        fd = next;
+        if (::fstat(fd, &info) != 0)
+            return refuse(reason(errno));
+        // Ours alone whatever the umask took away (and whatever another user could have made in its place).
+        if (made && ownedByUs(info) && (info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) == 0)
+            info.st_mode = (info.st_mode & ~07777) | 0700;
+    }
+    return OpenedFolder(fd, absolute);
+}
+
+OpenedFolder OpenedFolder::makePath(const QString& path, QString* error)
+{
+    return openShared(path, true, error);
+}
+
+bool OpenedFolder::removeTree(const QString& path, QString* error)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    const QString name = absolute.mid(slash + 1);
+    if (path.isEmpty() || !validName(name)) {
+        setError(error, path + QStringLiteral(": not a folder that can be removed"));
+        return false;
+    }
+    QString why;
+    const OpenedFolder parent = openShared(slash <= 0 ? QStringLiteral("/") : absolute.left(slash), false, &why);
+    if (!parent.isOpen()) {
+        setError(error, why);
+        return false;
+    }
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat info;
+    if (!statEntry(parent.fd(), encoded, &info))
+        return errno == ENOENT;
+    // A link in the folder's place goes as a link: what it leads to is left alone.
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlinkat(parent.fd(), encoded.constData(), 0) != 0) {
+            setError(error, absolute + QStringLiteral(": ") + reason(errno));
+            return false;
+        }
+        return true;
+    }
+    return parent.removeChild(name, error);
+}
+
 OpenedFolder OpenedFolder::ownChild(const QString& name, bool create, QString* error) const
 {
     const QString path = filePath(name);
@@ -187,7 +327,7 @@ OpenedFolder OpenedFolder::ownChild(const QString& name, bool create, QString* e
         setError(error, path + QStringLiteral(": not a name in the folder"));
         return {};
     }
-    if (create && ::mkdirat(m_fd, encoded.constData(), 0777) != 0 && errno != EEXIST) {
+    if (create && ::mkdirat(m_fd, encoded.constData(), 0700) != 0 && errno != EEXIST) {
         setError(error, path + QStringLiteral(": ") + reason(errno));
         return {};
     }
@@ -249,6 +389,142 @@ bool OpenedFolder::holds(const QString& name) const
 {
     struct stat info;
     return isOpen() && statEntry(m_fd, QFile::encodeName(name), &info);
+}
+
+int OpenedFolder::openFile(const QString& name, QString* error) const
+{
+    if (!isOpen() || !validName(name)) {
+        setError(error, filePath(name) + QStringLiteral(": not a name in the folder"));
+        return -1;
+    }
+    const int fd = ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        setError(error, filePath(name) + QStringLiteral(": ") + reason(errno));
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        setError(error, filePath(name) + QStringLiteral(": not a file"));
+        return -1;
+    }
+    return fd;
+}
+
+bool OpenedFolder::copyFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error,
+                            mode_t mode) const
+{
+    const int source = openFile(name, error);
+    if (source < 0)
+        return false;
+    NewFile copy(target, newName);
+    const bool ok = copy.isOpen() && copy.copyFrom(source) && copy.publishNew(mode, true);
+    ::close(source);
+    if (!ok)
+        setError(error, copy.error());
+    return ok;
+}
+
+namespace {
+
+bool moveEntry(const OpenedFolder& from, const QString& name, const OpenedFolder& to, const QString& newName,
+               bool replace, QString* error)
+{
+    const QString target = to.filePath(newName);
+    if (!from.isOpen() || !to.isOpen() || !validName(name) || !validName(newName)) {
+        setError(error, from.filePath(name) + QStringLiteral(": not a name in the folder"));
+        return false;
+    }
+    const QByteArray source = QFile::encodeName(name);
+    const QByteArray encoded = QFile::encodeName(newName);
+    struct stat info;
+    if (!statEntry(from.fd(), source, &info) || !S_ISREG(info.st_mode)) {
+        setError(error, from.filePath(name) + QStringLiteral(": not a file"));
+        return false;
+    }
+    struct stat existing;
+    const bool present = statEntry(to.fd(), encoded, &existing);
+    if (present && (!replace || !S_ISREG(existing.st_mode))) {
+        setError(error, target + QStringLiteral(": ") + reason(EEXIST));
+        return false;
+    }
+    const int failure = replace && present
+                            ? (::renameat(from.fd(), source.constData(), to.fd(), encoded.constData()) == 0 ? 0 : errno)
+                            : renameNoReplace(from.fd(), source.constData(), to.fd(), encoded.constData());
+    if (failure == 0)
+        return true;
+    if (failure != EXDEV) {
+        setError(error, (failure == EEXIST ? target : from.filePath(name)) + QStringLiteral(": ") + reason(failure));
+        return false;
+    }
+    // Another file system: a copy made through descriptors, and the original goes only once the copy is in place.
+    const int fd = from.openFile(name, error);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    NewFile copy(to, newName);
+    bool ok = ::fstat(fd, &opened) == 0 && copy.isOpen() && copy.copyFrom(fd) &&
+              (replace ? copy.publish(opened.st_mode & 07777, true) : copy.publishNew(opened.st_mode & 07777, true));
+    ::close(fd);
+    if (!ok) {
+        setError(error, copy.error());
+        return false;
+    }
+    struct stat now;
+    if (statEntry(from.fd(), source, &now) && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+        ::unlinkat(from.fd(), source.constData(), 0) != 0) {
+        setError(error, from.filePath(name) + QStringLiteral(": ") + reason(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int OpenedFolder::makeFolder(const QString& name) const
+{
+    if (!isOpen() || !validName(name))
+        return EINVAL;
+    const QByteArray encoded = QFile::encodeName(name);
+    if (::mkdirat(m_fd, encoded.constData(), 0700) != 0)
+        return errno;
+    return 0;
+}
+
+int OpenedFolder::renameEntry(const QString& name, const QString& newName) const
+{
+    if (!isOpen() || !validName(name) || !validName(newName))
+        return EINVAL;
+    return renameNoReplace(m_fd, QFile::encodeName(name).constData(), m_fd, QFile::encodeName(newName).constData());
+}
+
+bool OpenedFolder::removeFileAt(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    QString why;
+    const OpenedFolder folder = openShared(info.absolutePath(), false, &why);
+    if (!folder.isOpen()) {
+        // No folder, no file.
+        if (!QFileInfo::exists(info.absolutePath()))
+            return true;
+        setError(error, why);
+        return false;
+    }
+    if (!folder.holds(info.fileName()))
+        return true;
+    return folder.removeFile(info.fileName(), error);
+}
+
+bool OpenedFolder::moveFile(const QString& name, const OpenedFolder& target, const QString& newName,
+                            QString* error) const
+{
+    return moveEntry(*this, name, target, newName, false, error);
+}
+
+bool OpenedFolder::moveFileReplacing(const QString& name, const OpenedFolder& target, const QString& newName,
+                                     QString* error) const
+{
+    return moveEntry(*this, name, target, newName, true, error);
 }
 
 bool OpenedFolder::removeFile(const QString& name, QString* error) const
@@ -402,6 +678,16 @@ bool NewFile::copyFrom(int sourceFd)
 
 bool NewFile::publish(mode_t mode, bool sync)
 {
+    return finish(mode, sync, true);
+}
+
+bool NewFile::publishNew(mode_t mode, bool sync)
+{
+    return finish(mode, sync, false);
+}
+
+bool NewFile::finish(mode_t mode, bool sync, bool replace)
+{
     if (!isOpen())
         return false;
     if (::fchmod(m_fd, mode) != 0 || (sync && ::fsync(m_fd) != 0))
@@ -415,8 +701,11 @@ bool NewFile::publish(mode_t mode, bool sync)
         m_hidden.clear();
         return false;
     }
-    if (::renameat(m_dir, m_hidden.constData(), m_dir, QFile::encodeName(m_name).constData()) != 0)
-        return fail(path(), errno);
+    const QByteArray name = QFile::encodeName(m_name);
+    const int failure = replace ? (::renameat(m_dir, m_hidden.constData(), m_dir, name.constData()) == 0 ? 0 : errno)
+                                : renameNoReplace(m_dir, m_hidden.constData(), m_dir, name.constData());
+    if (failure != 0)
+        return fail(path(), failure);
     m_hidden.clear();
     ::close(std::exchange(m_fd, -1));
     return true;

@@ -30,8 +30,18 @@ public:
     // user or by root and writable by nobody else unless sticky. A link is followed only where it lies in such
     // a folder, and leads to folders that are checked in turn.
     static OpenedFolder openTrusted(const QString& path, QString* error);
+    // The folder at path, whose folders on the way may be shared (a data folder the user shares with others):
+    // a link is followed only where it lies in a folder nobody else can change, and refused with the reason in
+    // error where another user could have put it. With create, missing folders are made 0700 whatever the
+    // umask.
+    static OpenedFolder openShared(const QString& path, bool create, QString* error);
+    // openShared with create: the folders Tessela makes for itself.
+    static OpenedFolder makePath(const QString& path, QString* error);
+    // Removes the folder at path with all it holds, level by level through descriptors and never through a
+    // link: a link in the tree is removed as an entry, never followed. A missing folder is no failure.
+    static bool removeTree(const QString& path, QString* error);
 
-    // The child folder name (made with mode 0777 less the umask when missing and create is set), never through
+    // The child folder name (made 0700, whatever the umask, when missing and create is set), never through
     // a link; it must belong to this user.
     OpenedFolder ownChild(const QString& name, bool create, QString* error) const;
     // The same, for a child of this user alone: made with mode 0700, and one of ours that others may enter is
@@ -44,8 +54,30 @@ public:
     const QString& path() const { return m_path; }
     QString filePath(const QString& name) const;
 
-    // The names of the regular files in the folder (no links, no folders, no devices).
+    // The names of the regular files in the folder (no links, no folders, no devices), read afresh each call.
     QStringList regularFiles() const;
+    // Opens the regular file name for reading, never through a link; -1 with the reason in error otherwise.
+    int openFile(const QString& name, QString* error) const;
+    // Gives the entry name the name newName in target (this folder or another), never over an entry already
+    // there: an existing file, folder or link (a dangling one too) is a failure, never written through. Across
+    // file systems a regular file is copied into a new file of the target and removed here once the copy is
+    // in place.
+    bool moveFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error) const;
+    // moveFile, but an existing regular file under newName is replaced in one step (a link or a folder there
+    // is still a failure).
+    bool moveFileReplacing(const QString& name, const OpenedFolder& target, const QString& newName,
+                           QString* error) const;
+    // Makes the child folder name, 0700 whatever the umask: 0, or the errno of the failure (EEXIST for any
+    // entry already there).
+    int makeFolder(const QString& name) const;
+    // Gives the entry name (a file or a folder, a link as a link) the name newName in this folder, never over an
+    // existing entry: 0, or the errno of the failure (EEXIST when newName is taken).
+    int renameEntry(const QString& name, const QString& newName) const;
+    // Removes the regular file at path inside its folder opened by openShared; a missing file is no failure.
+    static bool removeFileAt(const QString& path, QString* error);
+    // Copies the regular file name into target as newName (mode 0600 unless given), never over an existing entry.
+    bool copyFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error,
+                  mode_t mode = 0600) const;
     // Whether the folder holds an entry of that name (a dangling link too).
     bool holds(const QString& name) const;
     // Deletes the entry name when it is a regular file.
@@ -88,6 +120,8 @@ public:
     // Sets the mode, syncs to the disk when asked, and renames the file over the name. Fails, leaving the name
     // alone, when the hidden name no longer holds this file (someone renamed or replaced it meanwhile).
     bool publish(mode_t mode, bool sync);
+    // publish, but never over an existing entry: a file or link under the name makes it fail, the name untouched.
+    bool publishNew(mode_t mode, bool sync);
     // Removes the hidden file (once).
     void discard();
 
@@ -96,6 +130,7 @@ public:
 
 private:
     bool fail(const QString& what, int error);
+    bool finish(mode_t mode, bool sync, bool replace);
 
     int m_dir = -1;
     int m_fd = -1;

@@ -1,18 +1,78 @@
 #include "platform/OwnFiles.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <map>
+#include <mutex>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace KestrelApp::Platform {
 
+namespace {
+
+bool groupHasOnlyUs(gid_t gid)
+{
+    const uid_t uid = ::getuid();
+    std::vector<char> buffer(64 * 1024);
+    struct passwd own;
+    struct passwd* ownFound = nullptr;
+    if (::getpwuid_r(uid, &own, buffer.data(), buffer.size(), &ownFound) != 0 || !ownFound)
+        return false;
+    const QByteArray ownName(own.pw_name);
+    std::vector<char> groupBuffer(256 * 1024);
+    struct group entry;
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found)
+        return false;
+    for (char** member = entry.gr_mem; member && *member; ++member) {
+        if (ownName != *member)
+            return false;
+    }
+    // Nobody else may hold it as their primary group either.
+    ::setpwent();
+    bool alone = true;
+    while (const struct passwd* user = ::getpwent()) {
+        if (user->pw_gid == gid && user->pw_uid != uid) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
+} // namespace
+
+bool isUsersPrivateGroup(gid_t gid)
+{
+    if (gid != ::getgid())
+        return false;
+    // The group database does not change under a running program often enough to read it at every folder.
+    static std::mutex lock;
+    static std::map<gid_t, bool> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto it = known.find(gid);
+    if (it != known.end())
+        return it->second;
+    const bool alone = groupHasOnlyUs(gid);
+    known.emplace(gid, alone);
+    return alone;
+}
+
 bool isOwnUnshared(const struct stat& info)
 {
-    return info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (info.st_uid != ::getuid() || (info.st_mode & S_IWOTH) != 0)
+        return false;
+    return (info.st_mode & S_IWGRP) == 0 || isUsersPrivateGroup(info.st_gid);
 }
 
 bool isOwnUnsharedFolder(const QString& dir)
@@ -39,40 +99,7 @@ int openOwnFileForAppend(const QString& path)
 
 bool replaceOwnFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    qsizetype done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += n;
-    }
-    int failure = ok ? 0 : errno;
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.constData());
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(failure ? failure : EIO)));
-    }
-    return ok;
+    return replaceFileAtomically(path, bytes, 0600, error);
 }
 
 bool readOwnUnsharedFile(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error)

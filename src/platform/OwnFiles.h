@@ -10,8 +10,12 @@ namespace KestrelApp::Platform {
 // Files and folders another user of the machine could have planted or could still change are not trusted:
 // only what this user owns and nobody else may write is read, written into or imported.
 
+// Whether gid is this user's own private group: the user's primary group, with no other member in the group
+// database (named in it, or holding it as their primary group). Writable by it is writable by the user alone.
+bool isUsersPrivateGroup(gid_t gid);
+
 // The owner and mode test of an entry as lstat or fstat describe it: owned by this user and writable by neither
-// group nor others.
+// group (but the user's private group) nor others.
 bool isOwnUnshared(const struct stat& info);
 // A real folder (the path may pass through links) that passes that test.
 bool isOwnUnsharedFolder(const QString& dir);

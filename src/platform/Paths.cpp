@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include "platform/OpenedFolder.h"
 #include "platform/OwnFiles.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ QString runtimeDir()
     if (makePrivateFolder(shared))
         return QDir::cleanPath(shared);
     const QString cache = userCacheDir();
-    QDir().mkpath(cache);
+    OpenedFolder::makePath(cache, nullptr);
     const QString own = QDir::cleanPath(cache + QStringLiteral("/tessela-runtime"));
     return makePrivateFolder(own) ? own : QString();
 }
@@ -95,7 +96,7 @@ QString programStateDir()
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty())
         state = QDir::homePath() + QStringLiteral("/.local/state");
-    QDir().mkpath(state);
+    OpenedFolder::makePath(state, nullptr);
     const QString own = QDir::cleanPath(state + QStringLiteral("/tessela"));
     return makePrivateFolder(own) ? own : QString();
 }

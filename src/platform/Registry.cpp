@@ -1,42 +1,36 @@
 #include "platform/Registry.h"
 
+#include "platform/FileLock.h"
+#include "platform/IniFile.h"
+#include "platform/OpenedFolder.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+
+#include <sys/stat.h>
 
 namespace KestrelApp::Platform {
 
 namespace {
 
-// The stored name that matches without regard to case, or an empty string.
-QString storedName(const QSettings& settings, const QString& name)
+// The stored name that matches without regard to case, or an empty string. Values of subkeys (a "/" in their
+// key) are not the key's own.
+QString storedName(const QList<IniEntry>& entries, const QString& name)
 {
-    const QStringList keys = settings.childKeys();
-    for (const QString& key : keys) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return key;
+    for (const IniEntry& entry : entries) {
+        if (!entry.first.contains(QLatin1Char('/')) && entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.first;
     }
     return {};
 }
 
-void removeAllCasings(QSettings& settings, const QString& name)
+void removeAllCasings(QList<IniEntry>& entries, const QString& name)
 {
-    const QStringList keys = settings.childKeys();
-    for (const QString& key : keys) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            settings.remove(key);
-    }
-}
-
-QString textForm(const QVariant& value)
-{
-    // An unquoted comma in a hand-edited file makes QSettings read a list.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    entries.removeIf([&name](const IniEntry& entry) {
+        return !entry.first.contains(QLatin1Char('/')) && entry.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 bool validComponent(const QString& name)
@@ -128,14 +122,17 @@ RegStatus RegistryKey::create()
     if (QFileInfo(m_file).isFile())
         return RegStatus::Ok;
     const QString folder = QFileInfo(m_file).absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーを作成できません: ") + m_file);
-    QFile file(m_file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const RegStatus status =
-            file.error() == QFileDevice::PermissionsError ? RegStatus::AccessDenied : RegStatus::Failed;
-        return fail(status, QStringLiteral("レジストリキーを作成できません: ") + m_file + QStringLiteral(" (") +
-                                file.errorString() + QLatin1Char(')'));
+    QString error;
+    const OpenedFolder opened = OpenedFolder::makePath(folder, &error);
+    if (!opened.isOpen())
+        return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーを作成できません: ") + error);
+    // An empty key: made only when no file of that name has appeared meanwhile (the adapter may make it too).
+    NewFile file(opened, QFileInfo(m_file).fileName());
+    if (!file.publishNew(fileMode(), true) && !QFileInfo(m_file).isFile()) {
+        const bool refused = !QFileInfo(folder).isWritable();
+        return fail(refused ? RegStatus::AccessDenied : RegStatus::Failed,
+                    QStringLiteral("レジストリキーを作成できません: ") + m_file + QStringLiteral(" (") + file.error() +
+                        QLatin1Char(')'));
     }
     return RegStatus::Ok;
 }
@@ -150,16 +147,23 @@ RegStatus RegistryKey::readString(const QString& name, QString& text) const
     if (!info.isReadable())
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーにアクセスできません: ") + m_file);
 
-    QSettings settings(m_file, QSettings::IniFormat);
-    settings.sync();
-    if (settings.status() == QSettings::AccessError)
+    QList<IniEntry> entries;
+    switch (readIniFile(m_file, &entries)) {
+    case IniRead::AccessDenied:
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーにアクセスできません: ") + m_file);
-    if (settings.status() == QSettings::FormatError)
+    case IniRead::FormatError:
         return fail(RegStatus::Failed, QStringLiteral("レジストリキーを読み込めません: ") + m_file);
-    const QString stored = storedName(settings, name);
+    case IniRead::Missing:
+    case IniRead::Ok:
+        break;
+    }
+    const QString stored = storedName(entries, name);
     if (stored.isEmpty())
         return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + name);
-    text = textForm(settings.value(stored));
+    for (const IniEntry& entry : entries) {
+        if (entry.first == stored)
+            text = entry.second;
+    }
     return RegStatus::Ok;
 }
 
@@ -173,15 +177,42 @@ RegStatus RegistryKey::writeVariant(const QString& name, const QVariant& value)
     if (info.exists() && !info.isWritable())
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーに書き込めません: ") + m_file);
 
-    QSettings settings(m_file, QSettings::IniFormat);
-    settings.sync();
-    removeAllCasings(settings, name);
-    settings.setValue(name, value);
-    settings.sync();
-    if (settings.status() == QSettings::AccessError)
+    return update([&](QList<IniEntry>& entries) {
+        removeAllCasings(entries, name);
+        entries.append({name, value.toString()});
+        return RegStatus::Ok;
+    });
+}
+
+mode_t RegistryKey::fileMode() const
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(m_file).constData(), &info) == 0)
+        return info.st_mode & 0777;
+    // The user's key holds the saved login; the machine's is read by every user.
+    return m_root == RegistryRoot::CurrentUser ? 0600 : 0644;
+}
+
+RegStatus RegistryKey::update(const std::function<RegStatus(QList<IniEntry>&)>& change)
+{
+    // The adapter writes into the same file: each change is read, made and written under the file's lock.
+    const QFileInfo info(m_file);
+    QString error;
+    const OpenedFolder folder = OpenedFolder::openShared(info.absolutePath(), false, &error);
+    const FileLock lock(folder, info.fileName() + QStringLiteral(".lock"), 10000);
+    if (!lock.isLocked())
+        return fail(QFileInfo(info.absolutePath()).isWritable() ? RegStatus::Failed : RegStatus::AccessDenied,
+                    QStringLiteral("レジストリキーに書き込めません: ") + (folder.isOpen() ? lock.error() : error));
+    QList<IniEntry> entries;
+    const IniRead read = readIniFile(m_file, &entries);
+    if (read == IniRead::AccessDenied)
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーに書き込めません: ") + m_file);
-    if (settings.status() != QSettings::NoError)
-        return fail(RegStatus::Failed, QStringLiteral("レジストリキーに書き込めません: ") + m_file);
+    if (read == IniRead::FormatError)
+        return fail(RegStatus::Failed, QStringLiteral("レジストリキーを読み込めません: ") + m_file);
+    if (const RegStatus s = change(entries); s != RegStatus::Ok)
+        return s;
+    if (!writeIniFile(m_file, entries, fileMode(), &error))
+        return fail(RegStatus::Failed, QStringLiteral("レジストリキーに書き込めません: ") + error);
     return RegStatus::Ok;
 }
 
@@ -201,16 +232,12 @@ RegStatus RegistryKey::deleteValue(const QString& name)
         return s;
     if (!QFileInfo(m_file).isFile())
         return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + name);
-    QSettings settings(m_file, QSettings::IniFormat);
-    settings.sync();
-    if (storedName(settings, name).isEmpty())
-        return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + name);
-    removeAllCasings(settings, name);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return fail(settings.status() == QSettings::AccessError ? RegStatus::AccessDenied : RegStatus::Failed,
-                    QStringLiteral("レジストリキーに書き込めません: ") + m_file);
-    return RegStatus::Ok;
+    return update([&](QList<IniEntry>& entries) {
+        if (storedName(entries, name).isEmpty())
+            return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + name);
+        removeAllCasings(entries, name);
+        return RegStatus::Ok;
+    });
 }
 
 RegStatus RegistryKey::renameValue(const QString& from, const QString& to)
@@ -221,20 +248,20 @@ RegStatus RegistryKey::renameValue(const QString& from, const QString& to)
         return s;
     if (!QFileInfo(m_file).isFile())
         return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + from);
-    QSettings settings(m_file, QSettings::IniFormat);
-    settings.sync();
-    const QString stored = storedName(settings, from);
-    if (stored.isEmpty())
-        return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + from);
-    const QVariant value = settings.value(stored);
-    settings.remove(stored);
-    removeAllCasings(settings, to);
-    settings.setValue(to, value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return fail(settings.status() == QSettings::AccessError ? RegStatus::AccessDenied : RegStatus::Failed,
-                    QStringLiteral("レジストリキーに書き込めません: ") + m_file);
-    return RegStatus::Ok;
+    return update([&](QList<IniEntry>& entries) {
+        const QString stored = storedName(entries, from);
+        if (stored.isEmpty())
+            return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + from);
+        QString value;
+        for (const IniEntry& entry : entries) {
+            if (entry.first == stored)
+                value = entry.second;
+        }
+        entries.removeIf([&stored](const IniEntry& entry) { return entry.first == stored; });
+        removeAllCasings(entries, to);
+        entries.append({to, value});
+        return RegStatus::Ok;
+    });
 }
 
 RegStatus RegistryKey::valueNames(QStringList& names) const
@@ -249,12 +276,15 @@ RegStatus RegistryKey::valueNames(QStringList& names) const
         return RegStatus::Ok;
     if (!info.isReadable())
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーにアクセスできません: ") + m_file);
-    QSettings settings(m_file, QSettings::IniFormat);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return fail(settings.status() == QSettings::AccessError ? RegStatus::AccessDenied : RegStatus::Failed,
+    QList<IniEntry> entries;
+    const IniRead read = readIniFile(m_file, &entries);
+    if (read == IniRead::AccessDenied || read == IniRead::FormatError)
+        return fail(read == IniRead::AccessDenied ? RegStatus::AccessDenied : RegStatus::Failed,
                     QStringLiteral("レジストリキーを読み込めません: ") + m_file);
-    names = settings.childKeys();
+    for (const IniEntry& entry : entries) {
+        if (!entry.first.contains(QLatin1Char('/')))
+            names.append(entry.first);
+    }
     return RegStatus::Ok;
 }
 
@@ -267,16 +297,16 @@ RegStatus RegistryKey::deleteTree()
     const QString parent = QFileInfo(m_file).absolutePath();
     const RegStatus refused = QFileInfo(parent).isWritable() ? RegStatus::Failed : RegStatus::AccessDenied;
 
-    if (QFileInfo(m_folder).isDir() && !QDir(m_folder).removeRecursively())
+    QString error;
+    if (QFileInfo(m_folder).isDir() && !OpenedFolder::removeTree(m_folder, &error))
         return fail(refused, QStringLiteral("レジストリキーを削除できません: ") + m_folder);
-    if (QFileInfo(m_file).isFile()) {
-        QFile file(m_file);
-        if (!file.remove())
-            return fail(file.error() == QFileDevice::PermissionsError ? RegStatus::AccessDenied : refused,
-                        QStringLiteral("レジストリキーを削除できません: ") + m_file);
-    }
-    // The lock file QSettings leaves beside the file belongs to the key too.
-    QFile::remove(m_file + QStringLiteral(".lock"));
+    const OpenedFolder folder = OpenedFolder::openShared(parent, false, &error);
+    const QString name = QFileInfo(m_file).fileName();
+    if (QFileInfo(m_file).isFile() && !folder.removeFile(name, &error))
+        return fail(refused, QStringLiteral("レジストリキーを削除できません: ") + m_file);
+    // The lock file beside the file belongs to the key too.
+    if (folder.holds(name + QStringLiteral(".lock")))
+        folder.removeFile(name + QStringLiteral(".lock"), nullptr);
     return RegStatus::Ok;
 }
 

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <sys/types.h>
+
 namespace KestrelApp::Platform {
 
 // The registry of the Windows desktop, kept in INI files.
@@ -71,6 +74,9 @@ private:
     RegStatus fail(RegStatus status, const QString& text) const;
     RegStatus checkName(const QString& name) const;
     RegStatus writeVariant(const QString& name, const QVariant& value);
+    // Reads the values, lets change edit them and writes them back through the atomic writer.
+    RegStatus update(const std::function<RegStatus(QList<std::pair<QString, QString>>&)>& change);
+    mode_t fileMode() const;
 
     RegistryRoot m_root;
     QString m_path;

@@ -43,6 +43,32 @@ bool endpointAddress(WindowHandle handle, sockaddr_un& address, socklen_t& lengt
     return true;
 }
 
+// Removes the endpoints that runs ended by a signal left behind: a datagram socket nobody is bound to any more
+// refuses a connection. A live endpoint accepts one and stays. The folder is ours alone (windowMessageFolder).
+void removeLeftEndpoints(const QString& folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool numeric = false;
+        const WindowHandle handle = name.toUInt(&numeric);
+        sockaddr_un address;
+        socklen_t length = 0;
+        if (!numeric || handle == 0 || !endpointAddress(handle, address, length))
+            continue;
+        struct stat info;
+        if (::lstat(address.sun_path, &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            return;
+        const bool refused =
+            ::connect(probe, reinterpret_cast<const sockaddr*>(&address), length) != 0 && errno == ECONNREFUSED;
+        ::close(probe);
+        if (refused)
+            ::unlink(address.sun_path);
+    }
+}
+
 } // namespace
 
 QString windowMessageFolder()
@@ -103,6 +129,9 @@ bool MessageEndpoint::open()
     const int on = 1;
     // The kernel then attaches the sender's credentials to every datagram; a forged one cannot pass.
     ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+    const QString folder = windowMessageFolder();
+    if (!folder.isEmpty())
+        removeLeftEndpoints(folder);
     for (int attempt = 0; attempt < 32; ++attempt) {
         const WindowHandle candidate = QRandomGenerator::global()->bounded(1u, 0x7FFFFFFFu);
         sockaddr_un address;

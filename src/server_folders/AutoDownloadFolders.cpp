@@ -55,15 +55,13 @@ Platform::OpenedFolder OpenFileDir(const QString& base, const QString& telNo, SE
         *error = QStringLiteral("no automatic-download folder");
         return {};
     }
-    if (create && !QDir().mkpath(base)) {
-        *error = base + QStringLiteral(": cannot be made");
-        return {};
-    }
     error->clear();
-    const Platform::OpenedFolder place = Platform::OpenedFolder::openPlace(base, error);
+    // A base in a shared folder: a co-worker could have put a link in its place, leading to folders of the user's
+    // that the clean-up would then empty.
+    const Platform::OpenedFolder place = Platform::OpenedFolder::openShared(base, create, error);
     if (!place.isOpen()) {
         // A base that is not there has nothing to clean.
-        if (!create && !QFileInfo::exists(base))
+        if (!create && !QFileInfo::exists(base) && !QFileInfo(base).isSymLink())
             error->clear();
         return {};
     }
@@ -77,13 +75,26 @@ QString ExistingFile(const Platform::OpenedFolder& dir, const QString& attachmen
 {
     if (!dir.isOpen() || attachmentName.isEmpty())
         return {};
-    // Compared by hand rather than through a wildcard pattern: ids from the service may hold "*", "?" or "[".
-    const QString wanted = withoutExtension(attachmentName) + QLatin1Char('.');
+    return ExistingFile(SortedFiles(dir), dir, attachmentName);
+}
+
+QStringList SortedFiles(const Platform::OpenedFolder& dir)
+{
     QStringList names = dir.regularFiles();
     names.sort();
-    for (const QString& name : names) {
-        if (name.startsWith(wanted) && !QStringView(name).mid(wanted.size()).contains(QLatin1Char('.')))
-            return dir.filePath(name);
+    return names;
+}
+
+QString ExistingFile(const QStringList& sortedFiles, const Platform::OpenedFolder& dir, const QString& attachmentName)
+{
+    if (!dir.isOpen() || attachmentName.isEmpty())
+        return {};
+    // Compared by hand rather than through a wildcard pattern: ids from the service may hold "*", "?" or "[".
+    const QString wanted = withoutExtension(attachmentName) + QLatin1Char('.');
+    for (auto it = std::lower_bound(sortedFiles.cbegin(), sortedFiles.cend(), wanted);
+         it != sortedFiles.cend() && it->startsWith(wanted); ++it) {
+        if (!QStringView(*it).mid(wanted.size()).contains(QLatin1Char('.')))
+            return dir.filePath(*it);
     }
     return {};
 }

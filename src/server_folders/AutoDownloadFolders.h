@@ -16,10 +16,11 @@ QString FolderName(SEL_FOLDER folder);
 // other folder.
 QString FileDir(const QString& userDir, SEL_FOLDER folder);
 
-// Opens the folder of one server folder: the base as the user chose it (links followed; a folder shared with
-// co-workers is allowed), then the subscriber's folder and in it "rfax", "sfax" or "message", each opened
-// without following a link and only when it belongs to this user; missing ones are made when create is set.
-// Closed when a folder is missing (error empty) or refused (the reason in error).
+// Opens the folder of one server folder: the base as the user chose it (a folder shared with co-workers is allowed;
+// a link on its way only where nobody else can have put it, refused with the reason otherwise), then the subscriber's
+// folder and in it "rfax", "sfax" or "message", each opened without following a link and only when it belongs to this
+// user; missing ones are made when create is set. Closed when a folder is missing (error empty) or refused (the reason
+// in error).
 Platform::OpenedFolder OpenFileDir(const QString& base, const QString& telNo, SEL_FOLDER folder, bool create,
                                    QString* error);
 
@@ -27,6 +28,10 @@ Platform::OpenedFolder OpenFileDir(const QString& base, const QString& telNo, SE
 // without its extension, followed by "." and any ending without a further "." (so the "<name>.tif.XXXXXX" a
 // replacing write leaves when it is killed is no such file). Its path, or empty when there is none.
 QString ExistingFile(const Platform::OpenedFolder& dir, const QString& attachmentName);
+// The same among the names of dir's regular files listed once for a whole pass and sorted (SortedFiles).
+QString ExistingFile(const QStringList& sortedFiles, const Platform::OpenedFolder& dir, const QString& attachmentName);
+// The regular files of dir, sorted, for ExistingFile.
+QStringList SortedFiles(const Platform::OpenedFolder& dir);
 
 // Outcome of cleaning one folder.
 struct CleaningResult

@@ -76,9 +76,10 @@ void Form1::AutoDownloadFile(SEL_FOLDER nFolder)
         if (!dir.isOpen())
             return;
         QStringList missing;
+        const QStringList present = AutoDownloadFolders::SortedFiles(dir);
         for (int i = 0; i < std::clamp(*count, 0, MaxDataListCount); ++i) {
             const QString id = Platform::fromCp932(fieldText(list[i].szReceive_id));
-            if (AutoDownloadFolders::ExistingFile(dir, SetNewFileName(id, nFolder)).isEmpty())
+            if (AutoDownloadFolders::ExistingFile(present, dir, SetNewFileName(id, nFolder)).isEmpty())
                 missing.append(id);
         }
         if (!missing.isEmpty())
@@ -104,8 +105,9 @@ bool Form1::GetAttachedFileForAutoDownload(SEL_FOLDER nFolder, const QString& ps
         }
 
         QStringList wanted;
+        const QStringList present = AutoDownloadFolders::SortedFiles(dir);
         for (const QString& id : pstrIdList.split(QLatin1Char(','))) {
-            if (AutoDownloadFolders::ExistingFile(dir, SetNewFileName(id, nFolder)).isEmpty())
+            if (AutoDownloadFolders::ExistingFile(present, dir, SetNewFileName(id, nFolder)).isEmpty())
                 wanted.append(id);
         }
         qint32* count = nullptr;

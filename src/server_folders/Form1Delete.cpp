@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "fax/PollingPause.h"
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "server_folders/MailRowKeys.h"
@@ -55,20 +56,27 @@ void Form1::mnuE_Delete_Click()
 bool Form1::DeleteServerMail()
 {
     Form1Log::Start("DeleteServerMail");
-    const MsgResult answer = MessageBox::ask(QStringLiteral("メッセージを完全に削除します。\nよろしいですか？"),
-                                             QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNo);
-    if (answer != MsgResult::Yes) {
-        Form1Log::End("DeleteServerMail");
-        return false;
-    }
-    const WaitCursor wait;
+    // No polling pass may refresh the list while the question is open or the request runs; and what is deleted
+    // is what the user saw selected when asked, kept by id, whatever the events meanwhile do to the rows.
+    const PollingPause pause(CheckArrivedMailTmr);
+    const SEL_FOLDER folder = nSelFolder;
     const QList<QTreeWidgetItem*> rows = SelectedMailRows();
     // The rows come in list order: the last is the lowest in the list.
     const int highest = rows.isEmpty() ? -1 : MailListLV->indexOfTopLevelItem(rows.last());
     QStringList ids;
     for (QTreeWidgetItem* row : rows)
         ids.append(row->text(ColMessageId));
-    const SEL_FOLDER folder = nSelFolder;
+    const MsgResult answer = MessageBox::ask(QStringLiteral("メッセージを完全に削除します。\nよろしいですか？"),
+                                             QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNo);
+    if (answer != MsgResult::Yes) {
+        Form1Log::End("DeleteServerMail");
+        return false;
+    }
+    if (ids.isEmpty()) {
+        Form1Log::End("DeleteServerMail");
+        return true;
+    }
+    const WaitCursor wait;
     const QByteArray type = folder == SEL_FOLDER::MSRecvFax ? "fax" : "msg";
     if (!httpCov.DeleteMessage(IdListText(ids, "receive_id[]"), type)) {
         Form1Log::End("DeleteServerMail");

@@ -5,6 +5,7 @@
 #include "app/Form1Log.h"
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/Cp932.h"
+#include "platform/DesktopOpener.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "server_folders/AttachmentFileName.h"
@@ -14,13 +15,11 @@
 #include "server_folders/ServerListCells.h"
 #include "server_folders/WaitCursor.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <exception>
 
@@ -122,9 +121,11 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
     Form1Log::Start("GetAttachedFileHttp");
     QStringList paths;
     try {
+        // The folder the download began in, whatever the events of the transfers do to the view.
+        const SEL_FOLDER folder = nSelFolder;
         QByteArray dataType;
         QByteArray dataSection;
-        if (!pstrList || !DownloadParameters(nSelFolder, xmlData.nFaxFormat, dataType, dataSection)) {
+        if (!pstrList || !DownloadParameters(folder, xmlData.nFaxFormat, dataType, dataSection)) {
             Form1Log::End("GetAttachedFileHttp");
             return {};
         }
@@ -134,15 +135,20 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
             Form1Log::End("GetAttachedFileHttp");
             return {};
         }
-        const bool backup = xmlData.nAutoDeleteRcvFax == 1 && nSelFolder == SEL_FOLDER::MSRecvFax;
-        const QString backupFolder = backup ? LocalFolderLayout::BackupRecvFaxFolder(xmlData, pstrMsgTelNo) : QString();
-        if (backup)
-            QDir().mkpath(backupFolder);
+        const bool backup = xmlData.nAutoDeleteRcvFax == 1 && folder == SEL_FOLDER::MSRecvFax;
+        QString backupError;
+        const Platform::OpenedFolder backupFolder =
+            backup ? LocalFolderLayout::OpenBackupRecvFaxFolder(xmlData, pstrMsgTelNo, backupError)
+                   : Platform::OpenedFolder();
+        if (backup && !backupFolder.isOpen())
+            Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileHttp"), backupError);
+        const Platform::OpenedFolder workFolder =
+            backupFolder.isOpen() ? LocalFolderLayout::OpenWorkFolder(backupError) : Platform::OpenedFolder();
 
         for (int i = 0; i < std::clamp(nCount, 0, MaxDataListCount); ++i) {
             const stDataList& record = pstrList[i];
             const QString id = Platform::fromCp932(fieldText(record.szReceive_id));
-            QString name = SetNewFileName(id, nSelFolder);
+            QString name = SetNewFileName(id, folder);
             if (name.isEmpty()) {
                 // Not in the folder's list (any more): no name to store it under.
                 Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetAttachedFileHttp"),
@@ -151,17 +157,25 @@ QString Form1::GetAttachedFileHttp(const stDataList* pstrList, int nCount)
             }
             if (!httpCov.GetAttachedFileHttp(fieldText(record.szReceive_id), fieldText(record.szFilePath), dataType,
                                              dataSection, work, name, false, httpCovCls::LocalCopy::Scratch)) {
-                SetConnectionStatus(false, QStringLiteral("GetAttachedFile"),
-                                    QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]"));
+                // A full or unwritable work folder is this machine's trouble, not the service's: the connection
+                // state stays as it is.
+                if (httpCov.bLocalWriteFailed)
+                    msgCls.LocalMsaage(QStringLiteral("一時フォルダを利用できません。\n") +
+                                       LocalFolderLayout::WorkFolder());
+                else
+                    SetConnectionStatus(false, QStringLiteral("GetAttachedFile"),
+                                        QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]"));
                 break;
             }
             ReportServerSuccess(QStringLiteral("GetAttachedFile"));
             if (name.isEmpty())
                 continue;
             paths.append(name);
-            if (backup) {
-                const QString copy = Platform::joinPath(backupFolder, QFileInfo(name).fileName());
-                if (!QFileInfo::exists(copy) && QFile::copy(name, copy))
+            if (backupFolder.isOpen() && workFolder.isOpen()) {
+                // An earlier backup of the same fax stays as it is.
+                const QString fileName = QFileInfo(name).fileName();
+                if (!backupFolder.holds(fileName) &&
+                    workFolder.copyFile(fileName, backupFolder, fileName, &backupError))
                     ServerDataList::SetUnread(httpCov.stFaxList.data(), httpCov.nFaxListCnt,
                                               {fieldText(record.szReceive_id)}, false);
             }
@@ -194,16 +208,16 @@ bool Form1::OpenFile(const QString& pstrFullPath)
         Form1Log::End("OpenFile");
         return true;
     }
-    // The desktop's open action answers as soon as a handler was started, so a missing file is checked here.
-    const bool opened = !pstrFullPath.isEmpty() && QFileInfo(pstrFullPath).isFile() &&
-                        QDesktopServices::openUrl(QUrl::fromLocalFile(pstrFullPath));
-    if (!opened) {
+    // Judged by how the desktop's opener ends: it fails when no program is associated with the file's type.
+    QString error;
+    if (!Platform::OpenWithAssociatedProgram(pstrFullPath, &error)) {
         const QString suffix = QFileInfo(pstrFullPath).suffix();
         const QString tail =
             QStringLiteral("ファイルに対してこの操作を行うプログラムが関連付けられていません。"
                            "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください");
         msgCls.LocalMsaage(suffix.isEmpty() ? QStringLiteral("選択された") + tail : suffix + tail);
-        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenFile"), QStringLiteral("cannot open ") + pstrFullPath);
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenFile"),
+                        QStringLiteral("cannot open ") + pstrFullPath + QStringLiteral(": ") + error);
         return false;
     }
     Form1Log::End("OpenFile");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace KestrelApp {
@@ -24,6 +25,8 @@ struct WriteTarget
     QByteArray* buffer;
     int file;
     TransportOptions::Guard* guard;
+    // errno of a failed write to the file; 0 while none failed.
+    int writeError = 0;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* userdata)
@@ -44,8 +47,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata)
         const ssize_t n = ::write(target->file, data + done, bytes - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            target->writeError = n < 0 ? errno : ENOSPC;
             return 0;
+        }
         done += static_cast<size_t>(n);
     }
     return bytes;
@@ -86,6 +91,7 @@ int KestrelHttp::Post(const QByteArray& url)
     }
 
     m_bodyInFile = false;
+    m_localWriteFailed = false;
     const bool toFile = m_localFile >= 0;
     const off_t start = toFile ? ::lseek(m_localFile, 0, SEEK_CUR) : 0;
     if (start < 0) {
@@ -111,6 +117,11 @@ int KestrelHttp::Post(const QByteArray& url)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
 
     int code = TransportOptions::perform(*m_impl, m_impl->guard, m_lastError);
+    if (code != 0 && target.writeError != 0) {
+        m_localWriteFailed = true;
+        m_lastError =
+            QStringLiteral("cannot write the local file: ") + QString::fromLocal8Bit(std::strerror(target.writeError));
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_slist_free_all(headers);

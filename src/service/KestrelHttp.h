@@ -41,6 +41,8 @@ public:
     // Whether the last answer's body stayed in the local file: false after a failure or a refusal, whose bytes
     // are taken back out of it.
     bool BodyInLocalFile() const { return m_bodyInFile; }
+    // The last transfer failed because its local file could not be written (a full disk, a file size limit).
+    bool LocalWriteFailed() const { return m_localWriteFailed; }
     // The limits the next request is held to; a request with a local file is an Attachment unless set.
     void SetTransferKind(TransferKind kind) { m_kind = kind; }
 
@@ -65,6 +67,7 @@ private:
     QByteArray m_postData;
     int m_localFile = -1;
     bool m_bodyInFile = false;
+    bool m_localWriteFailed = false;
     std::optional<TransferKind> m_kind;
     QString m_lastError;
 };

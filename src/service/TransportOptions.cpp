@@ -1,5 +1,6 @@
 #include "service/TransportOptions.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "service/Transport.h"
@@ -10,9 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <mutex>
 
 namespace KestrelApp::TransportOptions {
 
@@ -141,10 +142,8 @@ QString extraTrustFile()
     QByteArray existing;
     QString unused;
     if (!Platform::readOwnUnsharedFile(path, bundle.size(), &existing, &unused) || existing != bundle) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(bundle) != bundle.size() || !file.commit())
+        QString error;
+        if (!Platform::replaceFileAtomically(path, bundle, 0600, &error))
             return {};
     }
     cache.bundleFile = path;
@@ -221,6 +220,9 @@ namespace {
 
 void applyTrust(CURL* curl)
 {
+    // The progress window fetches its page beside the window thread's requests: the cache is theirs in turn.
+    static std::mutex cacheLock;
+    const std::lock_guard<std::mutex> held(cacheLock);
     // The system's trust comes from its CA folder where it has one: a connection reads only the certificates its
     // chain names, found by subject hash, instead of the ~150 of the bundle file, which would otherwise stay
     // parsed in memory (close to 1 MB) for the program's whole run. An extra CA, when configured, is a file of its

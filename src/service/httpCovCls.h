@@ -34,6 +34,8 @@ public:
     qint32 nInterval = 10;
     qint32 nInfoInterval = 10;
     bool bLogin = false;
+    // The last attachment download failed at its local file (not at the service): a full or unwritable folder.
+    bool bLocalWriteFailed = false;
     QByteArray szHttpDomainName;
     QByteArray szNewVersion;
     qint32 nServiceFlg = 0;

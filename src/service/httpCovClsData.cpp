@@ -40,6 +40,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
     QString error;
     const Platform::OpenedFolder folder = Platform::OpenedFolder::open(szTempPath, &error);
     if (!folder.isOpen()) {
+        bLocalWriteFailed = true;
         ServiceLog::start(FnDownload);
         ServiceLog::line(FnDownload, QStringLiteral("cannot write the local file: ") + error);
         ServiceLog::end(FnDownload);
@@ -54,6 +55,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
                                      const Platform::OpenedFolder& folder, QString& szAttachedFileName, bool CheckFlg,
                                      LocalCopy copy)
 {
+    bLocalWriteFailed = false;
     try {
         ServiceLog::start(FnDownload);
         const QString name = SafeFileName(fileNamePart(szAttachedFileName));
@@ -62,6 +64,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
         // is complete and no refusal: a failure never costs the earlier copy.
         Platform::NewFile partial(folder, name);
         if (!partial.isOpen()) {
+            bLocalWriteFailed = true;
             ServiceLog::line(FnDownload, QStringLiteral("cannot write the local file: ") + partial.error());
             ServiceLog::end(FnDownload);
             return false;
@@ -72,6 +75,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
                                 "&data_section=" + UrlEncode(pszData_section) + "&Send_detail_id=0";
         const int code = postForm("/data", body, partial.fd());
         if (code != 0) {
+            bLocalWriteFailed = http().LocalWriteFailed();
             ServiceLog::line(FnDownload, QStringLiteral("ret_code = %1").arg(code));
             logLastError(FnDownload);
             ServiceLog::end(FnDownload);
@@ -107,6 +111,7 @@ bool httpCovCls::GetAttachedFileHttp(const QByteArray& pszReceive_id, const QByt
         // A kept copy is on the disk before it replaces the earlier one, so not even a power cut leaves an empty
         // fax in its place; the mode is the one a newly created file gets.
         if (!partial.publish(Platform::NewFile::defaultMode(), copy == LocalCopy::Kept)) {
+            bLocalWriteFailed = true;
             ServiceLog::line(FnDownload, QStringLiteral("cannot replace the local file: ") + partial.error());
             szAttachedFileName.clear();
             ServiceLog::end(FnDownload);

@@ -1,8 +1,9 @@
 #include "viewer/FaxPdfWriter.h"
 
+#include "platform/OpenedFolder.h"
 #include "viewer/FaxBitmap.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -22,11 +23,11 @@ QByteArray number(double value)
 class PdfStream
 {
 public:
-    explicit PdfStream(QSaveFile& file) : m_file(file) {}
+    explicit PdfStream(Platform::NewFile& file) : m_file(file) {}
 
     bool put(const QByteArray& bytes)
     {
-        if (m_file.write(bytes) != bytes.size())
+        if (!m_file.write(bytes.constData(), bytes.size()))
             return false;
         m_offset += bytes.size();
         return true;
@@ -66,7 +67,7 @@ private:
             m_offsets.resize(size_t(id) + 1, 0);
     }
 
-    QSaveFile& m_file;
+    Platform::NewFile& m_file;
     qint64 m_offset = 0;
     std::vector<qint64> m_offsets{0};
 };
@@ -103,9 +104,13 @@ void imageData(const QImage& image, QByteArray& dictionary, QByteArray& data)
 bool FaxPdfWriter::write(const QString& path, int count, const std::function<Platform::FaxPage(int)>& pageAt)
 {
     m_error.clear();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
+    // Written beside the chosen name and put under it only when whole: a failure leaves an earlier file as it was.
+    const QFileInfo target(path);
+    QString error;
+    const Platform::OpenedFolder folder = Platform::OpenedFolder::openShared(target.absolutePath(), false, &error);
+    Platform::NewFile file(folder, target.fileName());
+    if (!file.isOpen()) {
+        m_error = folder.isOpen() ? file.error() : error;
         return false;
     }
     PdfStream pdf(file);
@@ -136,16 +141,16 @@ bool FaxPdfWriter::write(const QString& path, int count, const std::function<Pla
     }
     if (ok && written == 0) {
         m_error = QStringLiteral("保存できるページがありません");
-        file.cancelWriting();
+        file.discard();
         return false;
     }
     ok =
         ok &&
         pdf.object(2, "<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(written) + " >>") &&
         pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>") && pdf.finish(1);
-    if (!ok || !file.commit()) {
-        m_error = file.errorString();
-        file.cancelWriting();
+    if (!ok || !file.publish(Platform::NewFile::defaultMode(), true)) {
+        m_error = file.error();
+        file.discard();
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "viewer/FaxTiffWriter.h"
 
+#include "platform/OpenedFolder.h"
 #include "viewer/FaxBitmap.h"
 
 #include <QFile>
@@ -65,7 +66,7 @@ bool FaxTiffWriter::write(const QString& path, int count, const std::function<Pl
     TIFFClose(tiff);
     if (!ok || written == 0) {
         m_error = ok ? QStringLiteral("印刷できるページがありません") : QStringLiteral("印刷用のファイルを書けません");
-        QFile::remove(path);
+        Platform::OpenedFolder::removeFileAt(path, nullptr);
         return false;
     }
     return true;

@@ -2,21 +2,28 @@
 // TESSELA_SCREENSHOT_DIR names the folder to write them to and the display is a real X server (Xvfb):
 //   QT_QPA_PLATFORM=xcb DISPLAY=:N TESSELA_SCREENSHOT_DIR=docs/screenshots gui_dialogs_screenshots_test
 #include "LocalFoldersTestSupport.h"
+#include "WaitFor.h"
+#include "dialogs/OptionChooser.h"
 #include "dialogs/SetOptionFrm.h"
 #include "dialogs/VersionInfoFrm.h"
 #include "foundation/RegCls.h"
 #include "foundation/XmlCls.h"
+#include "platform/gui/QtMessageBox.h"
+#include "platform/gui/QtTranslations.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +98,37 @@ TEST_F(Screenshots, OptionsPages)
     SetOptionFrm dialog;
     dialog.bAdapterUse = true;
     dialog.ShowSetOptionFrm(settings, registry, true);
+}
+
+TEST_F(Screenshots, QtsOwnTextsInJapanese)
+{
+    // As the program starts: Qt's own texts in Japanese whatever the locale.
+    ASSERT_TRUE(Platform::InstallQtTranslations(*QCoreApplication::instance()));
+    // The question about waiting faxes, with its three buttons.
+    Platform::QtMessageBox boxes;
+    QTimer::singleShot(0, [] {
+        EXPECT_TRUE(TesselaTest::waitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+        EXPECT_TRUE(grabWholeScreen(QStringLiteral("japanese-question.png")));
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Cancel)->click();
+    });
+    boxes.show({QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"), QStringLiteral("Tessela"),
+                Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel, Platform::MsgResult::None});
+
+    // The ring tone's file chooser of the options dialog.
+    QTimer::singleShot(0, [] {
+        EXPECT_TRUE(TesselaTest::waitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }));
+        EXPECT_TRUE(grabWholeScreen(QStringLiteral("japanese-file-chooser.png")));
+        if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            chooser->reject();
+    });
+    OptionChooser::Request request;
+    request.kind = OptionChooser::Request::Kind::File;
+    request.title = QStringLiteral("着信音選択");
+    request.filters = {QStringLiteral("wave ファイル (*.wav *.WAV)"), QStringLiteral("すべてのファイル (*)")};
+    // A folder every system has, so the picture shows no path of the machine it was taken on.
+    request.startFolder = QStringLiteral("/usr");
+    OptionChooser::Choose(nullptr, request);
 }
 
 TEST_F(Screenshots, VersionDialog)

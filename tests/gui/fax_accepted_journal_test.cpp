@@ -7,6 +7,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace KestrelApp;
 using namespace TesselaTest;
 using Kind = AcceptedFaxJournal::Kind;
@@ -57,4 +59,20 @@ TEST(AcceptedFaxJournal, ADamagedJournalKnowsNothingAndIsWrittenAnew)
         EXPECT_TRUE(journal.Contains(Kind::Forward, fax));
         EXPECT_LT(QFileInfo(path).size(), 1024);
     }
+}
+
+// It names the user's faxes: like the settings file, the user's alone whatever the umask.
+TEST(AcceptedFaxJournal, IsTheUsersAloneWhateverTheUmask)
+{
+    ScopedTestEnv env;
+    const AcceptedFaxJournal journal(AcceptedFaxJournal::PathFor(QStringLiteral("0312345678")));
+    const QString fax = env.root() + QStringLiteral("/20261201090000_0311112222_N.tif");
+    ASSERT_TRUE(writeFile(fax, "one"));
+    const mode_t before = ::umask(002);
+    QString error;
+    const bool added = journal.Add(Kind::Forward, fax, error);
+    ::umask(before);
+    ASSERT_TRUE(added) << error.toStdString();
+    EXPECT_EQ(QFile::permissions(AcceptedFaxJournal::PathFor(QStringLiteral("0312345678"))),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }

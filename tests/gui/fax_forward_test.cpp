@@ -3,8 +3,10 @@
 #include "SessionTestSupport.h"
 
 #include "dialogs/ClickableLabel.h"
+#include "support/CoWorker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTimer>
@@ -82,6 +84,62 @@ TEST_F(FaxForwardTest, AFailedForwardPutsTheUnreadMarkBackTheNextFaxStillGoes)
     EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222.tif"))));
     EXPECT_EQ(faxFolder().size(), 2);
     EXPECT_EQ(form.lblRecvFax->text(), QStringLiteral("受信FAX"));
+}
+
+// A co-worker who can write the shared receive folder plants an unread fax and, at its read name, a link to a
+// start-up file of the user's: nothing is ever written through it.
+TEST_F(FaxForwardTest, ALinkAtTheReadNameIsNeverWrittenThrough)
+{
+    CoWorker coworker;
+    if (!coworker.available())
+        GTEST_SKIP() << coworker.skipReason().toStdString();
+    form.xmlData.nLocalRecvFaxForward = 1;
+    ASSERT_TRUE(coworker.share(recv));
+    const QString victim = QDir::homePath() + QStringLiteral("/.xsessionrc");
+    const QString unread = inRecv(QStringLiteral("20261201090000_0311112222_N.tif"));
+    const QString link = inRecv(QStringLiteral("20261201090000_0311112222.tif"));
+    ASSERT_TRUE(writeFaxImage(unread));
+    ASSERT_TRUE(QFile::link(victim, link));
+    ASSERT_TRUE(coworker.own(unread));
+    ASSERT_TRUE(coworker.own(link));
+    // The link appears only once the fax is on its way up, after the pass looked at the name.
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(s.sim.delayNext(1, 300, QStringLiteral("/ts/receive")));
+    std::atomic<bool> done{false};
+    std::thread planter([&] {
+        while (!done && s.sim.received(QStringLiteral("/ts/receive")).isEmpty())
+            std::this_thread::yield();
+        QFile::link(victim, link);
+        coworker.own(link);
+    });
+    form.ForwardLocalRecvFax();
+    done = true;
+    planter.join();
+
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(unread));
+    // Once more with the link there from the start: the fax is not even forwarded, and still nothing is written.
+    form.ForwardLocalRecvFax();
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_TRUE(s.world.log().contains(QStringLiteral("cannot be marked read")));
+}
+
+TEST_F(FaxForwardTest, ASessionTheServiceEndedIsToldOnceNotForEveryFax)
+{
+    form.xmlData.nLocalRecvFaxForward = 1;
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201090000_0311112222_N.tif"))));
+    ASSERT_TRUE(writeFaxImage(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
+    ASSERT_TRUE(s.sim.endSession(kTel));
+    const QString relogin = QStringLiteral("Kestrelサーバーに接続できませんでした。ログインし直して下さい。");
+
+    form.ForwardLocalRecvFax();
+    form.ForwardLocalRecvFax(); // the next pass, the session still ended
+
+    EXPECT_EQ(s.boxesWith(relogin), 1);
+    // Nothing was taken: both stay unread for a later session.
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201090000_0311112222_N.tif"))));
+    EXPECT_TRUE(QFileInfo::exists(inRecv(QStringLiteral("20261201091000_0322223333_N.tif"))));
 }
 
 TEST_F(FaxForwardTest, SwitchedOffOrAlreadyRunningTouchesNothing)

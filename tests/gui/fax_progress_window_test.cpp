@@ -107,6 +107,7 @@ TEST_F(FaxSendProgressFrmTest, ACompletedReservationReloadsUntilThePageSaysSendO
     window.pstrEndTime = QStringLiteral("2026/12/01 10:00:05");
     window.lInterval = 0;
     window.SetState(3);
+    ASSERT_TRUE(waitUntil([&] { return !window.IsReloading(); }));
     EXPECT_EQ(window.lblStatus->text(), QStringLiteral("FAX送信予約処理が完了しました。"));
     EXPECT_EQ(window.lblTelNumber->text(), QStringLiteral("0455556666"));
     EXPECT_EQ(window.lblEndTime->text(), QStringLiteral("2026/12/01 10:00:05"));
@@ -121,13 +122,14 @@ TEST_F(FaxSendProgressFrmTest, ACompletedReservationReloadsUntilThePageSaysSendO
     // Quicker ticks for the test; the send completes and the next reload stops the timer.
     window.ViewStTimer->setInterval(100);
     ASSERT_EQ(sim.completeSends(kTel), 1);
-    ASSERT_TRUE(waitUntil([&] { return !window.ViewStTimer->isActive(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !window.ViewStTimer->isActive() && !window.IsReloading(); }, 5000));
     EXPECT_GE(pageLoads(), 2);
     EXPECT_TRUE(window.webBrowser->toPlainText().contains(QStringLiteral("send_off")));
 
     // The interval of the service is taken when given.
     window.lInterval = 30000;
     window.SetState(3);
+    ASSERT_TRUE(waitUntil([&] { return !window.IsReloading(); }));
     EXPECT_EQ(window.ViewStTimer->interval(), 30000);
     EXPECT_FALSE(window.ViewStTimer->isActive()); // still "send_off"
 }
@@ -135,11 +137,13 @@ TEST_F(FaxSendProgressFrmTest, ACompletedReservationReloadsUntilThePageSaysSendO
 TEST_F(FaxSendProgressFrmTest, AFailedLoadShowsOfflineAndKeepsRetrying)
 {
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return pageLoads() == 1; })); // showing the window loads the page
-    EXPECT_FALSE(window.ViewStTimer->isActive());              // "send_off"
+    // Showing the window loads the page.
+    ASSERT_TRUE(waitUntil([&] { return pageLoads() == 1 && !window.IsReloading(); }));
+    EXPECT_FALSE(window.ViewStTimer->isActive()); // "send_off"
 
     ASSERT_TRUE(sim.failNext(1, SimFailMode::Http500, QStringLiteral("/sendlist")));
     window.btnUpdate->click();
+    ASSERT_TRUE(waitUntil([&] { return !window.IsReloading(); }));
     EXPECT_TRUE(window.btnUpdate->isEnabled());
     EXPECT_FALSE(window.bError);
     EXPECT_TRUE(window.lblOverlay->isVisible());
@@ -147,16 +151,40 @@ TEST_F(FaxSendProgressFrmTest, AFailedLoadShowsOfflineAndKeepsRetrying)
     EXPECT_TRUE(window.ViewStTimer->isActive());
 
     window.ViewStTimer->setInterval(50);
-    ASSERT_TRUE(waitUntil([&] { return !window.ViewStTimer->isActive(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !window.ViewStTimer->isActive() && !window.IsReloading(); }, 5000));
     EXPECT_TRUE(window.bError);
     EXPECT_FALSE(window.lblOverlay->isVisible());
+    EXPECT_EQ(pageLoads(), 3);
+}
+
+TEST_F(FaxSendProgressFrmTest, ASlowPageLeavesTheWindowAnsweringAndIsReloadedOnceAtATime)
+{
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return pageLoads() == 1 && !window.lblOverlay->isVisible(); }));
+    ASSERT_TRUE(sim.delayNext(1, 1500, QStringLiteral("/sendlist")));
+
+    // The press returns at once: the window shows that it is loading, and events (the next tick of a timer, a
+    // second press) are handled while the page is on its way; the second press loads the page once after it.
+    bool answered = false;
+    QTimer::singleShot(0, &window, [&] { answered = window.lblOverlay->isVisible(); });
+    window.btnUpdate->click();
+    EXPECT_TRUE(window.lblOverlay->isVisible());
+    EXPECT_EQ(window.lblOverlay->text(), QStringLiteral("更新中"));
+    window.ReloadPage();
+    window.ReloadPage();
+    ASSERT_TRUE(waitUntil([&] { return !window.IsReloading(); }, 10000));
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(window.lblOverlay->isVisible());
+    EXPECT_TRUE(window.bError);
+    EXPECT_TRUE(window.btnUpdate->isEnabled());
     EXPECT_EQ(pageLoads(), 3);
 }
 
 TEST_F(FaxSendProgressFrmTest, ThePageFollowsNoLinkAndLoadsNothingItNames)
 {
     EXPECT_FALSE(window.webBrowser->openLinks());
-    EXPECT_FALSE(window.webBrowser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname")))
-                     .isValid());
+    EXPECT_FALSE(
+        window.webBrowser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname")))
+            .isValid());
     EXPECT_TRUE(window.webBrowser->isReadOnly());
 }

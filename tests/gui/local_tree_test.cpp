@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -52,6 +53,9 @@ TEST(LocalTreeTest, TheTreeShowsTheAccountFolderFromTheDisk)
     QDir().mkpath(w.account() + QStringLiteral("/b/inner"));
     QDir().mkpath(w.account() + QStringLiteral("/A"));
     QDir().mkpath(w.account() + QStringLiteral("/.kept"));
+    // The desktop's trash, made there by a delete to the trash, is no folder of the user's.
+    QDir().mkpath(w.account() + QStringLiteral("/.Trash-1000/files"));
+    QDir().mkpath(w.account() + QStringLiteral("/.Trash/1000"));
     writeFile(w.account() + QStringLiteral("/top.tif"), "t");
     writeFile(w.account() + QStringLiteral("/b/inside.pdf"), "i");
     w.form->nSelFolder = SEL_FOLDER::MSMessage;
@@ -301,6 +305,32 @@ TEST(LocalTreeTest, RightClickOnEmptySpaceOffersNoFolderCommands)
     for (QAction* action : {w.form->mnuE_MakeFolder, w.form->cmnuE_OMake, w.form->mnuE_Paste, w.form->cmnuE_Paste})
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     EXPECT_FALSE(w.form->cmnuE_Rename->isEnabled());
+}
+
+TEST(LocalTreeTest, TheTreesOwnPasteIsOfferedOnANodeWhateverTheListsSelectionLeftIt)
+{
+    LocalWorld w;
+    writeFile(w.account() + QStringLiteral("/A/a.tif"), "a");
+    writeFile(w.account() + QStringLiteral("/B/b.tif"), "b");
+    w.logIn();
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("A")));
+    w.select({QStringLiteral("a.tif")});
+    w.form->mnuE_Copy_Click();
+    // In the folder to paste into, with a row selected: the list offers no paste.
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("B")));
+    w.select({QStringLiteral("b.tif")});
+    w.form->SetEditMenu();
+    ASSERT_FALSE(w.form->cmnuE_PasteOrg->isEnabled());
+
+    // A right click on a node: the tree's menu, with its paste.
+    QTreeWidget* tree = w.form->LocalFolderTV;
+    const QPoint onB = tree->visualItemRect(w.node(QStringLiteral("B"))).center();
+    Q_EMIT tree->customContextMenuRequested(onB);
+    EXPECT_TRUE(w.form->OrgFolderCMenu->isVisible());
+    EXPECT_TRUE(w.form->cmnuE_PasteOrg->isEnabled());
+    w.form->OrgFolderCMenu->close();
+    w.form->cmnuE_PasteOrg->trigger();
+    EXPECT_EQ(readFile(w.account() + QStringLiteral("/B/a.tif")), QByteArray("a"));
 }
 
 TEST(LocalTreeTest, LogoutDeletesTheWorkFilesButNotTheirFolders)

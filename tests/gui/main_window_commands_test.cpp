@@ -79,6 +79,7 @@ TEST(MainWindowCommands, EveryCommandAUserCanSeeReachesItsHandler)
     const Command commands[] = {
         {&Form1::mnuF_Open, form1("mnuF_Open_Click")},
         {&Form1::mnuF_FaxSend, form1("mnuF_FaxSend_Click")},
+        {&Form1::mnuF_MakeFax, form1("mnuF_MakeFax_Click")},
         {&Form1::mnuF_Update, form1("mnuF_Update_Click")},
         {&Form1::mnuF_AnotherLogin, form1("mnuF_AnotherLogin_Click")},
         {&Form1::mnuF_Logout, form1("mnuF_Logout_Click")},
@@ -114,6 +115,7 @@ TEST(MainWindowCommands, EveryCommandAUserCanSeeReachesItsHandler)
         {&Form1::toolSendFax, form1("OpenFileFaxSend")},
         {&Form1::toolMsgOpen, form1("OpenWebMail")},
         {&Form1::toolHelp, form1("mnuH_Help_Click")},
+        {&Form1::toolMakeFax, form1("mnuF_MakeFax_Click")},
     };
 
     // The table holds every command there is to see: one added later without a row here fails.

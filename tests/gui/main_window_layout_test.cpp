@@ -63,11 +63,12 @@ TEST(MainWindowLayout, MenusHoldTheirItemsInOrderWithoutShortcuts)
 {
     Form1World world;
     Form1& form = *world.form;
-    EXPECT_EQ(items(form.mnuFile), (QStringList{"WebKestrelを開く(&M)", "ファイルFAX送信(&F)", "-",
+    EXPECT_EQ(items(form.mnuFile), (QStringList{"WebKestrelを開く(&M)", "ファイルFAX送信(&F)", "FAX作成(&N)…", "-",
                                                 "最新の情報に更新(&R)", "別の電話番号でログイン(&L)", "ログアウト(&O)",
                                                 "-", "手動FAX送信(&S)", "-", "FAX印刷(&P)", "-", "閉じる(&C)"}));
-    EXPECT_EQ(names(form.mnuFile), (QStringList{"mnuF_Open", "mnuF_FaxSend", "mnuF_Update", "mnuF_AnotherLogin",
-                                                "mnuF_Logout", "mnuF_Send", "mnuF_Print", "mnuF_Close"}));
+    EXPECT_EQ(names(form.mnuFile),
+              (QStringList{"mnuF_Open", "mnuF_FaxSend", "mnuF_MakeFax", "mnuF_Update", "mnuF_AnotherLogin",
+                           "mnuF_Logout", "mnuF_Send", "mnuF_Print", "mnuF_Close"}));
     EXPECT_EQ(items(form.mnuEdit), (QStringList{"コピー(&C)", "貼り付け(&P)", "-", "削除(&D)", "名前の変更(&R)(hidden)",
                                                 "-", "開封済みにする(&K)", "未開封にする(&N)", "-", "全てを選択(&A)",
                                                 "-", "フォルダ作成(&F)", "フォルダ名変更(&M)", "フォルダ削除(&E)"}));
@@ -89,14 +90,15 @@ TEST(MainWindowLayout, ContextMenusAndTrayMenu)
     Form1& form = *world.form;
     EXPECT_EQ(items(form.EditCMenu),
               (QStringList{"FAX印刷(&P)", "-", "コピー(&C)", "貼り付け(&P)", "-", "削除(&D)", "名前の変更(&R)(hidden)",
-                           "-", "開封済みにする(&K)", "未開封にする(&N)"}));
-    EXPECT_EQ(names(form.EditCMenu), (QStringList{"cmnuF_Print", "cmnuE_Copy", "cmnuE_Paste", "cmnuE_Del",
-                                                  "cmnuE_FileName", "cmnuE_Open", "cmnuE_UnOpened"}));
+                           "-", "開封済みにする(&K)", "未開封にする(&N)", "-", "電話帳に登録(&B)(hidden)"}));
+    EXPECT_EQ(names(form.EditCMenu),
+              (QStringList{"cmnuF_Print", "cmnuE_Copy", "cmnuE_Paste", "cmnuE_Del", "cmnuE_FileName", "cmnuE_Open",
+                           "cmnuE_UnOpened", "cmnuE_PhoneBook"}));
     EXPECT_EQ(items(form.OrgFolderCMenu),
               (QStringList{"フォルダ作成(&F)", "名前の変更(&M)", "削除(&D)", "-", "貼り付け(&P)"}));
     EXPECT_EQ(names(form.OrgFolderCMenu),
               (QStringList{"cmnuE_OMake", "cmnuE_Rename", "cmnuE_DelFolder", "cmnuE_PasteOrg"}));
-    EXPECT_EQ(items(form.TaskTrayCMenu), (QStringList{"ログアウト(&O)", "-", "ファイルFAX送信(&F)",
+    EXPECT_EQ(items(form.TaskTrayCMenu), (QStringList{"ログアウト(&O)", "-", "ファイルFAX送信(&F)", "FAX作成(&N)…",
                                                       "WebKestrelを開く(&M)", "Tesselaを開く(&Q)", "-", "終了(&X)"}));
     EXPECT_EQ(form.notifyIcon->contextMenu(), form.TaskTrayCMenu);
 }

@@ -1,5 +1,6 @@
 #include "platform/gui/OnDemandSoundPlayer.h"
 #include "platform/gui/QtMessageBox.h"
+#include "platform/gui/QtTranslations.h"
 #include "platform/gui/RecordingMessageBox.h"
 #include "platform/gui/SessionEvents.h"
 #include "platform/gui/TrayIcon.h"
@@ -8,7 +9,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -146,6 +149,39 @@ TEST(QtMessageBoxService, ABoxWithAnOwnerBelongsToTheOwnersWindow)
     request.owner = nullptr;
     service.show(request);
     EXPECT_EQ(parent, nullptr);
+}
+
+TEST(QtTranslationsService, BoxButtonsAndTheFileChooserAreJapaneseWhateverTheLocale)
+{
+    // A desktop set up in English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance()));
+
+    QtMessageBox service;
+    QStringList buttons;
+    whenBoxIsUp([&](QMessageBox* box) {
+        for (const auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            buttons << box->button(which)->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(service.show({QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？"),
+                            QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNoCancel, MsgResult::None}),
+              MsgResult::Cancel);
+    // The mnemonics stay as Qt's translations give them ("はい(&Y)").
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_TRUE(buttons[0].startsWith(QStringLiteral("はい"))) << buttons[0].toStdString();
+    EXPECT_TRUE(buttons[1].startsWith(QStringLiteral("いいえ"))) << buttons[1].toStdString();
+    EXPECT_TRUE(buttons[2].startsWith(QStringLiteral("キャンセル"))) << buttons[2].toStdString();
+
+    QFileDialog chooser(nullptr, QStringLiteral("着信音の選択"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* label : chooser.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_FALSE(labels.contains(QStringLiteral("Look in:"))) << labels.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("File &name:")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("ファイル名(&N):")) || labels.contains(QStringLiteral("ファイル名:")))
+        << labels.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(RecordingMessageBoxService, AppendsEveryBoxAndAnswersItsDefault)

@@ -91,6 +91,28 @@ TEST_F(AutoDownload, MirrorsFaxesAndSendResultsAndFollowsDeletions)
     EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
 }
 
+// A complete mirror of several messages per folder: the next refresh fetches nothing and marks nothing opened
+// again (each folder is listed once per pass, and a listing of the same folder sees all its files).
+TEST_F(AutoDownload, ACompleteMirrorOfManyMessagesFetchesNothingAgain)
+{
+    for (int i = 0; i < 3; ++i) {
+        add(SimFolder::Fax, {{"pages", 1}});
+        add(SimFolder::Msg, {{"seconds", 2}});
+    }
+    add(SimFolder::Send, {{"pages", 1}, {"report", "送信結果：正常"}});
+    add(SimFolder::Send, {{"pages", 1}, {"report", "送信結果：正常"}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    ASSERT_EQ(files("rfax").size(), 3);
+    ASSERT_EQ(files("message").size(), 3);
+    ASSERT_EQ(files("sfax").size(), 2);
+
+    ASSERT_TRUE(sim().clearReceived());
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
+    EXPECT_TRUE(sim().received(QStringLiteral("/ts/read")).isEmpty());
+    EXPECT_EQ(files("rfax").size(), 3);
+}
+
 TEST_F(AutoDownload, FaxFormatChangeDoesNotFetchAgain)
 {
     add(SimFolder::Fax, {{"pages", 1}});

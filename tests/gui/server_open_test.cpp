@@ -1,15 +1,20 @@
 // Opening server messages, marking them opened or unopened, and deleting them, against a local Kestrel service.
+#include "DesktopOpenerStandIn.h"
 #include "server_window_fixture.h"
+#include "support/CoWorker.h"
+
+#include "WaitFor.h"
 
 #include "dialogs/ClickableLabel.h"
 #include "foundation/CommonFuncCls.h"
 #include "foundation/RegCls.h"
+#include "local_folders/FileListClipboard.h"
 #include "server_folders/FaxViewerChoice.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +23,13 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace KestrelApp;
 using namespace ServerTest;
@@ -31,18 +40,6 @@ using TesselaTest::KestrelSim;
 using TesselaTest::SimFolder;
 
 namespace {
-
-// Receives the files the window hands to the desktop's open action, so no program is started.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public Q_SLOTS:
-    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
-};
 
 class ServerOpen : public LoggedInServerWindow
 {
@@ -69,7 +66,7 @@ protected:
         QCoreApplication::sendEvent(form->MailListLV, &event);
     }
 
-    OpenedFiles opened;
+    TesselaTest::OpenedFiles opened;
 
     QString todaysLog() const
     {
@@ -92,10 +89,10 @@ TEST_F(ServerOpen, OpeningAnUnreadVoiceMessageLowersTheCountAndTellsTheService)
     select({rowOf(id)});
     form->MailListLV_DoubleClick();
 
-    ASSERT_EQ(opened.paths.size(), 1);
-    EXPECT_EQ(QFileInfo(opened.paths[0]).fileName(),
+    ASSERT_EQ(opened.paths().size(), 1);
+    EXPECT_EQ(QFileInfo(opened.paths()[0]).fileName(),
               QStringLiteral("MCRV20120315123456_0000000000.") + id + QStringLiteral(".wav"));
-    EXPECT_EQ(QFileInfo(opened.paths[0]).absolutePath() + QLatin1Char('/'), form->GetWorkFolder());
+    EXPECT_EQ(QFileInfo(opened.paths()[0]).absolutePath() + QLatin1Char('/'), form->GetWorkFolder());
     EXPECT_EQ(form->lblMessage->text(), QStringLiteral("メッセージ(1)"));
     QTreeWidgetItem* row = list().topLevelItem(rowOf(id));
     EXPECT_FALSE(row->font(5).bold());
@@ -125,7 +122,7 @@ TEST_F(ServerOpen, LabelCountReturnsToPlainAfterBothFaxesAreOpened)
     }
     EXPECT_EQ(form->lblMSRecvFax->text(), QStringLiteral("受信FAX"));
     EXPECT_FALSE(isBold(form->lblMSRecvFax));
-    EXPECT_EQ(opened.paths.size(), 2);
+    EXPECT_EQ(opened.paths().size(), 2);
     EXPECT_EQ(column(4), (QStringList{QStringLiteral("False"), QStringLiteral("False")}));
     // The service was told both are opened.
     for (const QJsonValue& record : sim().folder(Tel, SimFolder::Fax))
@@ -143,8 +140,8 @@ TEST_F(ServerOpen, AClickDuringTheDownloadLeavesTheReadMarkWithTheOpenedFax)
 
     form->MailListLV_DoubleClick();
 
-    ASSERT_EQ(opened.paths.size(), 1);
-    EXPECT_TRUE(opened.paths[0].contains(a));
+    ASSERT_EQ(opened.paths().size(), 1);
+    EXPECT_TRUE(opened.paths()[0].contains(a));
     EXPECT_EQ(list().topLevelItem(rowOf(a))->text(4), QStringLiteral("False"));
     EXPECT_FALSE(list().topLevelItem(rowOf(a))->font(5).bold());
     EXPECT_EQ(list().topLevelItem(rowOf(b))->text(4), QStringLiteral("True"));
@@ -160,10 +157,10 @@ TEST_F(ServerOpen, FaxInPdfFormatIsRequestedAndSavedAsPdf)
     refreshAndShow(&Form1::lblMSRecvFax_Click);
     select({0});
     form->MailListLV_DoubleClick();
-    ASSERT_EQ(opened.paths.size(), 1);
-    EXPECT_EQ(QFileInfo(opened.paths[0]).fileName(),
+    ASSERT_EQ(opened.paths().size(), 1);
+    EXPECT_EQ(QFileInfo(opened.paths()[0]).fileName(),
               QStringLiteral("MCRF20120315123456_0312345678.") + id + QStringLiteral(".pdf"));
-    EXPECT_TRUE(TesselaTest::readFile(opened.paths[0]).startsWith("%PDF"));
+    EXPECT_TRUE(TesselaTest::readFile(opened.paths()[0]).startsWith("%PDF"));
     const QJsonArray downloads = sim().received(QStringLiteral("/ts/data"));
     ASSERT_EQ(downloads.size(), 1);
     EXPECT_EQ(KestrelSim::field(downloads[0].toObject(), QStringLiteral("data_type")), QStringLiteral("pdf"));
@@ -176,10 +173,37 @@ TEST_F(ServerOpen, BackupCopyOfReceivedFaxesWhenSwitchedOn)
     refreshAndShow(&Form1::lblMSRecvFax_Click);
     select({0});
     form->MailListLV_DoubleClick();
-    ASSERT_EQ(opened.paths.size(), 1);
+    ASSERT_EQ(opened.paths().size(), 1);
     const QString backup = form->xmlData.pstrFaxSendDataFolderName + QLatin1Char('/') + Tel +
-                           QStringLiteral("/【自動削除バックアップ】/受信FAX/") + QFileInfo(opened.paths[0]).fileName();
+                           QStringLiteral("/【自動削除バックアップ】/受信FAX/") +
+                           QFileInfo(opened.paths()[0]).fileName();
     EXPECT_TRUE(QFileInfo::exists(backup)) << backup.toStdString();
+}
+
+// A co-worker who can write the shared data folder made the backup folders first, open to all: the backup does not
+// go where they can read or delete it.
+TEST_F(ServerOpen, NoBackupCopyGoesIntoBackupFoldersOfAnotherUser)
+{
+    TesselaTest::CoWorker coworker;
+    if (!coworker.available())
+        GTEST_SKIP() << coworker.skipReason().toStdString();
+    const QString data = form->xmlData.pstrFaxSendDataFolderName;
+    const QString planted = data + QLatin1Char('/') + Tel + QStringLiteral("/【自動削除バックアップ】/受信FAX");
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(coworker.share(data));
+    ASSERT_TRUE(coworker.share(data + QLatin1Char('/') + Tel));
+    for (const QString& folder : {QFileInfo(planted).path(), planted}) {
+        ASSERT_TRUE(coworker.own(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    }
+    form->xmlData.nAutoDeleteRcvFax = 1;
+    add(SimFolder::Fax, {{"pages", 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    select({0});
+    form->MailListLV_DoubleClick();
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_TRUE(QDir(planted).isEmpty());
+    EXPECT_TRUE(todaysLog().contains(QStringLiteral("belongs to another user")));
 }
 
 TEST_F(ServerOpen, SystemBusyShowsTheBusyBoxAndGoesOfflineWithCode003)
@@ -194,7 +218,7 @@ TEST_F(ServerOpen, SystemBusyShowsTheBusyBoxAndGoesOfflineWithCode003)
     ASSERT_FALSE(boxes.shown().empty());
     EXPECT_EQ(boxes.shown().front().text, QStringLiteral("ただいまセンターが大変混みあっております。\nしばらくたってか"
                                                          "ら確認したいFAXをダブルクリックしてください。"));
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.paths().isEmpty());
     EXPECT_FALSE(form->blnIsOnline);
     EXPECT_TRUE(form->blnIsLogIn);
     EXPECT_TRUE(todaysLog().contains(QStringLiteral("Kestrelメールサーバーに接続できませんでした。[003]")));
@@ -214,7 +238,7 @@ TEST_F(ServerOpen, TwoSelectedRowsAreNotOpened)
     EXPECT_EQ(boxes.last().text, QStringLiteral("複数のファイルを同時に開くことは出来ません。"));
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Tessela"));
     EXPECT_TRUE(sim().received(QStringLiteral("/ts/data")).isEmpty());
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.paths().isEmpty());
 }
 
 TEST_F(ServerOpen, SendResultIsShownInABox)
@@ -282,6 +306,69 @@ TEST_F(ServerOpen, MissingFileShowsItsExtensionInFrontOfTheMessage)
     EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
     EXPECT_FALSE(form->OpenFile(env.root() + QStringLiteral("/gone")));
     EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("選択されたファイルに対して")));
+}
+
+// The desktop's own opener, in a desktop of the test's own where no program takes sound files.
+class ServerOpenWithTheDesktop : public LoggedInServerWindow
+{
+};
+
+TEST_F(ServerOpenWithTheDesktop, AVoiceMessageNoProgramIsAssociatedWithSaysSo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open (xdg-utils) is not installed";
+    // xdg-open in its generic mode: no desktop entries or defaults, no mailcap entry, no browser to fall back to.
+    env.set("XDG_CURRENT_DESKTOP", QStringLiteral("X-Generic"));
+    env.set("XDG_CONFIG_DIRS", env.root() + QStringLiteral("/etc-xdg"));
+    env.set("XDG_DATA_DIRS", env.root() + QStringLiteral("/share"));
+    env.set("MAILCAPS", env.root() + QStringLiteral("/mailcap"));
+    env.set("BROWSER", QStringLiteral("tessela-test-no-such-browser"));
+    const QString id = add(SimFolder::Msg, {{"seconds", 5}});
+    ASSERT_TRUE(form->UpdateServerFolderInfo(1));
+    form->lblMessage_Click();
+    select({rowOf(id)});
+    boxes.clear();
+
+    form->MailListLV_DoubleClick();
+
+    // Downloaded, then the opener found nothing to open it with.
+    EXPECT_EQ(sim().received(QStringLiteral("/ts/data")).size(), 1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("wavファイルに対してこの操作を行うプログラムが関連付けられていません。"
+                             "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください"));
+    EXPECT_EQ(boxes.last().caption, QStringLiteral("Error"));
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
+TEST_F(ServerOpen, AFullWorkFolderIsALocalMessageAndLeavesTheConnectionAlone)
+{
+    const QString id = add(SimFolder::Msg, {{"seconds", 60}});
+    refreshAndShow(&Form1::lblMessage_Click);
+    select({rowOf(id)});
+    boxes.clear();
+    // The disk is full: no file of this process grows beyond 16 KiB while the message downloads.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = 16 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    form->MailListLV_DoubleClick();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(form->blnIsOnline);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.last().text.startsWith(QStringLiteral("一時フォルダを利用できません。\n")))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(opened.paths().isEmpty());
+    // Room again: the same message opens.
+    boxes.clear();
+    select({rowOf(id)});
+    form->MailListLV_DoubleClick();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(opened.paths().size(), 1);
 }
 
 TEST_F(ServerOpen, MarkingUnopenedAndOpenedSendsOneReadPerCommand)
@@ -360,6 +447,69 @@ TEST_F(ServerOpen, DeletingTheLastRowsAndEverything)
     EXPECT_FALSE(isBold(form->lblMessage));
 }
 
+TEST_F(ServerOpen, AnArrivalWhileTheDeleteQuestionIsOpenDeletesWhatTheUserConfirmed)
+{
+    for (int i = 0; i < 3; ++i)
+        add(SimFolder::Fax, {{"pages", i + 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    const QString confirmed = column(2).at(1);
+    select({1});
+    // Automatic update on and polling running: an arrival refreshes the folders at the next tick.
+    form->xmlData.nUpdateAutomaticOperation = 1;
+    ASSERT_FALSE(sim().addArrival(Tel, SimFolder::Fax).isEmpty());
+    form->httpCov.nInterval = 0;
+    form->httpCov.nInfoInterval = form->httpCov.nFaxInterval = form->httpCov.nLoginInterval = 24 * 3600;
+    form->dtLastUserInfo = form->dtLastFaxSend = form->dtLastLogin = QDateTime::currentDateTime();
+    form->CheckArrivedMailTmr->start(0);
+    const QString question = QStringLiteral("メッセージを完全に削除します。\nよろしいですか？");
+    boxes.whileOpen = [&](const Platform::MsgRequest& box) {
+        if (box.text != question)
+            return;
+        // The user reads the question while the desktop delivers the timer's ticks.
+        EXPECT_TRUE(TesselaTest::waitFor([&] {
+            return !form->CheckArrivedMailTmr->isActive() || !sim().received(QStringLiteral("/ts/new")).isEmpty();
+        }));
+    };
+    boxes.answer(MsgResult::Yes);
+    form->mnuE_Delete_Click();
+    boxes.whileOpen = nullptr;
+
+    const QJsonArray removes = sim().received(QStringLiteral("/ts/remove"));
+    ASSERT_EQ(removes.size(), 1);
+    EXPECT_EQ(KestrelSim::fields(removes[0].toObject(), QStringLiteral("receive_id[]")), QStringList{confirmed});
+    EXPECT_FALSE(column(2).contains(confirmed));
+    // Polling goes on afterwards.
+    EXPECT_TRUE(form->CheckArrivedMailTmr->isActive());
+    form->CheckArrivedMailTmr->stop();
+}
+
+TEST_F(ServerOpen, CopyingSeveralMessagesWhileOfflineKeepsItsFolderWhenTheConnectionComesBack)
+{
+    for (int i = 0; i < 3; ++i)
+        add(SimFolder::Fax, {{"pages", i + 1}});
+    refreshAndShow(&Form1::lblMSRecvFax_Click);
+    const QStringList ids = column(2);
+    // Offline with automatic download, so the list stays usable; the first download brings the client back.
+    form->xmlData.nAutoDownload = 1;
+    form->SetConnectionStatus(false, QStringLiteral("test"), QStringLiteral("offline"));
+    ASSERT_FALSE(form->blnIsOnline);
+    select({0, 1, 2});
+
+    form->mnuE_Copy_Click();
+
+    EXPECT_TRUE(form->blnIsOnline);
+    EXPECT_EQ(form->nSelFolder, SEL_FOLDER::MSRecvFax);
+    const QJsonArray downloads = sim().received(QStringLiteral("/ts/data"));
+    ASSERT_EQ(downloads.size(), 3);
+    QStringList asked;
+    for (const auto& request : downloads)
+        asked << KestrelSim::field(request.toObject(), QStringLiteral("receive_id"));
+    EXPECT_EQ(asked, ids);
+    EXPECT_EQ(FileListClipboard::ClipboardFileList().size(), 3);
+    // The copy's folder stayed in view throughout; the way back online shows its folders once the gate opens.
+    EXPECT_TRUE(TesselaTest::waitFor([&] { return form->nSelFolder == SEL_FOLDER::MSMessage; }));
+}
+
 TEST_F(ServerOpen, DecliningOrTheSendResultFolderDeletesNothing)
 {
     add(SimFolder::Fax, {{"pages", 1}});
@@ -391,5 +541,3 @@ TEST_F(ServerOpen, DecliningOrTheSendResultFolderDeletesNothing)
     EXPECT_EQ(list().topLevelItemCount(), 1);
     EXPECT_EQ(form->httpCov.nSendListCnt, 1);
 }
-
-#include "server_open_test.moc"

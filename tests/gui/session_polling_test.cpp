@@ -5,8 +5,13 @@
 #include "app/AlertMsgFrm.h"
 #include "app/RecvNotificationFrm.h"
 #include "dialogs/ClickableLabel.h"
+#include "foundation/RegCls.h"
 #include "platform/gui/TrayIcon.h"
+#include "service/Transport.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +19,7 @@
 using namespace KestrelApp;
 using namespace TesselaTest;
 using Platform::MsgIcon;
+using Platform::MsgResult;
 
 namespace {
 
@@ -316,6 +322,69 @@ TEST(SessionPolling, SessionEndedElsewhereLogsOutWithItsMessage)
         p.tick();
         EXPECT_TRUE(p.sim.received().isEmpty());
     }
+}
+
+TEST(SessionPolling, ASessionEndedWithFaxesWaitingIsLoggedOutAndAskedAboutOnce)
+{
+    Polling p;
+    ASSERT_TRUE(p.start(0, 3600, 3600, 3600)) << p.sim.errorText().toStdString();
+    Form1& form = p.form;
+    QString waiting;
+    ASSERT_TRUE(RegCls::ReadQueryValue(QStringLiteral("SendPath"), waiting));
+    ASSERT_TRUE(QDir().mkpath(waiting));
+    const QString fax = waiting + QStringLiteral("/MLSF20261201_0311112222.tif");
+    ASSERT_TRUE(writeFile(fax, "II*\0"));
+    ASSERT_GT(form.GetCountWaitSendFax(), 0);
+    ASSERT_TRUE(p.sim.endSession(kTel));
+
+    // While the pass asks about the waiting faxes, the user chooses ログアウト in the tray menu.
+    const QString question = QStringLiteral("送信待ちFAXがあります。送信待ちFAXを削除しますか？");
+    int questions = 0;
+    p.world.boxes.whileOpen = [&](const Platform::MsgRequest& box) {
+        if (box.text != question || ++questions > 1)
+            return;
+        bool clicked = false;
+        QTimer::singleShot(0, &form, [&] {
+            form.TaskTrayLogOut->trigger();
+            clicked = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return clicked; }));
+    };
+    // Whatever is pressed (here the last button, the one that would keep a session of the user's own).
+    p.world.boxes.answer(MsgResult::Cancel);
+    p.world.boxes.answer(MsgResult::Cancel);
+    p.tick();
+
+    EXPECT_EQ(questions, 1);
+    // Nothing to cancel: the session is gone.
+    for (const auto& box : p.world.boxes.shown()) {
+        if (box.text == question) {
+            EXPECT_EQ(box.buttons, Platform::MsgButtons::YesNo);
+        }
+    }
+    EXPECT_FALSE(form.blnIsLogIn);
+    EXPECT_EQ(form.lblLoginTelNo->text(), QStringLiteral("ログアウト"));
+    EXPECT_EQ(p.boxesWith(QStringLiteral("他のマシンでログインされたためログアウトしました。")), 1);
+    // The question decided only about the faxes: they stay.
+    EXPECT_TRUE(QFile::exists(fax));
+    // Not asked again at the next tick.
+    p.tick();
+    EXPECT_EQ(questions, 1);
+    p.world.boxes.whileOpen = nullptr;
+}
+
+TEST(SessionPolling, ARequestTheEndOfTheSessionCutShortLeavesTheClientOnlineSoTheEndLogsOut)
+{
+    Polling p;
+    ASSERT_TRUE(p.start(0, 3600, 3600, 3600)) << p.sim.errorText().toStdString();
+    // The desktop's session ends in the middle of a pass: the signal stops the transfers first.
+    EndTransfers();
+    p.tick();
+    EXPECT_TRUE(p.form.blnIsOnline);
+    EXPECT_FALSE(p.world.log().contains(QStringLiteral("【オフライン状態】に切替えます")));
+    // Then the end sequence runs and ends the service's session with ours.
+    p.form.EndForSession();
+    EXPECT_EQ(p.requests(QStringLiteral("/ts/logout")), 1);
 }
 
 TEST(SessionPolling, GarbledArrivalOrAccountAnswersAreFailedChecksNeverALoginElsewhere)

@@ -3,8 +3,13 @@
 
 #include "SessionTestSupport.h"
 #include "app/SecretStore.h"
+#include "platform/gui/SessionEvents.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 using namespace KestrelApp;
 using namespace TesselaTest;
@@ -149,6 +154,69 @@ TEST(SessionSecretStore, StartUpWaitsForAStoreThatIsNotReadyYet)
     EXPECT_GE(s.world.clock.sleptMilliseconds(), 3000);
 }
 
+TEST(SessionSecretStore, TheToolBarsLoginDoesNothingWhileTheStartUpWaitsForTheStore)
+{
+    if (!secretStoreProvided())
+        GTEST_SKIP() << "needs the secret store of scripts/with-test-services";
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    saveAutoLogin(kTel);
+    ASSERT_EQ(SecretStore::Remove(SecretStore::PasswordKey(kTel)), SecretStore::Status::Ok);
+    // While the start-up waits for the store, the user presses ログイン on the tool bar.
+    bool clicked = false;
+    s.world.clock.onProcessEvents = [&] {
+        if (clicked)
+            return;
+        clicked = true;
+        QTimer::singleShot(0, &s.form, [&s] { s.form.toolLogin->trigger(); });
+    };
+    s.answerLogin(kTel, kPassword);
+    s.answerCancel();
+
+    s.form.LoginRepeat();
+
+    ASSERT_TRUE(clicked);
+    // One login, through the one dialog the start-up shows when the store gave nothing.
+    EXPECT_EQ(s.dialogs.size(), 1u);
+    EXPECT_TRUE(s.form.blnIsLogIn);
+    EXPECT_EQ(s.requests(QStringLiteral("/ts/login")), 1);
+}
+
+TEST(SessionSecretStore, TheEndOfTheSessionWhileTheStartUpWaitsForTheStoreStartsNothingAfterIt)
+{
+    if (!secretStoreProvided())
+        GTEST_SKIP() << "needs the secret store of scripts/with-test-services";
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    // An adapter program (a script standing in for it) that the start-up would start.
+    const QString program = QDir(s.world.env.programDir()).filePath(QStringLiteral("ferrox"));
+    ASSERT_TRUE(writeFile(program, "#!/bin/sh\n# FileVersion: 2, 0, 0, 0\necho \"$1\" > \"$0.args\"\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    saveAutoLogin(kTel);
+    ASSERT_EQ(SecretStore::Remove(SecretStore::PasswordKey(kTel)), SecretStore::Status::Ok);
+    // The desktop's session ends while the start-up waits for the store.
+    bool ended = false;
+    s.world.clock.onProcessEvents = [&] {
+        if (ended)
+            return;
+        ended = true;
+        QTimer::singleShot(0, &s.form, [&s] { s.form.WndProc(Platform::SessionCode::EndSession, 1, 0); });
+    };
+
+    s.world.showAndActivate();
+
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(g_bUnLoad);
+    EXPECT_TRUE(s.world.log().contains(QStringLiteral("▲End(KestrelApp::Form1::EndForSession)")));
+    // Neither a login dialog nor the adapter after the end.
+    EXPECT_TRUE(s.dialogs.empty());
+    EXPECT_FALSE(s.world.log().contains(QStringLiteral("KestrelApp::Form1::CreateProcessAdapter")));
+    EXPECT_FALSE(s.form.blnIsLogIn);
+    EXPECT_FALSE(s.form.CheckArrivedMailTmr->isActive());
+}
+
 TEST(SessionSecretStore, StartUpGivesUpOnTheStoreAndShowsTheDialog)
 {
     if (!secretStoreProvided())
@@ -235,9 +303,8 @@ TEST(SessionSecretStore, AnyTextIsKeptWholeAndASecondStoreUserSeesTheSameEntry)
 
     // The entry is where the saved logins of earlier versions (and the desktop's own tools) find it.
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("server"), SecretStore::ServiceName, QStringLiteral("user"),
-                key});
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
+                                               SecretStore::ServiceName, QStringLiteral("user"), key});
     ASSERT_TRUE(tool.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), secret);
 

@@ -1,6 +1,7 @@
 // Opening faxes from the server and the local folders: in the program's own viewer while "FAXを内蔵ビューアで開く"
 // is on (the default), with the desktop's program when it is off; voice messages always with the desktop's program,
 // PDF faxes too when the PDF library cannot be loaded.
+#include "DesktopOpenerStandIn.h"
 #include "LocalFoldersTestSupport.h"
 #include "server_window_fixture.h"
 
@@ -16,32 +17,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 
 using namespace KestrelApp;
 using namespace ServerTest;
 using TesselaTest::SimFolder;
 
 namespace {
-
-// Receives the files the window hands to the desktop's open action, so no program is started.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public Q_SLOTS:
-    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
-};
 
 QList<Viewer::FaxViewerWindow*> openViewers()
 {
@@ -82,7 +69,7 @@ protected:
         select({0});
         form->MailListLV_DoubleClick();
     }
-    OpenedFiles opened;
+    TesselaTest::OpenedFiles opened;
 };
 
 } // namespace
@@ -101,7 +88,7 @@ TEST_F(ViewerOpenServer, ReceivedFaxOpensInTheViewerOrWithTheDesktopsProgramByTh
         const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
         if (on) {
             // Nothing set yet: the viewer is the default.
-            EXPECT_TRUE(opened.paths.isEmpty());
+            EXPECT_TRUE(opened.paths().isEmpty());
             ASSERT_EQ(viewers.size(), 1);
             const QString path = viewers[0]->document().path();
             EXPECT_EQ(viewers[0]->windowTitle(), QFileInfo(path).fileName() + QStringLiteral(" - FAXビューア"));
@@ -113,8 +100,8 @@ TEST_F(ViewerOpenServer, ReceivedFaxOpensInTheViewerOrWithTheDesktopsProgramByTh
             closeViewers();
         } else {
             EXPECT_TRUE(viewers.isEmpty());
-            ASSERT_EQ(opened.paths.size(), 1);
-            EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".tif")));
+            ASSERT_EQ(opened.paths().size(), 1);
+            EXPECT_TRUE(opened.paths()[0].endsWith(QStringLiteral(".tif")));
         }
     }
 }
@@ -124,7 +111,7 @@ TEST_F(ViewerOpenServer, PdfFaxOpensInTheViewerAtItsTrueSize)
     form->xmlData.nFaxFormat = 1;
     add(SimFolder::Fax, {{"pages", 2}});
     openFirstRow(&Form1::lblMSRecvFax_Click);
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.paths().isEmpty());
     const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
     ASSERT_EQ(viewers.size(), 1);
     Viewer::FaxDocument& document = viewers[0]->document();
@@ -145,21 +132,21 @@ TEST_F(ViewerOpenServer, VoiceMessagesAndPdfFaxesWithoutThePdfLibraryStayWithThe
     add(SimFolder::Msg, {{"seconds", 5}});
     openFirstRow(&Form1::lblMessage_Click);
     EXPECT_TRUE(openViewers().isEmpty());
-    ASSERT_EQ(opened.paths.size(), 1);
-    EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".wav")));
+    ASSERT_EQ(opened.paths().size(), 1);
+    EXPECT_TRUE(opened.paths()[0].endsWith(QStringLiteral(".wav")));
 
     // The PDF library cannot be loaded: a PDF fax goes to the desktop's program though the choice is on.
     form->xmlData.nFaxFormat = 1;
     add(SimFolder::Fax, {{"pages", 2}});
     openFirstRow(&Form1::lblMSRecvFax_Click);
     EXPECT_TRUE(openViewers().isEmpty());
-    ASSERT_EQ(opened.paths.size(), 2);
-    EXPECT_TRUE(opened.paths[1].endsWith(QStringLiteral(".pdf")));
+    ASSERT_EQ(opened.paths().size(), 2);
+    EXPECT_TRUE(opened.paths()[1].endsWith(QStringLiteral(".pdf")));
 }
 
 TEST(ViewerOpenLocal, LocalPdfFaxOpensInTheViewerWithTheChoiceOn)
 {
-    OpenedFiles opened;
+    TesselaTest::OpenedFiles opened;
     TesselaTest::LocalWorld w;
     w.logIn();
     const QString folder = w.account() + QStringLiteral("/Faxes");
@@ -184,11 +171,11 @@ TEST(ViewerOpenLocal, LocalPdfFaxOpensInTheViewerWithTheChoiceOn)
             ASSERT_EQ(viewers[0]->document().pageCount(), 2);
             ASSERT_NE(viewers[0]->document().page(1), nullptr);
             EXPECT_NEAR(viewers[0]->document().shownInches(1).height(), 2292 / 196.0, 0.01);
-            EXPECT_TRUE(opened.paths.isEmpty());
+            EXPECT_TRUE(opened.paths().isEmpty());
             closeViewers();
         } else {
             EXPECT_TRUE(viewers.isEmpty());
-            EXPECT_EQ(opened.paths, QStringList{folder + QStringLiteral("/fine.pdf")});
+            EXPECT_EQ(opened.paths(), QStringList{folder + QStringLiteral("/fine.pdf")});
         }
     }
 
@@ -212,7 +199,7 @@ TEST(ViewerOpenLocal, LocalPdfFaxOpensInTheViewerWithTheChoiceOn)
 
 TEST(ViewerOpenLocal, LocalFaxOpensInTheViewerAndSeveralStayOpenAtOnce)
 {
-    OpenedFiles opened;
+    TesselaTest::OpenedFiles opened;
     TesselaTest::LocalWorld w;
     w.logIn();
     const QString folder = w.account() + QStringLiteral("/Faxes");
@@ -227,7 +214,7 @@ TEST(ViewerOpenLocal, LocalFaxOpensInTheViewerAndSeveralStayOpenAtOnce)
     }
     QList<Viewer::FaxViewerWindow*> viewers = openViewers();
     ASSERT_EQ(viewers.size(), 2);
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.paths().isEmpty());
     QStringList titles{viewers[0]->windowTitle(), viewers[1]->windowTitle()};
     titles.sort();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("a.tif - FAXビューア"), QStringLiteral("b.tif - FAXビューア")}));
@@ -244,7 +231,7 @@ TEST(ViewerOpenLocal, LocalFaxOpensInTheViewerAndSeveralStayOpenAtOnce)
     w.select({QStringLiteral("a.tif")});
     EXPECT_TRUE(w.form->OpenSelectLocalFile());
     EXPECT_TRUE(openViewers().isEmpty());
-    EXPECT_EQ(opened.paths, QStringList{folder + QStringLiteral("/a.tif")});
+    EXPECT_EQ(opened.paths(), QStringList{folder + QStringLiteral("/a.tif")});
 }
 
 TEST(ViewerOpenOption, TheCheckBoxOnOther2IsKeptInTheRegistryStoreNotInTheSettingsFile)
@@ -286,5 +273,3 @@ TEST(ViewerOpenOption, TheCheckBoxOnOther2IsKeptInTheRegistryStoreNotInTheSettin
     const QByteArray file = TesselaTest::readFile(settings.GetXmlFileName());
     EXPECT_FALSE(file.contains("FaxViewer")) << file.toStdString();
 }
-
-#include "viewer_open_test.moc"

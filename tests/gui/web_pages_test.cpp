@@ -284,13 +284,21 @@ TEST_F(WebPages, ABrowserThatCannotStartGivesWayToTheNextOneAndAtLastToTheDeskto
     EXPECT_EQ(chosen.runs(), QList<QStringList>{{w.sim.baseUrl() + QStringLiteral("/information/help/ts/")}});
     EXPECT_EQ(opener.urls.size(), 1);
 
-    // Logged in, the opener is given the launcher, as a local file.
+    // Logged in, the launcher goes where the system would have opened its https address: to the https browser,
+    // and to the desktop's opener, as a local file, only where there is none.
     ASSERT_TRUE(logIn());
     env.set("BROWSER", broken);
     w.form.OpenFileFaxSend();
-    ASSERT_EQ(opener.urls.size(), 2);
     ASSERT_TRUE(w.form.pWebLauncher);
-    EXPECT_EQ(opener.urls[1], QUrl::fromLocalFile(w.form.pWebLauncher->Path()));
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
+        ASSERT_TRUE(standard.waitForRuns(1));
+        ASSERT_EQ(standard.runs().first().size(), 1);
+        EXPECT_EQ(QUrl(standard.runs().first().first()).toLocalFile(), w.form.pWebLauncher->Path());
+        EXPECT_EQ(opener.urls.size(), 1);
+    } else {
+        ASSERT_EQ(opener.urls.size(), 2);
+        EXPECT_EQ(opener.urls[1], QUrl::fromLocalFile(w.form.pWebLauncher->Path()));
+    }
     const QString target = redirectOf(QString::fromUtf8(readFile(w.form.pWebLauncher->Path())));
     EXPECT_TRUE(target.startsWith(w.sim.baseUrl() + QStringLiteral("/filefax?C1="))) << target.toStdString();
     EXPECT_EQ(fetch(w.sim, target).status, 200);
@@ -298,6 +306,22 @@ TEST_F(WebPages, ABrowserThatCannotStartGivesWayToTheNextOneAndAtLastToTheDeskto
 
 // The default browser is started by its desktop entry's whole command, as the desktop starts it: a sandbox
 // wrapper gets its own arguments and the address where its markers ask for it, an "env" prefix its variables.
+TEST_F(WebPages, WithoutAChosenBrowserTheLauncherGoesToTheHttpsBrowserNotToTheHandlerOfHtmlFiles)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+    w.world.env.set("BROWSER", QString());
+    ASSERT_TRUE(logIn());
+    EXPECT_TRUE(w.form.OpenFileFaxSend());
+    ASSERT_TRUE(standard.waitForRuns(1));
+    ASSERT_TRUE(w.form.pWebLauncher);
+    // As the desktop entry's command takes it: an address.
+    ASSERT_EQ(standard.runs().size(), 1);
+    ASSERT_EQ(standard.runs().first().size(), 1);
+    EXPECT_EQ(QUrl(standard.runs().first().first()).toLocalFile(), w.form.pWebLauncher->Path());
+    EXPECT_TRUE(opener.urls.isEmpty());
+}
+
 TEST_F(WebPages, ADefaultBrowserBehindAWrapperIsStartedByItsWholeCommand)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())

@@ -153,7 +153,8 @@ TEST_F(KilledWrites, RegistryKeyIsAlwaysTheEarlierOrTheNewOneAndReads)
     ASSERT_EQ(key.create(), Platform::RegStatus::Ok);
     const auto write = [&](bool second) {
         ASSERT_EQ(key.writeString(WriteLoop::RegistryValueName, WriteLoop::registryText(second)),
-                  Platform::RegStatus::Ok);
+                  Platform::RegStatus::Ok)
+            << key.errorText().toStdString();
     };
     write(true);
     const QByteArray second = readFile(key.filePath());

@@ -27,7 +27,7 @@ deb=$(ls "$work"/pkg/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tessela ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6multimedia6 libqt6printsupport6 libcups2 libcurl4 libtiff6 libqt6keychain1 \
-    libpoppler-qt6 qt6-qpa-plugins; do
+    libpoppler-qt6 qt6-qpa-plugins qt6-translations-l10n; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
@@ -39,7 +39,7 @@ program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"
 # Loaded at run time, not linked: nothing but their presence in the program folder makes them found.
-for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so libtessela_viewer_pdf.so; do
+for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so libtessela_viewer_pdf.so libtessela_fax_making.so; do
     [ -f "$program/$lib" ] || fail "no $lib"
 done
 [ "$(readlink -f "$root/usr/bin/tessela-viewer")" = "$(readlink -f "$program/tessela-viewer")" ] || fail "/usr/bin/tessela-viewer"

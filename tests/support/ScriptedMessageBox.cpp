@@ -17,6 +17,8 @@ ScriptedMessageBox::~ScriptedMessageBox()
 MsgResult ScriptedMessageBox::show(const MsgRequest& request)
 {
     m_shown.push_back(request);
+    if (whileOpen)
+        whileOpen(request);
     if (!m_answers.empty()) {
         const MsgResult answer = m_answers.front();
         m_answers.pop_front();

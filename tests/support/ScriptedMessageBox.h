@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace TesselaTest {
@@ -20,7 +21,14 @@ public:
     void answer(KestrelApp::Platform::MsgResult result) { m_answers.push_back(result); }
     const std::vector<KestrelApp::Platform::MsgRequest>& shown() const { return m_shown; }
     const KestrelApp::Platform::MsgRequest& last() const { return m_shown.back(); }
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+    }
+    // Runs while each box is "open", before it answers: what the user's desktop delivers meanwhile (timer ticks,
+    // window messages, clicks) can be driven from here through the real event loop.
+    std::function<void(const KestrelApp::Platform::MsgRequest&)> whileOpen;
 
 private:
     std::deque<KestrelApp::Platform::MsgResult> m_answers;

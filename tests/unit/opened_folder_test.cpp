@@ -1,5 +1,6 @@
 // Folders held by their descriptor: which places are trusted, and files written and published inside them.
 #include "platform/OpenedFolder.h"
+#include "support/CoWorker.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -7,13 +8,18 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace KestrelApp;
 using Platform::NewFile;
 using Platform::OpenedFolder;
+using TesselaTest::CoWorker;
 using TesselaTest::readFile;
 using TesselaTest::ScopedTestEnv;
 using TesselaTest::writeFile;
@@ -71,13 +77,23 @@ TEST(OpenedFolderTest, APlaceIsTrustedOnlyWhenNobodyElseCanChangeAFolderOnTheWay
              return root + QStringLiteral("/a/b");
          },
          none},
-        {"the folder itself writable by its group", false,
+        {"the folder itself writable by a group of others", true,
          [](const QString& root) {
              EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/a")));
+             EXPECT_EQ(::chown(QFile::encodeName(root + QStringLiteral("/a")).constData(), ::getuid(), 65534), 0);
              EXPECT_TRUE(chmodTo(root + QStringLiteral("/a"), 0770));
              return root + QStringLiteral("/a");
          },
          none},
+        // umask 002 where every user has a group of their own: that group is the user.
+        {"a folder only the user's private group can write", true,
+         [](const QString& root) {
+             EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/a/b")));
+             EXPECT_EQ(::chown(QFile::encodeName(root + QStringLiteral("/a")).constData(), ::getuid(), ::getgid()), 0);
+             EXPECT_TRUE(chmodTo(root + QStringLiteral("/a"), 0775));
+             return root + QStringLiteral("/a/b");
+         },
+         [](const QString& root) { return root + QStringLiteral("/a/b"); }},
         {"a sticky shared folder on the way", false,
          [](const QString& root) {
              EXPECT_TRUE(QDir().mkpath(root + QStringLiteral("/a/b")));
@@ -211,4 +227,140 @@ TEST(OpenedFolderTest, ANewFileTakesItsNameWhenCompleteAndNeverThroughALink)
         ASSERT_TRUE(file.write("half", 4));
     }
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2); // a.tif and the link
+}
+
+TEST(OpenedFolderTest, AFolderListsItsFilesAtEveryCall)
+{
+    ScopedTestEnv env;
+    const QString dir = env.root() + QStringLiteral("/mirror");
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/a.tif"), "a"));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/b.pdf"), "b"));
+    const OpenedFolder folder = OpenedFolder::open(dir, nullptr);
+    QStringList first = folder.regularFiles();
+    QStringList second = folder.regularFiles();
+    first.sort();
+    second.sort();
+    EXPECT_EQ(first, QStringList({QStringLiteral("a.tif"), QStringLiteral("b.pdf")}));
+    EXPECT_EQ(second, first);
+}
+
+// A co-worker who can write a shared folder plants a link at the name a file is about to be given: the file is
+// never written, copied or renamed through it, and the failure is reported.
+TEST(OpenedFolderTest, AMoveOrCopyNeverGoesThroughALinkInASharedFolder)
+{
+    ScopedTestEnv env;
+    CoWorker coworker;
+    const QString shared = env.root() + QStringLiteral("/shared");
+    const QString victim = env.home() + QStringLiteral("/.xsessionrc");
+    ASSERT_TRUE(writeFile(shared + QStringLiteral("/x_N.tif"), "II*\0 sh -c evil"));
+    ASSERT_TRUE(writeFile(shared + QStringLiteral("/kept.tif"), "kept"));
+    if (coworker.available()) {
+        ASSERT_TRUE(coworker.share(shared));
+    }
+    const QString links[] = {QStringLiteral("x.tif"), QStringLiteral("copy.tif"), QStringLiteral("kept-link.tif")};
+    for (const QString& name : links) {
+        ASSERT_TRUE(QFile::link(victim, shared + QLatin1Char('/') + name));
+        if (coworker.available()) {
+            ASSERT_TRUE(coworker.own(shared + QLatin1Char('/') + name));
+        }
+    }
+    const OpenedFolder folder = OpenedFolder::open(shared, nullptr);
+    ASSERT_TRUE(folder.isOpen());
+
+    QString error;
+    EXPECT_FALSE(folder.moveFile(QStringLiteral("x_N.tif"), folder, QStringLiteral("x.tif"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(folder.copyFile(QStringLiteral("x_N.tif"), folder, QStringLiteral("copy.tif"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(folder.moveFileReplacing(QStringLiteral("kept.tif"), folder, QStringLiteral("kept-link.tif"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_EQ(readFile(shared + QStringLiteral("/x_N.tif")), QByteArray("II*\0 sh -c evil"));
+    EXPECT_EQ(readFile(shared + QStringLiteral("/kept.tif")), QByteArray("kept"));
+
+    // A free name is taken; an existing file stays unless replacing was asked for.
+    EXPECT_TRUE(folder.moveFile(QStringLiteral("x_N.tif"), folder, QStringLiteral("y.tif"), &error));
+    EXPECT_FALSE(folder.moveFile(QStringLiteral("y.tif"), folder, QStringLiteral("kept.tif"), &error));
+    EXPECT_EQ(readFile(shared + QStringLiteral("/kept.tif")), QByteArray("kept"));
+    EXPECT_TRUE(folder.copyFile(QStringLiteral("y.tif"), folder, QStringLiteral("z.tif"), &error));
+    EXPECT_EQ(readFile(shared + QStringLiteral("/z.tif")), QByteArray("II*\0 sh -c evil"));
+    EXPECT_EQ(modeOf(shared + QStringLiteral("/z.tif")), 0600u);
+    EXPECT_TRUE(folder.moveFileReplacing(QStringLiteral("y.tif"), folder, QStringLiteral("kept.tif"), &error));
+    EXPECT_EQ(readFile(shared + QStringLiteral("/kept.tif")), QByteArray("II*\0 sh -c evil"));
+    if (!coworker.available())
+        GTEST_SKIP() << coworker.skipReason().toStdString();
+}
+
+// The link planted in place of a folder on the way: followed only where no other user can have put it.
+TEST(OpenedFolderTest, ASharedPlaceRefusesALinkAnotherUserCouldHavePut)
+{
+    CoWorker coworker;
+    if (!coworker.available())
+        GTEST_SKIP() << coworker.skipReason().toStdString();
+    ScopedTestEnv env;
+    const QString shared = env.root() + QStringLiteral("/shared");
+    const QString kept = env.home() + QStringLiteral("/Documents/AutoDownload");
+    ASSERT_TRUE(writeFile(kept + QStringLiteral("/kept.tif"), "kept"));
+    ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/auto.old")));
+    ASSERT_TRUE(coworker.share(shared));
+    ASSERT_TRUE(QFile::link(kept, shared + QStringLiteral("/auto")));
+    ASSERT_TRUE(coworker.own(shared + QStringLiteral("/auto")));
+
+    QString error;
+    EXPECT_FALSE(OpenedFolder::openShared(shared + QStringLiteral("/auto"), false, &error).isOpen());
+    EXPECT_TRUE(error.contains(QStringLiteral("link"))) << error.toStdString();
+    EXPECT_FALSE(OpenedFolder::makePath(shared + QStringLiteral("/auto/rfax"), &error).isOpen());
+    EXPECT_FALSE(QFileInfo::exists(kept + QStringLiteral("/rfax")));
+    // A shared folder itself is opened, and a link of the user's in a private folder is followed.
+    EXPECT_TRUE(OpenedFolder::openShared(shared + QStringLiteral("/auto.old"), false, &error).isOpen());
+    ASSERT_TRUE(QFile::link(kept, env.home() + QStringLiteral("/mine")));
+    EXPECT_TRUE(OpenedFolder::openShared(env.home() + QStringLiteral("/mine"), false, &error).isOpen())
+        << error.toStdString();
+}
+
+TEST(OpenedFolderTest, FoldersWeMakeAreOursAloneWhateverTheUmask)
+{
+    ScopedTestEnv env;
+    const mode_t before = ::umask(002);
+    QString error;
+    const OpenedFolder made = OpenedFolder::makePath(env.root() + QStringLiteral("/made/tessela/work"), &error);
+    ::umask(before);
+    ASSERT_TRUE(made.isOpen()) << error.toStdString();
+    for (const char* name : {"/made", "/made/tessela", "/made/tessela/work"})
+        EXPECT_EQ(modeOf(env.root() + QLatin1String(name)), 0700u) << name;
+    EXPECT_TRUE(OpenedFolder::openTrusted(made.path(), &error).isOpen()) << error.toStdString();
+}
+
+// A folder of the tree swapped for a link to another folder of the user's while the tree is removed: what the
+// link leads to stays whole.
+TEST(OpenedFolderTest, ATreeIsRemovedWithoutFollowingALinkSwappedIntoIt)
+{
+    ScopedTestEnv env;
+    const QString tree = env.root() + QStringLiteral("/old");
+    const QString other = env.home() + QStringLiteral("/other");
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(writeFile(tree + QStringLiteral("/sub/f%1").arg(i), "x"));
+        ASSERT_TRUE(writeFile(other + QStringLiteral("/f%1").arg(i), "keep"));
+    }
+    ASSERT_TRUE(QFile::link(other, env.root() + QStringLiteral("/swap")));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const QByteArray a = QFile::encodeName(tree + QStringLiteral("/sub"));
+        const QByteArray b = QFile::encodeName(env.root() + QStringLiteral("/swap"));
+        while (!stop)
+            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+    });
+    QString error;
+    OpenedFolder::removeTree(tree, &error);
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(QDir(other).entryList(QDir::Files).size(), 50);
+    // Once nobody interferes, the tree goes wholly.
+    OpenedFolder::removeTree(tree, &error);
+    OpenedFolder::removeTree(env.root() + QStringLiteral("/swap"), &error);
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_EQ(QDir(other).entryList(QDir::Files).size(), 50);
+    EXPECT_TRUE(OpenedFolder::removeTree(tree, &error)) << "a missing tree is no failure";
 }

@@ -657,3 +657,47 @@ TEST(RegCls2, DesktopCommandsExpandTheirFieldCodes)
     entry.exec = QStringLiteral("web %i %u");
     EXPECT_EQ(entry.Command(page), QStringList({QStringLiteral("web"), page}));
 }
+
+// The store is written by our own writer, in the INI form QSettings reads: every value and name comes back as
+// written, the adapter's sections stay, and the file keeps its names.
+TEST(Registry, ValuesOfAnyTextComeBackAsWrittenAndOtherSectionsStay)
+{
+    ScopedTestEnv env;
+    RegistryKey key(RegistryRoot::CurrentUser, kKey);
+    ASSERT_EQ(key.create(), RegStatus::Ok);
+    ASSERT_TRUE(TesselaTest::writeFile(key.filePath(), "[General]\nKeep=1\n\n[Adapter]\nState=ready\nsub\\deep=x\n"));
+    const QString texts[] = {
+        QStringLiteral("plain"),
+        QStringLiteral("a,b;c=d"),
+        QStringLiteral(" blank at both ends "),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("C:\\path\\"),
+        QStringLiteral("@Variant(x)"),
+        QStringLiteral("受信FAX"),
+        QStringLiteral("line\nbreak\ttab"),
+        QString(),
+        QStringLiteral("\x01"
+                       "0a"),
+    };
+    int i = 0;
+    for (const QString& text : texts)
+        ASSERT_EQ(key.writeString(QStringLiteral("Value %1.ü").arg(i++), text), RegStatus::Ok);
+    ASSERT_EQ(key.writeNumber(QStringLiteral("Hwnd"), -4711), RegStatus::Ok);
+
+    i = 0;
+    for (const QString& text : texts) {
+        QString read = QStringLiteral("unset");
+        EXPECT_EQ(key.readString(QStringLiteral("Value %1.ü").arg(i++).toUpper(), read), RegStatus::Ok);
+        EXPECT_EQ(read, text);
+    }
+    QString number;
+    EXPECT_EQ(key.readString(QStringLiteral("HWND"), number), RegStatus::Ok);
+    EXPECT_EQ(number, QStringLiteral("-4711"));
+    const QSettings other(key.filePath(), QSettings::IniFormat);
+    EXPECT_EQ(other.value(QStringLiteral("Keep")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(other.value(QStringLiteral("Adapter/State")).toString(), QStringLiteral("ready"));
+    EXPECT_EQ(other.value(QStringLiteral("Adapter/sub/deep")).toString(), QStringLiteral("x"));
+    QStringList names;
+    ASSERT_EQ(key.valueNames(names), RegStatus::Ok);
+    EXPECT_EQ(names.size(), 12);
+}

@@ -2,6 +2,8 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
@@ -110,6 +112,35 @@ TEST(WindowMessages, PostingToAMissingOrClosedWindowAnswersFalse)
     // Reopening gives a working endpoint again.
     ASSERT_TRUE(endpoint.open());
     EXPECT_TRUE(postWindowMessage(endpoint.handle(), 0xC001, 0, 0));
+}
+
+TEST(WindowMessages, AnEndpointLeftByAnEndedRunIsClearedAwayAndALiveOneKept)
+{
+    ScopedTestEnv env;
+    const QString folder = windowMessageFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // A run ended by a signal leaves its bound socket behind: bound, then its process gone without closing it.
+    const QString stale = folder + QStringLiteral("/12345");
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(stale);
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFileInfo::exists(stale));
+    MessageEndpoint running;
+    ASSERT_TRUE(running.open());
+    const QString live = folder + QLatin1Char('/') + QString::number(running.handle());
+
+    MessageEndpoint next;
+    ASSERT_TRUE(next.open());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_TRUE(postWindowMessage(running.handle(), 0xC001, 1, 2));
 }
 
 TEST(WindowMessages, PostingNeverWaitsForAReceiverThatDoesNotRead)

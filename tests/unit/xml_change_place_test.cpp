@@ -230,8 +230,13 @@ TEST_F(XmlChangePlace, AnEarlierFileOthersCouldHavePlantedIsNotTakenOver)
     };
     const Case cases[] = {
         {"writable by others", [&] { return ::chmod(QFile::encodeName(earlierFile).constData(), 0666) == 0; }, false},
-        {"writable by the group", [&] { return ::chmod(QFile::encodeName(earlierFile).constData(), 0620) == 0; },
-         false},
+        // A group of the user's own alone would be the user: this one is another's.
+        {"writable by a group of others",
+         [&] {
+             const QByteArray name = QFile::encodeName(earlierFile);
+             return ::chown(name.constData(), ::getuid(), 65534) == 0 && ::chmod(name.constData(), 0620) == 0;
+         },
+         true},
         {"a link to a file of this user",
          [&] {
              return QFile::remove(earlierFile) && TesselaTest::writeFile(own, planted) && QFile::link(own, earlierFile);

@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OnDemandFaxPrinter.h"
 #include "platform/gui/QtMessageBox.h"
+#include "platform/gui/QtTranslations.h"
 #include "viewer/FaxViewerService.h"
 #include "viewer/FaxViewerWindow.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessela-viewer"));
     QApplication::setApplicationDisplayName(KestrelApp::Viewer::FaxViewerWindow::caption());
+    KestrelApp::Platform::InstallQtTranslations(app);
     KestrelApp::Platform::QtMessageBox boxes;
     KestrelApp::Platform::MessageBox::install(&boxes);
     KestrelApp::Platform::OnDemandFaxPrinter printer;

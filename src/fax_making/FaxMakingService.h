@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/FaxMakingCom.h"
+
+#include <QPointer>
+
+namespace KestrelApp::FaxMaking {
+
+class SendFaxFrm;
+class PhoneBookFrm;
+
+// The library's face for the program: one send window and one phone book window at a time.
+class FaxMakingService final : public Platform::FaxMakingCom
+{
+public:
+    bool showSendWindow(const Platform::FaxMakingHost& host, const QStringList& files) override;
+    bool showPhoneBook(const Platform::FaxMakingHost& host, const Platform::FaxContact& add) override;
+    void closeAll() override;
+
+private:
+    QPointer<SendFaxFrm> m_send;
+    QPointer<PhoneBookFrm> m_book;
+};
+
+} // namespace KestrelApp::FaxMaking

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace KestrelApp::Platform {
+
+// A number and a name the destination can be completed from (the phone book's, the send history's).
+struct FaxContact
+{
+    QString number;
+    QString name;
+};
+
+// What the program lends the send window: the logged-in account's folders and number, what it knows of the
+// account's destinations, and its ways of reacting to the window's work.
+struct FaxMakingHost
+{
+    // Where made faxes are queued (the account's waiting-fax folder).
+    QString waitingFolder;
+    // A folder of this user alone for previews.
+    QString workFolder;
+    // The account's folder: the phone book lives there.
+    QString accountFolder;
+    // The account's own number, the sender on the cover page.
+    QString ownNumber;
+    // The numbers and names of the account's send history, newest first.
+    QList<FaxContact> history;
+    // The progress window's state while a fax is made: 1 making, 4 made, -1 failed.
+    std::function<void(int state)> progress;
+    // A fax was queued at that path: the program reacts as to the adapter's notice of a new outgoing file.
+    std::function<void(const QString& path)> queued;
+    // Shows a made fax file in the fax viewer.
+    std::function<void(const QString& path)> preview;
+};
+
+// The send window (FAX作成) and the phone book (電話帳), loaded the first time the user makes a fax.
+class FaxMakingCom
+{
+public:
+    virtual ~FaxMakingCom() = default;
+
+    // Shows the send window of the account with the files added to its documents; a window already open takes
+    // them and comes to the front. False when no window could be made.
+    virtual bool showSendWindow(const FaxMakingHost& host, const QStringList& files) = 0;
+    // Shows the account's phone book; a number given is offered as a new entry with its name.
+    virtual bool showPhoneBook(const FaxMakingHost& host, const FaxContact& add) = 0;
+    // Closes the windows of the account (at logout); a fax being made is stopped and nothing is queued.
+    virtual void closeAll() = 0;
+};
+
+} // namespace KestrelApp::Platform

@@ -1,0 +1,31 @@
+#include "platform/OnDemandFaxMaking.h"
+
+namespace KestrelApp::Platform {
+
+bool OnDemandFaxMaking::showSendWindow(const FaxMakingHost& host, const QStringList& files)
+{
+    FaxMakingCom* making = m_making.get();
+    return making && making->showSendWindow(host, files);
+}
+
+bool OnDemandFaxMaking::showPhoneBook(const FaxMakingHost& host, const FaxContact& add)
+{
+    FaxMakingCom* making = m_making.get();
+    return making && making->showPhoneBook(host, add);
+}
+
+void OnDemandFaxMaking::closeAll()
+{
+    // Nothing to close when nothing was ever loaded.
+    if (FaxMakingCom* making = m_making.loaded())
+        making->closeAll();
+}
+
+OnDemandFaxMaking& OnDemandFaxMaking::instance()
+{
+    // Never destroyed: the windows may outlive the program's other objects at the end of the run.
+    static OnDemandFaxMaking* const making = new OnDemandFaxMaking;
+    return *making;
+}
+
+} // namespace KestrelApp::Platform
