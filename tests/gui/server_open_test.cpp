@@ -201,7 +201,7 @@ TEST_F(ServerOpen, NoBackupCopyGoesIntoBackupFoldersOfAnotherUser)
     refreshAndShow(&Form1::lblMSRecvFax_Click);
     select({0});
     form->MailListLV_DoubleClick();
-    ASSERT_EQ(opened.paths.size(), 1);
+    ASSERT_EQ(opened.paths().size(), 1);
     EXPECT_TRUE(QDir(planted).isEmpty());
     EXPECT_TRUE(todaysLog().contains(QStringLiteral("belongs to another user")));
 }
