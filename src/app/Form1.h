@@ -2,6 +2,7 @@
 
 #include "app/RecvNotificationFrm.h"
 #include "app/SelFolder.h"
+#include "fax/FolderSnapshot.h"
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
 #include "platform/FaxMakingCom.h"
@@ -31,6 +32,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace KestrelApp {
+
+struct LocalListFill;
 
 class RegCls;
 class DesktopNotifier;
@@ -114,6 +117,9 @@ public:
     QString pstrCurLocalFolder;
     int pTempRecvCenterMail = 0;
     int nSortColNo = 5;
+    // The listings of the waiting and the received folder that the polling pass reuses while they are unchanged.
+    FolderSnapshot waitingFolderSnapshot;
+    FolderSnapshot receivedFolderSnapshot;
     bool bSortAscending = false;
     // The pending-view marker: "New-Fax", "New-Voice", "New-Mail", "Update-Form" or "".
     QString Tag;
@@ -456,7 +462,8 @@ public:
     stDataList* ServerFolderList(SEL_FOLDER nFolder, qint32** ppCount = nullptr);
     // A folder's label count: the folder's own list for the server folders, the folder's files for local ones.
     void UpdateUnReadCount(SEL_FOLDER nFolder);
-    void UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder);
+    // nLocalUnread: the received folder's unread faxes when just counted, -1 to count them.
+    void UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder, int nLocalUnread = -1);
     // The selected rows, in list order.
     QList<QTreeWidgetItem*> SelectedMailRows() const;
     void SetIsreadtoListView(QTreeWidget* pMailListLV, bool bFlg);
@@ -508,7 +515,8 @@ public:
     // the account folder becomes pstrCurLocalFolder. False, with the folder logged, when one cannot be made.
     bool CreateLocalFolder();
     // The tree rebuilt from the disk; the current folder is kept.
-    void ResetFolderTV();
+    // bShowRoot false: the caller shows another folder at once, so the list is not filled from the root first.
+    void ResetFolderTV(bool bShowRoot = true);
     void SetLocalTV();
     // Refills a node's children from its folder, depth first; the node ends collapsed.
     void SetLocalTVOnSelectNode(QTreeWidgetItem* node);
@@ -524,6 +532,19 @@ public:
     // The folder the current local folder shows (the adapter's folders, or the selected tree folder).
     QString CurrentLocalFolderPath() const;
     bool SetLocalMailLV(const QString& pstrFolder);
+    // Adds rows of the filling until it is done (true) or the time is spent (false).
+    bool FillLocalMailRows(LocalListFill& fill, qint64 nBudgetMs);
+    void ContinueLocalMailLV(const std::shared_ptr<LocalListFill>& fill);
+    // The filling of a local folder still going on in the event loop, if any.
+    std::shared_ptr<LocalListFill> localListFill;
+    // How long a filling runs at once, and then in each slice, before the window answers again.
+    qint64 nLocalFillFirstSliceMs = 50;
+    qint64 nLocalFillNextSliceMs = 30;
+    // The column and direction the list was last sorted by.
+    int nListSortCol = 5;
+    bool bListSortAscending = false;
+    // The unread faxes among the files the last SetLocalMailLV listed.
+    int nListedUnreadCount = 0;
     void SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, const QString& pstrDate,
                       const QString& pstrTelNo, const QString& pstrFileName, const QString& pstrSize,
                       const QString& pstrFlags, bool bBold);

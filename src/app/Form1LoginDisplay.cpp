@@ -54,8 +54,11 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
                 bFolderTreePutOff = true;
             } else {
                 bFolderTreePutOff = false;
-                ResetFolderTV();
+                // The voice folder is shown next: the account's root folder, which may hold years of files, is
+                // not listed into the list only to be replaced.
+                ResetFolderTV(false);
                 lblMessage_Click();
+                SetEditMenu();
             }
         } else {
             lblLoginTelNo->setText(pstrMsgTelNo + QStringLiteral("(オフライン)"));
@@ -82,8 +85,9 @@ void Form1::RunPutOffFolderTree()
         return;
     bFolderTreePutOff = false;
     if (blnIsLogIn && blnIsOnline) {
-        ResetFolderTV();
+        ResetFolderTV(false);
         lblMessage_Click();
+        SetEditMenu();
     }
 }
 

@@ -43,7 +43,14 @@ bool Form1::ForwardLocalRecvFaxPass()
                                                    : Platform::OpenedFolder::openShared(folder, false, &openError);
             if (!folder.isEmpty() && !dir.isOpen())
                 Form1Log::Error(pstrMsgTelNo, kFunction, openError);
-            QStringList names = dir.regularFiles();
+            // Every fax interval: the names are listed again only when the folder has changed (a fax marked read
+            // renames its file, which changes the folder). Each is checked in the opened folder below.
+            QStringList names;
+            if (dir.isOpen()) {
+                const QFileInfoList listed = receivedFolderSnapshot.Files(folder, QDir::Name);
+                for (const QFileInfo& file : listed)
+                    names.append(file.fileName());
+            }
             names.sort();
             bool handled = false;
             const AcceptedFaxJournal journal(AcceptedFaxJournal::PathFor(pstrMsgTelNo));

@@ -45,7 +45,10 @@ int Form1::GetCountWaitSendFax()
     try {
         if (!blnIsLogIn)
             return 0;
-        return WaitingFaxFolder::Count(GetWaitSendFaxFolder());
+        // From the listing the polling pass keeps, which is taken again whenever the folder has changed.
+        return static_cast<int>(WaitingFaxFolder::Waiting(
+                                    waitingFolderSnapshot.Files(GetWaitSendFaxFolder(), QDir::Name | QDir::IgnoreCase))
+                                    .size());
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("GetCountWaitSendFax"), what(e));
         return 0;
@@ -56,7 +59,9 @@ bool Form1::CheckNoSendFileInFaxFolder()
 {
     try {
         const QDateTime now = Platform::Clock::current().now();
-        return WaitingFaxFolder::AnyCreatedBefore(GetWaitSendFaxFolder(), now);
+        // Every fax interval: the folder is listed again only when it has changed.
+        return WaitingFaxFolder::AnyCreatedBefore(
+            waitingFolderSnapshot.Files(GetWaitSendFaxFolder(), QDir::Name | QDir::IgnoreCase), now);
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::CheckNoSendFileInFaxFolder"), what(e));
         return false;

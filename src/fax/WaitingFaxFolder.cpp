@@ -17,7 +17,12 @@ QFileInfoList List(const QString& folder)
         return {};
     // "MLSF*_*.tif" in any letter case, matched here: QDir's name filters would compile a regular expression
     // on every poll.
-    QFileInfoList waiting = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    return Waiting(dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase));
+}
+
+QFileInfoList Waiting(const QFileInfoList& files)
+{
+    QFileInfoList waiting = files;
     waiting.removeIf([](const QFileInfo& file) { return !IsWaitingFaxName(file.fileName()); });
     return waiting;
 }
@@ -44,9 +49,13 @@ QDateTime CreationTime(const QFileInfo& file)
 
 bool AnyCreatedBefore(const QString& folder, const QDateTime& moment)
 {
-    const QFileInfoList files = List(folder);
+    return AnyCreatedBefore(List(folder), moment);
+}
+
+bool AnyCreatedBefore(const QFileInfoList& files, const QDateTime& moment)
+{
     for (const QFileInfo& file : files) {
-        if (CreationTime(file) < moment)
+        if (IsWaitingFaxName(file.fileName()) && CreationTime(file) < moment)
             return true;
     }
     return false;

@@ -10,6 +10,8 @@ namespace KestrelApp::WaitingFaxFolder {
 // "MLSF" + "*_*" + ".tif" (letter case aside, as the adapter's own file system compares them), in the order of
 // their names. Empty for a missing folder.
 QFileInfoList List(const QString& folder);
+// The waiting faxes among the files of a listing of the folder (QDir::Name | QDir::IgnoreCase gives their order).
+QFileInfoList Waiting(const QFileInfoList& files);
 int Count(const QString& folder);
 // Whether a file name has that form.
 bool IsWaitingFaxName(const QString& name);
@@ -18,6 +20,8 @@ bool IsWaitingFaxName(const QString& name);
 QDateTime CreationTime(const QFileInfo& file);
 // True at the first waiting fax made before the given moment.
 bool AnyCreatedBefore(const QString& folder, const QDateTime& moment);
+// The same among the files of a listing.
+bool AnyCreatedBefore(const QFileInfoList& files, const QDateTime& moment);
 
 // Deletes every waiting fax of the folder; a missing folder is nothing to do. False with the reason when a
 // file could not be deleted (the others are still tried).

@@ -142,6 +142,12 @@ bool CommonFuncCls::IsNumeric(const QString& text) const
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
+    // Plain digits, the usual case (stamps and telephone numbers of file names), are a finite number in every
+    // locale; reading them through the locale costs a locale's number parser per call.
+    constexpr qsizetype kFiniteDigits = 300;
+    if (trimmed.size() <= kFiniteDigits &&
+        std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return true;
     bool ok = false;
     const double value = QLocale::system().toDouble(trimmed, &ok);
     // "nan" and "inf" parse, but no field of this program can hold them.

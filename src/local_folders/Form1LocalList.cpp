@@ -8,13 +8,16 @@
 #include "local_folders/FileReNameFrm.h"
 #include "local_folders/LocalFileName.h"
 #include "local_folders/LocalFolderLayout.h"
+#include "local_folders/LocalListFill.h"
 #include "local_folders/LocalReadMark.h"
 #include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerListCells.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <exception>
@@ -31,6 +34,10 @@ bool adapterFolder(SEL_FOLDER folder)
 }
 
 const QString kSeen = QStringLiteral("\\Seen");
+
+// The next slice of a filling waits on a timer, not a posted call: posted calls, always ready, would be handled
+// before any timer and starve the window's own.
+constexpr int kSliceGapMs = 1;
 
 } // namespace
 
@@ -54,26 +61,27 @@ bool Form1::SetLocalMailLV(const QString& pstrFolder)
 {
     Form1Log::Start("SetLocalMailLV");
     try {
+        // A filling still going on was for the list that is now replaced.
+        localListFill.reset();
         MailListLV->clear();
         SetMailLVItemName();
+        nListedUnreadCount = 0;
         const QDir dir(pstrFolder);
         if (!pstrFolder.isEmpty() && dir.exists()) {
-            const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-            for (const QString& name : names) {
-                const QString path = dir.filePath(name);
-                LocalFileColumns columns;
-                LocalFileName::FileNameIsDivided(path, columns, pstrMsgTelNo);
-                // The adapter's folders show their faxes only.
-                if (adapterFolder(nSelFolder) && !name.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive))
-                    continue;
-                const bool recvFax = nSelFolder == SEL_FOLDER::RecvFax;
-                const QString flags = recvFax && LocalReadMark::IsUnReadLocalFile(path) ? QString() : kSeen;
-                SetSubItemLV(path, columns.id, LocalFileName::DateCellText(columns.dateText), columns.telNo,
-                             columns.fileName, columns.sizeText, flags, recvFax);
+            auto fill = std::make_shared<LocalListFill>();
+            fill->folder = pstrFolder;
+            fill->kind = nSelFolder;
+            fill->names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+            // The received folder's label counts what this listing found, as a listing of its own would.
+            nListedUnreadCount = LocalReadMark::CountUnread(fill->names);
+            if (!FillLocalMailRows(*fill, nLocalFillFirstSliceMs)) {
+                localListFill = fill;
+                QTimer::singleShot(kSliceGapMs, this, [this, fill] { ContinueLocalMailLV(fill); });
             }
         }
         SetSort(nSortColNo, bSortAscending);
     } catch (const std::exception& e) {
+        localListFill.reset();
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SetLocalMailLV"), QString::fromLocal8Bit(e.what()));
     }
     setStatusListCount();
@@ -81,21 +89,70 @@ bool Form1::SetLocalMailLV(const QString& pstrFolder)
     return true;
 }
 
+bool Form1::FillLocalMailRows(LocalListFill& fill, qint64 nBudgetMs)
+{
+    QElapsedTimer spent;
+    spent.start();
+    const QDir dir(fill.folder);
+    // The adapter's folders show their faxes only.
+    const bool faxesOnly = adapterFolder(fill.kind);
+    const bool recvFax = fill.kind == SEL_FOLDER::RecvFax;
+    constexpr qsizetype kRowsBetweenLooks = 64;
+    while (fill.next < fill.names.size()) {
+        const QString& name = fill.names[fill.next++];
+        if (faxesOnly && !name.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive))
+            continue;
+        const QString path = dir.filePath(name);
+        LocalFileColumns columns;
+        LocalFileName::FileNameIsDivided(path, columns, pstrMsgTelNo);
+        const QString flags = recvFax && LocalReadMark::IsUnReadLocalFile(path) ? QString() : kSeen;
+        SetSubItemLV(path, columns.id, fill.dates.cell(columns.dateText), columns.telNo, columns.fileName,
+                     columns.sizeText, flags, recvFax);
+        ++fill.rows;
+        if (fill.next % kRowsBetweenLooks == 0 && spent.elapsed() >= nBudgetMs)
+            return fill.next >= fill.names.size();
+    }
+    return true;
+}
+
+void Form1::ContinueLocalMailLV(const std::shared_ptr<LocalListFill>& fill)
+{
+    // Another filling or emptying of the list has ended this one.
+    if (localListFill != fill)
+        return;
+    if (MailListLV->topLevelItemCount() != fill->rows) {
+        localListFill.reset();
+        return;
+    }
+    try {
+        if (!FillLocalMailRows(*fill, nLocalFillNextSliceMs)) {
+            setStatusListCount();
+            QTimer::singleShot(kSliceGapMs, this, [this, fill] { ContinueLocalMailLV(fill); });
+            return;
+        }
+        localListFill.reset();
+        // In the order the list shows now, which the user may have chosen while it filled.
+        SetSort(nListSortCol, bListSortAscending);
+    } catch (const std::exception& e) {
+        localListFill.reset();
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("SetLocalMailLV"), QString::fromLocal8Bit(e.what()));
+    }
+    setStatusListCount();
+}
+
 void Form1::SetSubItemLV(const QString& pstrFullPath, const QString& pstrId, const QString& pstrDate,
                          const QString& pstrTelNo, const QString& pstrFileName, const QString& pstrSize,
                          const QString& pstrFlags, bool bBold)
 {
     auto* row = new QTreeWidgetItem(MailListLV);
-    row->setText(ColText, QString());
+    // The columns a local row leaves empty hold nothing at all, and the size column is right-aligned by the list's
+    // delegate: a stored empty text or alignment costs memory on every row.
     row->setText(ColFilePath, pstrFullPath);
     row->setText(ColMessageId, pstrId);
-    row->setText(ColSendDetailId, QString());
-    row->setText(ColIsRead, QString());
     row->setText(ColDate, pstrDate);
     row->setText(ColTelNo, pstrTelNo);
     row->setText(ColFileName, pstrFileName);
     row->setText(ColSize, pstrSize);
-    row->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
     if (bBold && !pstrFlags.contains(kSeen)) {
         for (int column = 0; column < ColumnCount; ++column) {
             QFont font = row->font(column);

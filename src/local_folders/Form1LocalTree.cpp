@@ -110,7 +110,7 @@ bool Form1::CreateLocalFolder()
     return true;
 }
 
-void Form1::ResetFolderTV()
+void Form1::ResetFolderTV(bool bShowRoot)
 {
     Form1Log::Start("ResetFolderTV");
     try {
@@ -125,7 +125,8 @@ void Form1::ResetFolderTV()
             LocalFolderTV->setCurrentItem(root);
             SetLocalTV();
         }
-        LocalFolderTV_AfterSelect();
+        if (bShowRoot)
+            LocalFolderTV_AfterSelect();
         LocalFolderTV->setVisible(true);
         nSelFolder = kept;
     } catch (const std::exception& e) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QString>
+#include <QTimeZone>
 #include <QtGlobal>
 
 namespace KestrelApp {
@@ -37,6 +40,18 @@ QString ChgFileSize(qint64 bytes);
 // The date cell of a row from a date text: the part before the first "." shown as "yyyy/MM/dd HH:mm:ss" when it
 // is a date and time, otherwise the text unchanged.
 QString DateCellText(const QString& dateText);
+
+// The date cells of one filling of the list. What DateCellText gives, without reading every text as a local time
+// (which looks up the time zone each time): the days the local clock keeps steady are learnt once each.
+class LocalDateCells
+{
+public:
+    QString cell(const QString& dateText);
+
+private:
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QHash<QDate, bool> m_steadyDays;
+};
 
 } // namespace LocalFileName
 } // namespace KestrelApp

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace KestrelApp::LocalReadMark {
 
 namespace {
@@ -17,17 +19,19 @@ bool IsUnReadLocalFile(const QString& path)
     return path.section(QLatin1Char('/'), -1).contains(UnreadMark);
 }
 
+int CountUnread(const QStringList& names)
+{
+    return static_cast<int>(
+        std::count_if(names.cbegin(), names.cend(), [](const QString& name) { return name.contains(UnreadMark); }));
+}
+
 int GetUnReadLocalFileCount(const QString& folder, const QString& telNo)
 {
     int count = 0;
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return 0;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString& name : names) {
-        if (name.contains(UnreadMark))
-            ++count;
-    }
+    count = CountUnread(dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort));
     if (!dir.isReadable())
         CommonFuncCls().OutPutLog(telNo, QStringLiteral("Form1::GetUnReadLocalFileCount"),
                                   QStringLiteral("the folder cannot be read: ") + folder, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace KestrelApp::LocalReadMark {
 
@@ -11,6 +12,8 @@ inline const QString UnreadMark = QStringLiteral("_N.tif");
 
 // The file's name holds "_N.tif".
 bool IsUnReadLocalFile(const QString& path);
+// How many of the names hold the mark.
+int CountUnread(const QStringList& names);
 // The number of unread files directly in the folder; 0 for a missing folder. telNo is for the log.
 int GetUnReadLocalFileCount(const QString& folder, const QString& telNo = QString());
 // The path and name the file has in the requested state. Read: "_N.tif" becomes ".tif"; unread: ".tif" becomes

@@ -60,12 +60,12 @@ bool Form1::DeleteServerMail()
     // is what the user saw selected when asked, kept by id, whatever the events meanwhile do to the rows.
     const PollingPause pause(CheckArrivedMailTmr);
     const SEL_FOLDER folder = nSelFolder;
-    int highest = -1;
+    const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+    // The rows come in list order: the last is the lowest in the list.
+    const int highest = rows.isEmpty() ? -1 : MailListLV->indexOfTopLevelItem(rows.last());
     QStringList ids;
-    for (QTreeWidgetItem* row : SelectedMailRows()) {
-        highest = std::max(highest, MailListLV->indexOfTopLevelItem(row));
+    for (QTreeWidgetItem* row : rows)
         ids.append(row->text(ColMessageId));
-    }
     const MsgResult answer = MessageBox::ask(QStringLiteral("メッセージを完全に削除します。\nよろしいですか？"),
                                              QStringLiteral("Tessela"), MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes) {

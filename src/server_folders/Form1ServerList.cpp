@@ -7,6 +7,7 @@
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/Cp932.h"
 #include "server_folders/ListViewItemComparer.h"
+#include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
 
@@ -25,11 +26,7 @@ namespace {
 // The selected rows in list order.
 QList<QTreeWidgetItem*> selectedRows(QTreeWidget* list)
 {
-    QList<QTreeWidgetItem*> rows = list->selectedItems();
-    std::sort(rows.begin(), rows.end(), [list](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        return list->indexOfTopLevelItem(a) < list->indexOfTopLevelItem(b);
-    });
-    return rows;
+    return MailRowKeys::SelectedRows(list);
 }
 
 QString firstSelected(QTreeWidget* list, int column)
@@ -116,6 +113,8 @@ bool Form1::MailLVSort(int nColNo, bool bAscending)
     try {
         const ListViewItemComparer comparer(nColNo, bAscending);
         comparer.SortRows(MailListLV);
+        nListSortCol = nColNo;
+        bListSortAscending = bAscending;
         SetSortSymbol(nColNo, bAscending);
         return true;
     } catch (const std::exception& e) {
@@ -229,7 +228,8 @@ void Form1::lblRecvFax_Click()
     SetCursel();
     SetMailListLVEnable();
     SetLocalMailLV(xmlData.pstrFaxSendRecvWorkFolderName);
-    UpdateUnReadCount(SEL_FOLDER::RecvFax);
+    // The listing that filled the list has just counted the unread faxes.
+    UpdateUnReadCount(nullptr, 0, SEL_FOLDER::RecvFax, nListedUnreadCount);
     Form1Log::End("lblRecvFax_Click");
 }
 

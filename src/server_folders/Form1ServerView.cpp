@@ -203,6 +203,9 @@ void Form1::SetMailLVItemName()
 bool Form1::SetSVMailLV(const stDataList* pstrList, int nCount, QTreeWidget* pMailListLV)
 {
     try {
+        // A local folder's filling still going on was for the list that is now replaced.
+        if (pMailListLV == MailListLV)
+            localListFill.reset();
         pMailListLV->clear();
         SetMailLVItemName();
         const int count = pstrList ? std::clamp(nCount, 0, MaxDataListCount) : 0;
@@ -257,7 +260,7 @@ void Form1::UpdateUnReadCount(SEL_FOLDER nFolder)
     UpdateUnReadCount(list, count ? *count : 0, nFolder);
 }
 
-void Form1::UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder)
+void Form1::UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER nFolder, int nLocalUnread)
 {
     try {
         ClickableLabel* label = nullptr;
@@ -288,7 +291,9 @@ void Form1::UpdateUnReadCount(const stDataList* pstrList, int nCount, SEL_FOLDER
             if (blnIsLogIn && IsAdapterProgramPresent() &&
                 RegCls::ReadQueryValue(QLatin1String(RegValue::PstnNo), pstn) && !pstn.isEmpty())
                 base = pstn;
-            count = LocalReadMark::GetUnReadLocalFileCount(xmlData.pstrFaxSendRecvWorkFolderName, pstrMsgTelNo);
+            count = nLocalUnread >= 0
+                        ? nLocalUnread
+                        : LocalReadMark::GetUnReadLocalFileCount(xmlData.pstrFaxSendRecvWorkFolderName, pstrMsgTelNo);
             break;
         }
         case SEL_FOLDER::SendFax:

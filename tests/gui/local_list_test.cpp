@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace KestrelApp;
 using TesselaTest::answerNameDialog;
 using TesselaTest::LocalWorld;
@@ -105,6 +107,68 @@ TEST(LocalListTest, AdapterFoldersListTheirFaxesOnly)
     w.form->ResetFolderTV();
     w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("copy")));
     EXPECT_EQ(w.listedNames().size(), 3);
+}
+
+// A large folder shows its first rows at once and the rest in slices between which the window answers; the
+// filling ends sorted as the list is sorted at its end, and another folder chosen meanwhile ends it.
+TEST(LocalListTest, ALargeFolderFillsInSlicesAndEndsSorted)
+{
+    LocalWorld w;
+    w.logIn();
+    constexpr int kFiles = 1500;
+    for (int i = 0; i < kFiles; ++i)
+        writeFile(w.recv() + QStringLiteral("/2012031512%1_03%2.tif")
+                                 .arg(i % 10000, 4, 10, QLatin1Char('0'))
+                                 .arg(i * 7919 % 100000000, 8, 10, QLatin1Char('0')),
+                  QByteArray(1 + i % 3000, 'x'));
+    writeFile(w.recv() + QStringLiteral("/notes.txt"), "not a fax");
+    Form1& f = *w.form;
+    // Every slice as short as can be: a few dozen rows each.
+    f.nLocalFillFirstSliceMs = 0;
+    f.nLocalFillNextSliceMs = 0;
+    const auto filled = [&f] { return f.localListFill == nullptr; };
+    const auto column = [&f](int col) {
+        QStringList texts;
+        for (int i = 0; i < f.MailListLV->topLevelItemCount(); ++i)
+            texts << f.MailListLV->topLevelItem(i)->text(col);
+        return texts;
+    };
+
+    f.lblRecvFax_Click();
+    EXPECT_GT(f.MailListLV->topLevelItemCount(), 0);
+    EXPECT_LT(f.MailListLV->topLevelItemCount(), kFiles);
+    // The user sorts by the number while it fills: the end keeps that order.
+    f.MailListLV_ColumnClick(6);
+    ASSERT_TRUE(TesselaTest::waitFor(filled, 20000));
+    EXPECT_EQ(f.MailListLV->topLevelItemCount(), kFiles);
+    QStringList numbers = column(6);
+    EXPECT_EQ(numbers.size(), kFiles);
+    QStringList sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    if (!f.bSortAscending)
+        std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(numbers, sorted);
+    QStringList names = column(7);
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), kFiles);
+
+    // Choosing a server folder, or the folder again, while it fills ends the filling of the list that is gone.
+    f.lblRecvFax_Click();
+    ASSERT_FALSE(filled());
+    f.lblMessage_Click();
+    ASSERT_TRUE(TesselaTest::waitFor(filled, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.MailListLV->topLevelItemCount(), 0);
+    f.lblRecvFax_Click();
+    f.lblRecvFax_Click();
+    ASSERT_TRUE(TesselaTest::waitFor(filled, 20000));
+    EXPECT_EQ(f.MailListLV->topLevelItemCount(), kFiles);
+
+    // Emptied under it (a logout empties the list), the filling stops.
+    f.lblRecvFax_Click();
+    f.MailListLV->clear();
+    ASSERT_TRUE(TesselaTest::waitFor(filled, 20000));
+    EXPECT_EQ(f.MailListLV->topLevelItemCount(), 0);
 }
 
 TEST(LocalListTest, ReadMarksOfTheAdaptersFaxes)

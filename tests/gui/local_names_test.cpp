@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace KestrelApp;
 using TesselaTest::ScopedTestEnv;
 using TesselaTest::writeFile;
@@ -59,6 +61,12 @@ TEST(LocalFileNameTest, ParsesTheNameFormsAndFallsBackToTheFile)
         // 14 digits that are no date (month 13, 30 February): the file's time, the number is still read.
         {"20121315123456_0312345678.tif", true, nullptr, "0312345678"},
         {"MCRF20120230123456_0312345678.1.tif", true, nullptr, "0312345678"},
+        // The last moment of a leap day is one; no year 0, hour 24 or second 60, and no day in a year that is no leap.
+        {"20240229235959_0312345678.tif", true, "2024-02-29 23:59:59", "0312345678"},
+        {"20230229120000_0312345678.tif", true, nullptr, "0312345678"},
+        {"00000101000000_0312345678.tif", true, nullptr, "0312345678"},
+        {"20120315240000_0312345678.tif", true, nullptr, "0312345678"},
+        {"20120315125960_0312345678.tif", true, nullptr, "0312345678"},
         // A head that is not 14 or 18 characters, or not a number.
         {"2012031512345_0312345678.tif", true, nullptr, "0312345678"},
         {"MCRF2012031512345X_0312345678.1.tif", true, nullptr, "0312345678"},
@@ -119,6 +127,38 @@ TEST(LocalFileNameTest, DateCells)
               QStringLiteral("2012/03/15 12:34:56"));
     EXPECT_EQ(LocalFileName::DateCellText(QString()), QString());
     EXPECT_EQ(LocalFileName::DateCellText(QStringLiteral("someday")), QStringLiteral("someday"));
+}
+
+// The cells of a filling give what DateCellText gives, in a zone without and one with a change of the clock
+// (the hour that does not exist, the hour that comes twice, and the days around them).
+TEST(LocalFileNameTest, DateCellsOfAFillingAreTheSingleCells)
+{
+    const QStringList texts = {
+        QStringLiteral("2012-03-15 12:34:56"),
+        QStringLiteral("2021-03-28 02:30:00"),
+        QStringLiteral("2021-03-28 01:59:59"),
+        QStringLiteral("2021-03-28 03:00:00"),
+        QStringLiteral("2021-03-27 02:30:00"),
+        QStringLiteral("2021-10-31 02:30:00"),
+        QStringLiteral("2021-02-29 10:00:00"),
+        QStringLiteral("2021-03-15 24:00:00"),
+        QStringLiteral("2021-03-15 1a:00:00"),
+        QStringLiteral("2021/03/15 10:00:00"),
+        QStringLiteral("0999-01-01 00:00:00"),
+        QStringLiteral("2012-03-15 12:34:56.5"),
+        QString(),
+    };
+    ScopedTestEnv env;
+    for (const char* zone : {"Asia/Tokyo", "Europe/Berlin"}) {
+        env.set("TZ", QString::fromLatin1(zone));
+        tzset();
+        LocalFileName::LocalDateCells cells;
+        for (const QString& text : texts) {
+            // Twice: the second time from what the first learnt about the day.
+            EXPECT_EQ(cells.cell(text), LocalFileName::DateCellText(text)) << zone << ' ' << text.toStdString();
+            EXPECT_EQ(cells.cell(text), LocalFileName::DateCellText(text)) << zone << ' ' << text.toStdString();
+        }
+    }
 }
 
 TEST(LocalReadMarkTest, NamesInBothStates)

@@ -2,6 +2,7 @@
 // and the folder commands.
 
 #include "LocalFoldersTestSupport.h"
+#include "dialogs/ClickableLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,6 +90,27 @@ TEST(LocalTreeTest, TheTreeShowsTheAccountFolderFromTheDisk)
     w.form->ResetFolderTV();
     EXPECT_EQ(w.form->LocalFolderTV->topLevelItemCount(), 1);
     EXPECT_EQ(w.root()->childCount(), 0);
+}
+
+// Going online rebuilds the tree and shows the voice folder: the files of the account's root are not listed on
+// the way, however many there are.
+TEST(LocalTreeTest, GoingOnlineShowsTheVoiceFolderWithoutListingTheRootFirst)
+{
+    LocalWorld w;
+    QDir().mkpath(w.account() + QStringLiteral("/b"));
+    w.logIn();
+    for (int i = 0; i < 50; ++i)
+        writeFile(w.account() + QStringLiteral("/top%1.tif").arg(i), "t");
+    const qsizetype listingsBefore = w.log().count(QStringLiteral("SetLocalMailLV"));
+
+    w.form->UpdateLogIn(true, true);
+
+    EXPECT_EQ(w.log().count(QStringLiteral("SetLocalMailLV")), listingsBefore);
+    EXPECT_EQ(w.form->nSelFolder, SEL_FOLDER::MSMessage);
+    EXPECT_EQ(w.childTexts(w.root()), QStringList{QStringLiteral("b")});
+    EXPECT_TRUE(w.form->lblMessage->isChecked());
+    EXPECT_EQ(w.form->MailListLV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.form->LocalFolderTV->currentItem(), nullptr);
 }
 
 TEST(LocalTreeTest, CreatingFolders)

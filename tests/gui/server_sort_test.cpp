@@ -3,6 +3,8 @@
 
 #include <QTreeWidget>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace KestrelApp;
@@ -113,4 +115,104 @@ TEST(ServerSort, SelectionAndCurrentRowSurviveTheSort)
     EXPECT_EQ(list->selectedItems().first()->text(8), QStringLiteral("3枚"));
     EXPECT_EQ(list->currentItem()->text(8), QStringLiteral("3枚"));
     EXPECT_EQ(list->indexOfTopLevelItem(list->selectedItems().first()), 2);
+}
+
+namespace {
+
+// A large list of rows whose column 6 repeats a few names in mixed case and script, and column 2 names the row.
+std::unique_ptr<QTreeWidget> largeList(int rows)
+{
+    const QStringList names = {
+        QStringLiteral("山田商店"), QStringLiteral("abc"),    QStringLiteral("ABC"), QStringLiteral("Ábc"),
+        QStringLiteral("やまだ"),   QStringLiteral("ヤマダ"), QStringLiteral("b"),   QString(),
+        QStringLiteral("10"),       QStringLiteral("9")};
+    auto list = std::make_unique<QTreeWidget>();
+    list->setColumnCount(9);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QList<QTreeWidgetItem*> items;
+    for (int i = 0; i < rows; ++i) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(2, QString::number(i));
+        row->setText(6, names[(i * 7) % names.size()]);
+        row->setText(8, QStringLiteral("%1枚").arg((i * 31) % 97));
+        items.append(row);
+    }
+    list->addTopLevelItems(items);
+    return list;
+}
+
+QStringList selectedIds(const QTreeWidget& list)
+{
+    QStringList ids;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        if (list.topLevelItem(i)->isSelected())
+            ids << list.topLevelItem(i)->text(2);
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(ServerSort, EveryRowOfALargeListStaysSelectedInTheNewOrder)
+{
+    auto list = largeList(10000);
+    list->selectAll();
+    ListViewItemComparer(6, true).SortRows(list.get());
+    ASSERT_EQ(list->topLevelItemCount(), 10000);
+    EXPECT_EQ(list->selectedItems().size(), 10000);
+    EXPECT_EQ(selectedIds(*list).size(), 10000);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 10000);
+    // The order changed, and the selection is one range again, not one per row.
+    EXPECT_NE(list->topLevelItem(1)->text(2), QStringLiteral("1"));
+    EXPECT_EQ(list->selectionModel()->selection().size(), 1);
+
+    ListViewItemComparer(8, false).SortRows(list.get());
+    EXPECT_EQ(list->selectedItems().size(), 10000);
+    EXPECT_EQ(list->selectionModel()->selection().size(), 1);
+}
+
+TEST(ServerSort, ScatteredSelectionFollowsItsRows)
+{
+    auto list = largeList(3000);
+    QStringList wanted;
+    for (int i = 0; i < list->topLevelItemCount(); i += 3) {
+        list->topLevelItem(i)->setSelected(true);
+        wanted << list->topLevelItem(i)->text(2);
+    }
+    list->setCurrentItem(list->topLevelItem(5), 0, QItemSelectionModel::NoUpdate);
+    ListViewItemComparer(6, false).SortRows(list.get());
+    QStringList now = selectedIds(*list);
+    EXPECT_NE(now, wanted); // in the new order
+    now.sort();
+    wanted.sort();
+    EXPECT_EQ(now, wanted);
+    EXPECT_EQ(list->selectedItems().size(), wanted.size());
+    EXPECT_EQ(list->currentItem()->text(2), QStringLiteral("5"));
+    EXPECT_FALSE(list->currentItem()->isSelected());
+}
+
+// The keys made once per sort order the rows exactly as comparing the cells pairwise does, equal rows keeping
+// their order, in both directions and by the C and the Japanese language's rules.
+TEST(ServerSort, SortKeysOrderAsTheCellComparison)
+{
+    const QLocale before;
+    for (const auto& [language, col, ascending] :
+         {std::tuple{QLocale::C, 6, true}, std::tuple{QLocale::C, 6, false}, std::tuple{QLocale::Japanese, 6, true},
+          std::tuple{QLocale::Japanese, 6, false}, std::tuple{QLocale::Japanese, 8, true},
+          std::tuple{QLocale::C, 8, false}}) {
+        QLocale::setDefault(QLocale(language));
+        {
+            auto list = largeList(500);
+            std::vector<QTreeWidgetItem*> expected;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                expected.push_back(list->topLevelItem(i));
+            const ListViewItemComparer comparer(col, ascending);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&comparer](auto* a, auto* b) { return comparer.Compare(a, b) < 0; });
+            comparer.SortRows(list.get());
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                ASSERT_EQ(list->topLevelItem(i), expected[static_cast<size_t>(i)]) << language << col << ascending << i;
+        }
+    }
+    QLocale::setDefault(before);
 }

@@ -93,9 +93,25 @@ TEST(CommonFunc, IsNumericAndIsDateTables)
         const char* text;
         bool numeric;
     } numbers[] = {
-        {"", false},      {"   ", false},    {"12", true},    {" 3.25 ", true}, {"-7", true},
-        {"+7", true},     {"1,234.5", true}, {"1.5e3", true}, {"1e", false},    {"12a", false},
-        {"1.2.3", false}, {"abc", false},    {"nan", false},  {"inf", false},   {"0x10", false},
+        {"", false},
+        {"   ", false},
+        {"12", true},
+        {" 3.25 ", true},
+        {"-7", true},
+        {"+7", true},
+        {"1,234.5", true},
+        {"1.5e3", true},
+        {"1e", false},
+        {"12a", false},
+        {"1.2.3", false},
+        {"abc", false},
+        {"nan", false},
+        {"inf", false},
+        {"0x10", false},
+        {"0312345678", true},
+        {" 20120315123456 ", true},
+        {"12 34", false},
+        {"１２", false},
     };
     for (const auto& c : numbers)
         EXPECT_EQ(f.IsNumeric(QString::fromUtf8(c.text)), c.numeric) << '"' << c.text << '"';
