@@ -95,13 +95,14 @@ QLineEdit* shortText(QWidget* parent, const char* name, int maxLength, int width
     return text;
 }
 
-// A short number field between two texts: the text after it ("分ごと") is its label, and its name says what the
-// number is, which neither text does alone.
+// A short number field between two texts: its name says what the number is, which neither text does alone, and the
+// text after it ("分ごと") is its description. That text labels no field: a screen reader reads a field by its label
+// before its name.
 QLabel* unitLabel(const QString& text, QLineEdit* field, const QString& accessibleName, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
     field->setAccessibleName(accessibleName);
+    field->setAccessibleDescription(text);
     return label;
 }
 
@@ -271,8 +272,8 @@ void SetOptionFrm::BuildNoticePage()
         grid->addLayout(file, 1, 0, 1, 2);
         QLabel* fileNote =
             wrapped(QStringLiteral("※ ファイルを指定していない場合標準ビープ音が鳴ります。"), grpRingTone);
-        fileNote->setBuddy(RecvPopupDisplayRingToneFileNameTxt);
         RecvPopupDisplayRingToneFileNameTxt->setAccessibleName(QStringLiteral("着信音のファイル"));
+        RecvPopupDisplayRingToneFileNameTxt->setAccessibleDescription(fileNote->text());
         grid->addWidget(fileNote, 2, 0, 1, 2);
     }
     notice->addWidget(grpRingTone);
