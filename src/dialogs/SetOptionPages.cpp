@@ -322,6 +322,9 @@ void SetOptionFrm::BuildFaxPage()
     addIndented(layout, rdoFaxFormat_PDF, 1);
     addIndented(layout, rdoFaxFormat_MSB, 1);
     addIndented(layout, rdoFaxFormat_LSB, 1);
+    // The heading above the choices names their group for a screen reader too.
+    for (QRadioButton* choice : {rdoFaxFormat_PDF, rdoFaxFormat_MSB, rdoFaxFormat_LSB})
+        choice->setAccessibleDescription(QStringLiteral("FAXファイル形式"));
     addIndented(layout, wrapped(QStringLiteral("Tesselaから、PDF形式のFAXは印刷できません。"), page), 2);
     layout->addStretch(1);
 }
@@ -339,6 +342,10 @@ void SetOptionFrm::BuildPrintPage()
         named(new QRadioButton(QStringLiteral("指定した用紙サイズで印刷する"), page), "rdoPrintSizeSelect");
     cmbFaxPrintSize = named(new QComboBox(page), "cmbFaxPrintSize");
     cmbFaxPrintSize->setMinimumWidth(80);
+    // Named by what it chooses, not only by the size it shows; the choices are the group of the heading above.
+    cmbFaxPrintSize->setAccessibleName(QStringLiteral("印刷する用紙サイズ"));
+    for (QRadioButton* choice : {rdoPrintSizeAuto, rdoPrintSizeSelect})
+        choice->setAccessibleDescription(QStringLiteral("用紙設定"));
     addIndented(layout, rdoPrintSizeAuto, 1);
     auto* select = new QHBoxLayout;
     select->addSpacing(kIndent);

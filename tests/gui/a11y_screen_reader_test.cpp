@@ -146,6 +146,14 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     EXPECT_TRUE(hears(QStringLiteral("^着信通知")));
     EXPECT_TRUE(tabTo(QStringLiteral("自動的に消去するまでの秒数")));
     EXPECT_TRUE(tabTo(QStringLiteral("着信音のファイル")));
+    // Ctrl+Tab from inside a page says the page it turns to; a group of choices says its heading.
+    XSession::keys({QStringLiteral("ctrl+Tab")});
+    EXPECT_TRUE(hears(QStringLiteral("フォルダのページ")));
+    XSession::keys({QStringLiteral("ctrl+Tab")});
+    EXPECT_TRUE(hears(QStringLiteral("FAX送受信のページ")));
+    EXPECT_TRUE(tabTo(QStringLiteral("PDF形式")));
+    EXPECT_TRUE(hears(QStringLiteral("radio button")));
+    EXPECT_TRUE(hears(QStringLiteral("^FAXファイル形式")));
     XSession::keys({QStringLiteral("Escape")});
 
     // The version dialog reads the program's whole version line.
