@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <unistd.h>
+
 namespace TesselaTest {
 
 class ScreenReader
@@ -35,11 +37,22 @@ public:
         return {};
     }
 
+    // Whether a screen reader already runs for this user: the reader refuses to start beside it (and this test
+    // ends none it did not start).
+    static bool anotherRuns()
+    {
+        bool found = false;
+        runTool(QStringLiteral("pgrep"),
+                {QStringLiteral("-u"), QString::number(::getuid()), QStringLiteral("-x"), QStringLiteral("orca")},
+                &found);
+        return found;
+    }
+
     // Starts the speech server and the reader on the environment's display; true once the reader has spoken its
     // greeting.
     bool start(ScopedTestEnv& env)
     {
-        const QString root = env.root() + QStringLiteral("/reader");
+        const QString root = m_root = env.root() + QStringLiteral("/reader");
         const QString config = root + QStringLiteral("/speech");
         m_log = root + QStringLiteral("/spoken.txt");
         const QString socket = root + QStringLiteral("/speechd.sock");
@@ -130,7 +143,7 @@ public:
         m_reader.setProcessEnvironment(environment);
         m_reader.setStandardOutputFile(QProcess::nullDevice());
         m_reader.setStandardErrorFile(root + QStringLiteral("/logs/orca.txt"));
-        m_reader.start(QStringLiteral("orca"), {QStringLiteral("--replace")});
+        m_reader.start(QStringLiteral("orca"), QStringList());
         return m_reader.waitForStarted(10000) &&
                waitFor([&] { return spoken().contains(QStringLiteral("Screen reader on")); }, 30000, 100);
     }
@@ -146,6 +159,17 @@ public:
     {
         QFile file(m_log);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // For a failure's message: whether the reader and the speech server still run, and the end of the reader's
+    // own messages.
+    QString state() const
+    {
+        QFile errors(m_root + QStringLiteral("/logs/orca.txt"));
+        const QString tail =
+            errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll().right(2000)) : QString();
+        return QStringLiteral("reader %1, speech server %2\n%3")
+            .arg(m_reader.state() == QProcess::Running ? QStringLiteral("runs") : QStringLiteral("ended"),
+                 m_speech.state() == QProcess::Running ? QStringLiteral("runs") : QStringLiteral("ended"), tail);
     }
     // From here on, what is spoken counts as new (see spokenSinceMark).
     void mark() { m_mark = spoken().size(); }
@@ -179,6 +203,7 @@ private:
     QProcess m_launcher;
     QProcess m_speech;
     QProcess m_reader;
+    QString m_root;
     QString m_log;
     int m_mark = 0;
 };
