@@ -2,7 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <utility>
 
 namespace KestrelApp {
 
@@ -19,7 +24,31 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setGeometry(0, 0, 1, 1);
+        // Said when the window next has the keyboard, once the screen reader has said the window: a screen reader
+        // drops the older events of the burst a window's activation sends, a notification among them.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+            if (!m_waiting.isEmpty() && window()->isActiveWindow())
+                QTimer::singleShot(AfterActivationMs, this, [this] { say(std::exchange(m_waiting, QString())); });
+        });
     }
+
+    void say(const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        if (!window()->isActiveWindow()) {
+            m_waiting = text;
+            return;
+        }
+        // Hidden first, so that the same text said twice is spoken twice.
+        hide();
+        setAccessibleName(text);
+        show();
+    }
+
+private:
+    static constexpr int AfterActivationMs = 500;
+    QString m_waiting;
 };
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
@@ -44,10 +73,7 @@ void Announce(QWidget* window, const QString& text)
     auto* notice = window->findChild<AnnouncementWidget*>(QString(), Qt::FindDirectChildrenOnly);
     if (!notice)
         notice = new AnnouncementWidget(window);
-    // Hidden first, so that the same text said twice is spoken twice.
-    notice->hide();
-    notice->setAccessibleName(text);
-    notice->show();
+    notice->say(text);
 }
 
 } // namespace KestrelApp

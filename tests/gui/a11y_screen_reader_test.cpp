@@ -19,6 +19,8 @@ protected:
     {
         if (const QString tool = ScreenReader::missingTool(); !tool.isEmpty())
             GTEST_SKIP() << "needs " << tool.toStdString();
+        if (ScreenReader::anotherRuns())
+            GTEST_SKIP() << "a screen reader already runs for this user";
         m_env.set("TESSELA_MESSAGEBOX_PREFER", QStringLiteral("no"));
         // The fax adapter is there: the login starts it and waits for its state.
         ASSERT_TRUE(installFerroxSim(m_env.programDir()));
@@ -45,7 +47,8 @@ protected:
         if (m_reader.hears(expression, milliseconds))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "not heard: " << pattern.toStdString() << "\nheard:\n"
-                                             << m_reader.spokenSinceMark().toStdString();
+                                             << m_reader.spokenSinceMark().toStdString() << "\n"
+                                             << m_reader.state().toStdString();
     }
     // The object with the focus as the reader announces it: its name, then its states and role, after it or on a
     // line of their own.
@@ -161,6 +164,17 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     EXPECT_TRUE(hears(QStringLiteral("^バージョン情報 dialog")));
     EXPECT_TRUE(hears(QStringLiteral("Tessela Version \\d+\\.\\d+\\.\\d+\\.\\d+")));
     XSession::keys({QStringLiteral("Escape")});
+}
+
+// The login dialog closed without logging in: the reader says the window is logged out and names the menu command
+// that logs in, the tool bar's button being out of the keyboard's reach; the command opens the dialog again.
+TEST_F(ScreenReaderUser, HearsTheLoggedOutStateAndHowToLogInAfterCancellingTheLogin)
+{
+    ASSERT_TRUE(hears(QStringLiteral("^ログイン dialog"), 30000));
+    XSession::keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(hears(QStringLiteral("ログアウトしています。.*別の電話番号でログイン")));
+    XSession::keys({QStringLiteral("alt+f"), QStringLiteral("l")});
+    EXPECT_TRUE(hears(QStringLiteral("^ログイン dialog")));
 }
 
 } // namespace
