@@ -415,6 +415,10 @@ public:
     // Whether the adapter program file exists.
     bool IsAdapterProgramPresent() const;
     bool CreateProcessAdapter();
+    // The window is locked while the adapter starts, which takes the focus from what had it: given back once the
+    // adapter's first state unlocks the window, unless that has gone.
+    void RestoreFocusAfterAdapterStart();
+    QPointer<QWidget> pFocusBeforeAdapterStart;
     // "temp_adapter/<telephone number>": the waiting-fax folder below the send folder.
     QString GetAdapterTempDir() const;
     // The adapter's line number ("PSTN NO") when logged in and the program exists, else the default.

@@ -3,6 +3,7 @@
 
 #include "app/Form1Log.h"
 #include "app/LoginFrm.h"
+#include "dialogs/Announcement.h"
 #include "dialogs/FolderMove.h"
 #include "dialogs/MainWindowImages.h"
 #include "fax/PollingPause.h"
@@ -135,6 +136,10 @@ int Form1::Login(int& nCount)
         }
         if (!proceed) {
             result = 0;
+            // The dialog closed on nothing: a screen reader is told the window is logged out and how to log in.
+            if (!blnIsLogIn)
+                Announce(this, QStringLiteral("ログアウトしています。") + FolderNameLbl->text().trimmed() +
+                                   FolderNameLbl->accessibleDescription());
         } else {
             ShowProcessingMsg(loggingIn, false);
             nSelFolder = SEL_FOLDER::Non;

@@ -34,6 +34,12 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
     try {
         blnIsLogIn = bLogin;
         blnIsOnline = bOnline;
+        // The logged-out line points at the tool bar's button, out of the keyboard's reach: the menu command that
+        // logs in is named to a screen reader too.
+        FolderNameLbl->setAccessibleDescription(
+            bLogin ? QString()
+                   : QStringLiteral(
+                         "キーボードでは、ファイルメニューの「別の電話番号でログイン」(Alt+F、L)でログインします。"));
         if (!bLogin) {
             lblLoginTelNo->setText(QStringLiteral("ログアウト"));
             FolderNameLbl->setText(QStringLiteral(" ログインボタンでログインしてください。"));

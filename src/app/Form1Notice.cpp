@@ -37,8 +37,8 @@ void Form1::ShowRecvNotification(bool bNotifyFax, bool bNotifyVoice, bool bNotif
             auto* frm = new RecvNotificationFrm;
             pRecvNotificationFrm = frm;
             frm->nBeforeWindowState = nBeforeWindowState;
-            frm->ShowRecvNotificationFrmByModeless(this, &xmlData);
             frm->RecvKindSet(rule.fax, rule.sendResult, rule.voice, false);
+            frm->ShowRecvNotificationFrmByModeless(this, &xmlData);
             ShowRecvNotificationOnDesktop(frm, rule.fax, rule.sendResult, rule.voice);
         }
     } catch (const std::exception& e) {

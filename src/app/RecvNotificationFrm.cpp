@@ -68,9 +68,12 @@ ClickableLabel* pictureButton(QWidget* parent, const char* objectName, const QSt
     return button;
 }
 
-QLabel* caption(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry, double scale)
+// The caption labels its button, so that a screen reader takes it for the button's and not for the notice's text.
+QLabel* caption(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry, double scale,
+                QWidget* button)
 {
     auto* label = new QLabel(text, parent);
+    label->setBuddy(button);
     label->setObjectName(QLatin1String(objectName));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font = label->font();
@@ -81,13 +84,27 @@ QLabel* caption(QWidget* parent, const char* objectName, const QString& text, co
     return label;
 }
 
-// The notice is an alert to assistive tools, not a plain window.
+// The notice is a notification to assistive tools, not a plain window: a screen reader speaks a notification, with
+// its description, the moment it shows, though it takes no focus (an alert event alone is not spoken).
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String(RecvNotificationFrm::staticMetaObject.className()) && object &&
         object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     return nullptr;
+}
+
+// What arrived, in the words of the desktop's notification and in the order of the buttons.
+QString arrivalText(bool fax, bool sendResult, bool voice)
+{
+    QStringList lines;
+    if (voice)
+        lines << QStringLiteral("新着のメッセージがあります。");
+    if (fax)
+        lines << QStringLiteral("新着のFAXがあります。");
+    if (sendResult)
+        lines << QStringLiteral("新着の送信履歴があります。");
+    return lines.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -149,18 +166,19 @@ void RecvNotificationFrm::InitializeComponent()
     VoicePictBox = pictureButton(this, "VoicePictBox", QStringLiteral("メッセージ"), NoticeImages::voice(),
                                  box(lefts[0], top, size, size));
     lblVoice = caption(this, "lblVoice", QStringLiteral("メッセージ"), box(lefts[0] - 7, top + size + 4, size + 14, 16),
-                       scale);
+                       scale, VoicePictBox);
     FaxPictBox =
         pictureButton(this, "FaxPictBox", QStringLiteral("FAX"), NoticeImages::fax(), box(lefts[1], top, size, size));
-    lblFax = caption(this, "lblFax", QStringLiteral("FAX"), box(lefts[1] - 7, top + size + 4, size + 14, 16), scale);
+    lblFax = caption(this, "lblFax", QStringLiteral("FAX"), box(lefts[1] - 7, top + size + 4, size + 14, 16), scale,
+                     FaxPictBox);
     MailPictBox = pictureButton(this, "MailPictBox", QStringLiteral("送信履歴"), NoticeImages::sendResult(),
                                 box(lefts[2], top, size, size));
-    lblMail =
-        caption(this, "lblMail", QStringLiteral("送信履歴"), box(lefts[2] - 7, top + size + 4, size + 14, 16), scale);
+    lblMail = caption(this, "lblMail", QStringLiteral("送信履歴"), box(lefts[2] - 7, top + size + 4, size + 14, 16),
+                      scale, MailPictBox);
     EMailPictBox = pictureButton(this, "EMailPictBox", QStringLiteral("メール"), NoticeImages::email(),
                                  box(lefts[2], top, size, size));
-    lblEMail =
-        caption(this, "lblEMail", QStringLiteral("メール"), box(lefts[2] - 7, top + size + 4, size + 14, 16), scale);
+    lblEMail = caption(this, "lblEMail", QStringLiteral("メール"), box(lefts[2] - 7, top + size + 4, size + 14, 16),
+                       scale, EMailPictBox);
     EMailPictBox->hide();
     lblEMail->hide();
 
@@ -201,7 +219,6 @@ bool RecvNotificationFrm::ShowRecvNotificationFrmByModeless(Form1* owner, const 
         lRelateY = 0;
         move(area.x() + area.width() - width(), area.y() + area.height());
         show();
-        AnnounceToScreenReader();
         ScrollUpWindow();
         ScrollTmr->start();
         if (pXmlData && pXmlData->nRecvPopupDisplayDeletion == 1) {
@@ -230,6 +247,7 @@ bool RecvNotificationFrm::RecvKindSet(bool bRecvFax, bool bRecvRet, bool bRecvVo
         lblVoice->setEnabled(bRecvVoice);
         EMailPictBox->setEnabled(bRecvEMail);
         lblEMail->setEnabled(bRecvEMail);
+        setAccessibleDescription(arrivalText(bRecvFax, bRecvRet, bRecvVoice));
     } catch (const std::exception& e) {
         SysMsgCls().LocalMsaage(QString::fromLocal8Bit(e.what()));
         return false;
@@ -248,15 +266,6 @@ void RecvNotificationFrm::TakeKeyboard()
             return;
         }
     }
-}
-
-// A notice that takes no focus is not read out by itself: a screen reader speaks an alert when it appears.
-void RecvNotificationFrm::AnnounceToScreenReader()
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
 }
 
 void RecvNotificationFrm::ScrollUpWindow()

@@ -61,7 +61,9 @@ public:
     // Places the window just below the working area, shows it without taking the focus and starts the rise and,
     // when the settings ask for it, the automatic close.
     bool ShowRecvNotificationFrmByModeless(Form1* owner, const XmlCls* settings);
-    // Enables the button and caption of each announced kind; the others stay greyed and cannot be clicked.
+    // Enables the button and caption of each announced kind; the others stay greyed and cannot be clicked. What
+    // arrived becomes the notice's accessible description, which a screen reader speaks as the notice shows: set the
+    // kinds before showing it.
     bool RecvKindSet(bool bRecvFax, bool bRecvRet, bool bRecvVoice, bool bRecvEMail);
 
     // Takes the keyboard, on the first kind that arrived (the close picture when none did).
@@ -88,7 +90,6 @@ protected:
 private:
     void InitializeComponent();
     void StopTimers();
-    void AnnounceToScreenReader();
     // A kind button: opens the main window on the folder the marker names, then closes this window.
     void OpenMainWindow(const QString& tag, const char* method);
 

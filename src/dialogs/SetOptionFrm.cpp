@@ -1,5 +1,6 @@
 // The options dialog: its frame, the rules that tie controls together, the choosers and the modal showing.
 #include "dialogs/SetOptionFrm.h"
+#include "dialogs/Announcement.h"
 #include "dialogs/FontScale.h"
 
 #include "dialogs/OptionChooser.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,6 +90,11 @@ SetOptionFrm::SetOptionFrm(QWidget* parent)
     BuildPrintPage();
     BuildOtherPage();
     BuildOther2Page();
+    // Ctrl+Tab from inside a page turns the page with the focus left inside it: the new page is said by its name.
+    connect(tabControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!tabControl1->tabBar()->hasFocus())
+            Announce(this, tabControl1->tabText(index).trimmed() + QStringLiteral("のページ"));
+    });
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

@@ -95,13 +95,14 @@ QLineEdit* shortText(QWidget* parent, const char* name, int maxLength, int width
     return text;
 }
 
-// A short number field between two texts: the text after it ("分ごと") is its label, and its name says what the
-// number is, which neither text does alone.
+// A short number field between two texts: its name says what the number is, which neither text does alone, and the
+// text after it ("分ごと") is its description. That text labels no field: a screen reader reads a field by its label
+// before its name.
 QLabel* unitLabel(const QString& text, QLineEdit* field, const QString& accessibleName, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
     field->setAccessibleName(accessibleName);
+    field->setAccessibleDescription(text);
     return label;
 }
 
@@ -271,8 +272,8 @@ void SetOptionFrm::BuildNoticePage()
         grid->addLayout(file, 1, 0, 1, 2);
         QLabel* fileNote =
             wrapped(QStringLiteral("※ ファイルを指定していない場合標準ビープ音が鳴ります。"), grpRingTone);
-        fileNote->setBuddy(RecvPopupDisplayRingToneFileNameTxt);
         RecvPopupDisplayRingToneFileNameTxt->setAccessibleName(QStringLiteral("着信音のファイル"));
+        RecvPopupDisplayRingToneFileNameTxt->setAccessibleDescription(fileNote->text());
         grid->addWidget(fileNote, 2, 0, 1, 2);
     }
     notice->addWidget(grpRingTone);
@@ -321,6 +322,9 @@ void SetOptionFrm::BuildFaxPage()
     addIndented(layout, rdoFaxFormat_PDF, 1);
     addIndented(layout, rdoFaxFormat_MSB, 1);
     addIndented(layout, rdoFaxFormat_LSB, 1);
+    // The heading above the choices names their group for a screen reader too.
+    for (QRadioButton* choice : {rdoFaxFormat_PDF, rdoFaxFormat_MSB, rdoFaxFormat_LSB})
+        choice->setAccessibleDescription(QStringLiteral("FAXファイル形式"));
     addIndented(layout, wrapped(QStringLiteral("Tesselaから、PDF形式のFAXは印刷できません。"), page), 2);
     layout->addStretch(1);
 }
@@ -338,6 +342,10 @@ void SetOptionFrm::BuildPrintPage()
         named(new QRadioButton(QStringLiteral("指定した用紙サイズで印刷する"), page), "rdoPrintSizeSelect");
     cmbFaxPrintSize = named(new QComboBox(page), "cmbFaxPrintSize");
     cmbFaxPrintSize->setMinimumWidth(80);
+    // Named by what it chooses, not only by the size it shows; the choices are the group of the heading above.
+    cmbFaxPrintSize->setAccessibleName(QStringLiteral("印刷する用紙サイズ"));
+    for (QRadioButton* choice : {rdoPrintSizeAuto, rdoPrintSizeSelect})
+        choice->setAccessibleDescription(QStringLiteral("用紙設定"));
     addIndented(layout, rdoPrintSizeAuto, 1);
     auto* select = new QHBoxLayout;
     select->addSpacing(kIndent);

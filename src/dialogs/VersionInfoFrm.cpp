@@ -139,6 +139,9 @@ VersionInfoFrm::VersionInfoFrm(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
     setFixedWidth(scaled(380, scale));
 
     lblVersion->setText(ProgramVersion());
+    // The title and the number stand on two lines; a screen reader hears them as one text, the whole version line
+    // (it passes over texts as short as either one alone when it reads out a dialog).
+    lblTitle->setAccessibleName(lblTitle->text() + QLatin1Char(' ') + lblVersion->text());
     lblAdapterVersion->setText(QStringLiteral("( Ferrox Version %1 )").arg(GetFaxAdapterVersion()));
 
     for (QObject* part : {static_cast<QObject*>(pnlBack), static_cast<QObject*>(picLogo),

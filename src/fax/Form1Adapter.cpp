@@ -14,7 +14,9 @@
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <QTreeWidget>
 
+#include <array>
 #include <exception>
 
 namespace KestrelApp {
@@ -77,6 +79,7 @@ bool Form1::CreateProcessAdapter()
             return false;
         }
         // Until the adapter reports its state (WM_USER_STATUS), the window stays locked.
+        pFocusBeforeAdapterStart = focusWidget();
         SetLoginControl(false, false, 2);
         ShowProcessingMsg(QStringLiteral("Ferrox起動中です。しばらくお待ちください．．．"), false);
         QString error;
@@ -86,6 +89,7 @@ bool Form1::CreateProcessAdapter()
             // Nothing will report a state: the lock is undone here.
             HideProcessingMsg();
             SetLoginControl(blnIsLogIn, blnIsOnline, 0);
+            RestoreFocusAfterAdapterStart();
             Form1Log::Error(pstrMsgTelNo, Form1Log::Name("CreateProcessAdapter"), error);
             if (started == AdapterProgram::StartResult::NotFound ||
                 started == AdapterProgram::StartResult::AccessDenied)
@@ -98,6 +102,25 @@ bool Form1::CreateProcessAdapter()
     }
     Form1Log::End("CreateProcessAdapter");
     return result;
+}
+
+void Form1::RestoreFocusAfterAdapterStart()
+{
+    QWidget* focus = pFocusBeforeAdapterStart;
+    pFocusBeforeAdapterStart.clear();
+    const auto usable = [this](const QWidget* widget) {
+        return widget && widget->isEnabled() && widget->isVisible() && widget->window() == this;
+    };
+    // Nothing had it (the login dialog had the keyboard): the current folder gets it, as after a login without
+    // the adapter.
+    if (!usable(focus) && !usable(focusWidget())) {
+        const std::array<QWidget*, 6> folders = {lblMSRecvFax, lblMSSendFax, lblMessage,
+                                                 lblRecvFax,   lblSendFax,   lblWaitSendFax};
+        focus = nSelFolder == SEL_FOLDER::Non ? static_cast<QWidget*>(LocalFolderTV)
+                                              : folders[static_cast<size_t>(static_cast<int>(nSelFolder) - 1)];
+    }
+    if (usable(focus))
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 QString Form1::GetAdapterTempDir() const

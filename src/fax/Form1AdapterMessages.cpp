@@ -63,6 +63,7 @@ void Form1::HandleUserStatus(quint32 wParam, qint32 lParam)
             UpdateFaxSendProgressFrm(-1, QString(), QString());
         } else {
             SetLoginControl(blnIsLogIn, blnIsOnline, 0);
+            RestoreFocusAfterAdapterStart();
             HideProcessingMsg();
             msgCls.ShowErrorMessage(lParam, 0);
         }
@@ -73,6 +74,7 @@ void Form1::HandleUserStatus(quint32 wParam, qint32 lParam)
         UpdateStatusFrm();
         HideProcessingMsg();
         SetLoginControl(blnIsLogIn, blnIsOnline, 0);
+        RestoreFocusAfterAdapterStart();
         CheckArrivedMailTmr->setInterval(AdapterPollingInterval());
         if (wParam == kStatusReady) {
             activateWindow();

@@ -3,10 +3,12 @@
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "dialogs/Announcement.h"
 #include "dialogs/ClickableLabel.h"
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/Cp932.h"
 #include "server_folders/ListViewItemComparer.h"
+#include "server_folders/MailListAccessible.h"
 #include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerDataList.h"
 #include "server_folders/ServerListCells.h"
@@ -15,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 namespace KestrelApp {
@@ -22,6 +25,16 @@ namespace KestrelApp {
 using namespace ServerList;
 
 namespace {
+
+// The folders' names in the order of the selectors (SEL_FOLDER from 1), without their counts.
+const std::array<const char16_t*, 6> kFolderNames = {u"受信FAX", u"FAX送信履歴", u"メッセージ",
+                                                     u"受信FAX", u"送信FAX",     u"送信待ちFAX"};
+
+// The list is named after the folder it shows: a screen reader says it on entering the list.
+void NameMailList(QTreeWidget* list, const QString& folder)
+{
+    list->setAccessibleName(folder + QStringLiteral("の一覧"));
+}
 
 // The selected rows in list order.
 QList<QTreeWidgetItem*> selectedRows(QTreeWidget* list)
@@ -139,7 +152,13 @@ void Form1::MailListLV_ColumnClick(int column)
     if (column == ColFileName)
         return;
     bSortAscending = !bSortAscending;
-    SetSort(column, bSortAscending);
+    if (!SetSort(column, bSortAscending))
+        return;
+    // The new order shows only as a mark in a header, which has no focus: it is said.
+    const QString header = MailListLV->headerItem()->text(column);
+    const QString order = MailListSortOrder(header);
+    if (!order.isEmpty())
+        Announce(this, header.chopped(1) + QStringLiteral("の") + order + QStringLiteral("ました"));
 }
 
 void Form1::SetCursel()
@@ -158,6 +177,8 @@ void Form1::SetCursel()
             for (QAction* command : folderCommands)
                 command->setEnabled(true);
             const QTreeWidgetItem* node = LocalFolderTV->currentItem();
+            if (node)
+                NameMailList(MailListLV, node->text(0));
             if (node && !node->parent()) {
                 // The root folder of the account is neither renamed nor deleted.
                 for (QAction* command : {mnuE_RenameFolder, mnuE_EraseFolder, cmnuE_Rename, cmnuE_DelFolder})
@@ -178,6 +199,8 @@ void Form1::SetCursel()
         current->setForegroundRole(QPalette::HighlightedText);
         current->setChecked(true);
         current->setFocus();
+        NameMailList(MailListLV,
+                     QString::fromUtf16(kFolderNames[static_cast<size_t>(static_cast<int>(nSelFolder) - 1)]));
     } catch (const std::exception& e) {
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("Form1::SetCursel"), QString::fromLocal8Bit(e.what()));
     }

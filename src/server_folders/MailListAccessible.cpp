@@ -16,6 +16,15 @@
 
 namespace KestrelApp {
 
+QString MailListSortOrder(const QString& header)
+{
+    if (header.endsWith(QStringLiteral("△")))
+        return QStringLiteral("昇順で並べ替え");
+    if (header.endsWith(QStringLiteral("▽")))
+        return QStringLiteral("降順で並べ替え");
+    return {};
+}
+
 namespace {
 
 // A header cell (one shown column) or a cell of a row. A row's cell follows its item, not a row number: the list is
@@ -53,10 +62,14 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name || !isValid())
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Description)
+            return m_header ? MailListSortOrder(headerText()) : unreadMark();
+        if (t != QAccessible::Name)
             return {};
         if (m_header)
-            return m_view->model()->headerData(m_column, Qt::Horizontal).toString();
+            return headerText();
         return m_item->text(m_column);
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -125,6 +138,9 @@ public:
 
 private:
     QModelIndex index() const { return m_view->indexFromItem(m_item, m_column); }
+    QString headerText() const { return m_view->model()->headerData(m_column, Qt::Horizontal).toString(); }
+    // An unread row is shown in bold, which a screen reader cannot hear.
+    QString unreadMark() const { return m_item->font(m_column).bold() ? QStringLiteral("未読") : QString(); }
 
     QPointer<MailListView> m_view;
     QTreeWidgetItem* m_item;

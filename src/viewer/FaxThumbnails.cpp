@@ -73,6 +73,8 @@ FaxThumbnails::FaxThumbnails(FaxDocument& document, QWidget* parent)
     for (int i = 0; i < document.pageCount(); ++i) {
         auto* item = new QListWidgetItem(QString::number(i + 1), this);
         item->setToolTip(QStringLiteral("%1ページ").arg(i + 1));
+        // A screen reader says the page and how many there are, not the bare number under the picture.
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("%1 / %2 ページ").arg(i + 1).arg(document.pageCount()));
     }
     const int width = FaxThumbnails::Box + 2 * Pad + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 4;
     setFixedWidth(width);

@@ -206,8 +206,10 @@ void FaxViewerWindow::buildPages()
 
     m_thumbnails = new FaxThumbnails(*m_document, central);
     m_thumbnails->setObjectName(QStringLiteral("FaxViewerThumbnails"));
+    m_thumbnails->setAccessibleName(QStringLiteral("ページの一覧"));
     m_column = new FaxPageColumn(*m_document, central);
     m_column->setObjectName(QStringLiteral("FaxViewerPages"));
+    m_column->setAccessibleName(QStringLiteral("FAXのページ"));
     right->addWidget(m_column, 1);
     row->addWidget(m_thumbnails);
     row->addLayout(right, 1);
@@ -277,6 +279,10 @@ void FaxViewerWindow::updateStatus()
     const int page = m_column->currentPage();
     m_pageLabel->setText(page < 0 ? QStringLiteral("表示できるページがありません")
                                   : QStringLiteral("%1 / %2 ページ").arg(page + 1).arg(m_document->pageCount()));
+    // The page area's description is the page shown: a screen reader says it when it changes while the area has
+    // the focus, as the status line says it to the eye.
+    if (m_column->accessibleDescription() != m_pageLabel->text())
+        m_column->setAccessibleDescription(m_pageLabel->text());
     // 100% is the paper's own size on a screen of 96 dots per inch.
     m_zoomLabel->setText(QStringLiteral("%1%").arg(std::lround(m_column->zoom() / 96.0 * 100)));
 }

@@ -149,6 +149,9 @@ protected:
 
         prepareDesktop();
         ASSERT_TRUE(m_x.start(m_env, m_screen)) << "Xvfb with openbox did not start";
+        startOnDesktop();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.start(kProgram);
         ASSERT_TRUE(m_program.waitForStarted(10000));
@@ -158,6 +161,8 @@ protected:
 
     // The desktop's settings the program is to find when it starts (its theme, its fonts).
     virtual void prepareDesktop() {}
+    // What is to run on the desktop before the program starts (a screen reader).
+    virtual void startOnDesktop() {}
 
     // Types the number and the password into the login dialog and presses Enter, as a user does.
     void logInByKeys()

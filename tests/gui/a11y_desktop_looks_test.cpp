@@ -221,13 +221,13 @@ TEST_P(DesktopLook, EveryWindowReadsAndFits)
     QJsonValue place;
     tree = treeWhen(
         [&](const Tree& t) {
-            const QJsonValue now = t.find(QStringLiteral("alert"), notice)[QStringLiteral("extents")];
+            const QJsonValue now = t.find(QStringLiteral("notification"), notice)[QStringLiteral("extents")];
             const bool still = now == place && desktop.contains(rectOf(now));
             place = now;
             return still;
         },
         90000);
-    const QJsonObject alert = tree.find(QStringLiteral("alert"), notice);
+    const QJsonObject alert = tree.find(QStringLiteral("notification"), notice);
     ASSERT_FALSE(alert.isEmpty()) << "no notice";
     shot = screen();
     picture(shot, alert, QStringLiteral("notice"));
@@ -239,8 +239,8 @@ TEST_P(DesktopLook, EveryWindowReadsAndFits)
     for (const char* caption : {"メッセージ", "FAX", "送信履歴"})
         expectReadable(shot, inNotice, label, is(QString::fromUtf8(caption)), "notice caption");
     XSession::keys({QStringLiteral("F6"), QStringLiteral("Escape")});
-    ASSERT_TRUE(
-        waitFor([&] { return !readTree(m_program.processId()).has(QStringLiteral("alert"), notice); }, 10000, 300));
+    ASSERT_TRUE(waitFor([&] { return !readTree(m_program.processId()).has(QStringLiteral("notification"), notice); },
+                        10000, 300));
 
     // Offline: the status line in its colour, the list greyed.
     ASSERT_TRUE(m_sim.failNext(100000, SimFailMode::Close));

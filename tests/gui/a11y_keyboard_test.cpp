@@ -124,16 +124,17 @@ TEST_F(KeyboardAlone, LogInChooseFoldersOpenSortAndUseEveryWindow)
     // An arrival: the notice takes no focus when it shows; F6 in the main window moves the keyboard onto its kind
     // button, and Escape closes it.
     ASSERT_FALSE(m_sim.addArrival(kTel, SimFolder::Fax).isEmpty());
-    tree =
-        treeWhen([](const Tree& t) { return t.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ")); }, 90000);
-    ASSERT_TRUE(tree.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ")));
+    tree = treeWhen(
+        [](const Tree& t) { return t.has(QStringLiteral("notification"), QStringLiteral("着信のお知らせ")); }, 90000);
+    ASSERT_TRUE(tree.has(QStringLiteral("notification"), QStringLiteral("着信のお知らせ")));
     XSession::keys({QStringLiteral("F6")});
     tree = treeWhen(
         [](const Tree& t) { return t.focused()[QStringLiteral("role")].toString() == QStringLiteral("push button"); });
     EXPECT_EQ(tree.focused()[QStringLiteral("name")].toString(), QStringLiteral("FAX")) << tree.report();
     XSession::keys({QStringLiteral("Escape")});
-    tree = treeWhen([](const Tree& t) { return !t.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ")); });
-    EXPECT_FALSE(tree.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ")));
+    tree = treeWhen(
+        [](const Tree& t) { return !t.has(QStringLiteral("notification"), QStringLiteral("着信のお知らせ")); });
+    EXPECT_FALSE(tree.has(QStringLiteral("notification"), QStringLiteral("着信のお知らせ")));
 }
 
 } // namespace

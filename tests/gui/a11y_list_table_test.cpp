@@ -312,3 +312,44 @@ TEST_F(AccessibleListTable, CellsFollowTheirRowsThroughSortsAndRefills)
 }
 
 } // namespace
+
+namespace {
+
+// What the list shows by its looks alone is said too: an unread (bold) row, the column it is sorted by and its
+// order, and the folder it shows.
+TEST_F(AccessibleListTable, UnreadRowsTheSortOrderAndTheFolderAreSaid)
+{
+    QFont bold = list->font();
+    bold.setBold(true);
+    for (int column = 0; column < list->columnCount(); ++column)
+        list->topLevelItem(1)->setFont(column, bold);
+    QAccessibleTableInterface* grid = table->tableInterface();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(grid->cellAt(row, column)->text(QAccessible::Description),
+                      row == 1 ? QStringLiteral("未読") : QString())
+                << row << "/" << column;
+
+    for (const auto& [ascending, order] : {std::pair{true, "昇順で並べ替え"}, std::pair{false, "降順で並べ替え"}}) {
+        ASSERT_TRUE(world.form->MailLVSort(6, ascending));
+        EXPECT_EQ(table->child(0)->text(QAccessible::Description), QString()) << "not sorted by the date";
+        EXPECT_EQ(table->child(1)->text(QAccessible::Description), QString::fromUtf8(order));
+        // The name stays the header's own text.
+        EXPECT_EQ(table->child(1)->text(QAccessible::Name), list->headerItem()->text(6));
+    }
+    // The bold row kept its mark through the sort.
+    int unread = 0;
+    for (int row = 0; row < 3; ++row)
+        unread += grid->cellAt(row, 0)->text(QAccessible::Description) == QStringLiteral("未読");
+    EXPECT_EQ(unread, 1);
+
+    for (const auto& [choose, name] :
+         {std::pair{&Form1::lblWaitSendFax_Click, "送信待ちFAXの一覧"},
+          std::pair{&Form1::lblSendFax_Click, "送信FAXの一覧"}, std::pair{&Form1::lblMSRecvFax_Click, "受信FAXの一覧"},
+          std::pair{&Form1::lblMessage_Click, "メッセージの一覧"}}) {
+        (world.form.get()->*choose)();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), QString::fromUtf8(name));
+    }
+}
+
+} // namespace

@@ -68,9 +68,9 @@ TEST_F(AccessibleTree, EveryWindowNamesItsControlsAndLabelsItsFields)
 
     // An arrival: the notice is an alert, and its kind buttons and its close picture are named.
     ASSERT_FALSE(m_sim.addArrival(kTel, SimFolder::Fax).isEmpty());
-    tree = treeWhen([&](const Tree& t) { return t.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ")); },
-                    90000);
-    ASSERT_TRUE(tree.has(QStringLiteral("alert"), QStringLiteral("着信のお知らせ"))) << "no notice read";
+    tree = treeWhen(
+        [&](const Tree& t) { return t.has(QStringLiteral("notification"), QStringLiteral("着信のお知らせ")); }, 90000);
+    ASSERT_TRUE(tree.has(QStringLiteral("notification"), QStringLiteral("着信のお知らせ"))) << "no notice read";
     EXPECT_TRUE(tree.problems.isEmpty()) << "notice:\n" << tree.report();
     const QJsonObject fax = tree.find(QStringLiteral("push button"), QStringLiteral("FAX"));
     EXPECT_TRUE(Tree::inState(fax, QStringLiteral("enabled")) && Tree::inState(fax, QStringLiteral("focusable")));

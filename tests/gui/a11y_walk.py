@@ -5,7 +5,7 @@ Usage: a11y_walk.py PID
 Prints one JSON object: "objects", every showing object of the program's windows (role, name, description, states,
 whether a label names it, the number of columns of a table, its place on the screen and that of its window), and
 "problems", each a showing object that takes the
-focus or a click and has no name, or an edit field that no label names.
+focus or a click and has no name, or an edit field that neither a label nor a name of its own names.
 """
 import json
 import sys
@@ -92,8 +92,11 @@ def walk(app):
             clickable = states.contains(pyatspi.STATE_FOCUSABLE) or CLICK_ACTIONS & set(actions(obj))
             if clickable and not obj.name.strip():
                 problems.append("no name: " + path_of(obj))
-        if role in EDIT_ROLES and states.contains(pyatspi.STATE_EDITABLE) and not entry["labelled"]:
-            problems.append("edit field without a label: " + path_of(obj))
+        # A field between a caption and a unit is named by its own name, the unit being its description: a label
+        # would be read in place of that name.
+        if role in EDIT_ROLES and states.contains(pyatspi.STATE_EDITABLE) and not entry["labelled"] \
+                and not obj.name.strip():
+            problems.append("edit field without a label or a name: " + path_of(obj))
         # A table's rows are its data, not controls: its header and first rows are enough.
         count = obj.childCount if role not in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) else min(obj.childCount, 40)
         stack.extend((obj.getChildAtIndex(i), window) for i in reversed(range(count)))
