@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace TesselaTest {
 
@@ -27,14 +29,30 @@ public:
     OpenedFiles(const OpenedFiles&) = delete;
     OpenedFiles& operator=(const OpenedFiles&) = delete;
 
-    // The files handed to the opener, in order.
+    // The files handed to the opener, in order. The program may stop watching an opener before it has ended (its
+    // watch runs on the test's clock), so the list is read once no stand-in of this object's is still running.
     QStringList paths() const
     {
+        const QByteArray self = QFile::encodeName(m_dir.filePath(QStringLiteral("xdg-open")));
+        QDeadlineTimer deadline(10000);
+        while (standInRunning(self) && !deadline.hasExpired())
+            QThread::msleep(5);
         return QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("xdg-open.opened"))))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
 private:
+    static bool standInRunning(const QByteArray& script)
+    {
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& pid : pids) {
+            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(script))
+                return true;
+        }
+        return false;
+    }
+
     QTemporaryDir m_dir;
     QByteArray m_oldPath;
 };
