@@ -67,6 +67,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     if (!m_endpoint.open())
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("KestrelApp::Form1::Form1"),
                         QStringLiteral("window message endpoint unavailable"));
+    if (!m_faxRequests.open([this](const QJsonObject& request, const Platform::FaxRequestServer::Answer& answer) {
+            OnFaxRequest(request, answer);
+        }))
+        Form1Log::Error(pstrMsgTelNo, QStringLiteral("KestrelApp::Form1::Form1"),
+                        QStringLiteral("fax request socket unavailable"));
 
     // The migration must see whether the user's key existed before the store is built, which creates it.
     RegCls::ChangePlaceofReg(pstrMsgTelNo);

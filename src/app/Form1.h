@@ -5,6 +5,7 @@
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
 #include "platform/FaxMakingCom.h"
+#include "platform/FaxRequests.h"
 #include "platform/WindowMessages.h"
 #include "service/httpCovCls.h"
 #include "service/webuploadCovCls.h"
@@ -540,6 +541,12 @@ public:
     bool ShowFaxMaking(const QStringList& files);
     bool ShowPhoneBook(const QString& number, const QString& name);
     Platform::FaxMakingHost FaxMakingHostForAccount();
+    // ---- Requests of the user's own programs (src/fax/Form1FaxRequests.cpp) ------------------------------------
+    // tessela-send's faxes and the files of a second start.
+    void OnFaxRequest(const QJsonObject& request, const Platform::FaxRequestServer::Answer& answer);
+    // Files handed over while nobody was logged in: shown in the send window once somebody is.
+    QStringList m_pendingFaxFiles;
+    void ShowPendingFaxFiles();
 
     bool OpenWebMail(int nKind);
     bool OpenFileFaxSend();
@@ -645,6 +652,7 @@ private:
     void HandleUserKestrel(quint32 wParam);
 
     Platform::MessageEndpoint m_endpoint;
+    Platform::FaxRequestServer m_faxRequests;
     bool m_loaded = false;
     // The list's viewport, watched for the release of a mouse button.
     QObject* m_mailListViewport = nullptr;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -34,6 +35,9 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
     try {
         blnIsLogIn = bLogin;
         blnIsOnline = bOnline;
+        // Files handed over before the login go to the send window once the window shows the account.
+        if (bLogin && !m_pendingFaxFiles.isEmpty())
+            QTimer::singleShot(0, this, [this] { ShowPendingFaxFiles(); });
         if (!bLogin) {
             lblLoginTelNo->setText(QStringLiteral("ログアウト"));
             FolderNameLbl->setText(QStringLiteral(" ログインボタンでログインしてください。"));

@@ -43,6 +43,8 @@ for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so libtesse
     [ -f "$program/$lib" ] || fail "no $lib"
 done
 [ "$(readlink -f "$root/usr/bin/tessela-viewer")" = "$(readlink -f "$program/tessela-viewer")" ] || fail "/usr/bin/tessela-viewer"
+[ "$(readlink -f "$root/usr/bin/tessela-send")" = "$(readlink -f "$program/tessela-send")" ] || fail "/usr/bin/tessela-send"
+"$root/usr/bin/tessela-send" --help | grep -q -- '--to' || fail "tessela-send --help"
 [ -x "$program/tessela-secret-store" ] || fail "no secret store client beside the program"
 tone="$program/sound/着信音_ピンポン1.WAV"
 [ "$(head -c 4 "$tone")" = RIFF ] || fail "no ring tone"

@@ -1,0 +1,104 @@
+// What the user's own programs ask of the running program: tessela-send's faxes, made without a window and queued
+// for the logged-in account, and the files of a second start (the file manager's "TesselaでFAX送信"), shown in the
+// send window.
+#include "app/Form1.h"
+
+#include "app/Form1Log.h"
+#include "foundation/CommonFuncCls.h"
+#include "platform/OnDemandFaxMaking.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QPointer>
+
+#include <utility>
+
+namespace KestrelApp {
+
+namespace {
+
+QJsonObject refusal(const QString& why)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), why}};
+}
+
+// The absolute paths among the request's files; relative ones mean nothing to this process.
+QStringList requestFiles(const QJsonObject& request)
+{
+    QStringList files;
+    for (const QJsonValue& value : request.value(QStringLiteral("files")).toArray()) {
+        const QString file = value.toString();
+        if (!file.isEmpty() && QFileInfo(file).isAbsolute())
+            files.append(file);
+    }
+    return files;
+}
+
+} // namespace
+
+void Form1::OnFaxRequest(const QJsonObject& request, const Platform::FaxRequestServer::Answer& answer)
+{
+    const QString command = request.value(QStringLiteral("command")).toString();
+    if (command == QLatin1String("open")) {
+        const QStringList files = requestFiles(request);
+        answer({{QStringLiteral("ok"), true}});
+        if (!blnIsLogIn) {
+            // Kept for the send window of the next login; the window comes up so the user can log in.
+            m_pendingFaxFiles.append(files);
+            TaskTrayShowMnuItm_Click();
+            return;
+        }
+        ShowFaxMaking(files);
+        return;
+    }
+    if (command != QLatin1String("send")) {
+        answer(refusal(QStringLiteral("この要求には応じられません")));
+        return;
+    }
+    if (!blnIsLogIn) {
+        answer(refusal(QStringLiteral("Tesselaがログインしていません。ログインしてから送信して下さい。")));
+        return;
+    }
+    Platform::FaxOrder order;
+    order.number = request.value(QStringLiteral("to")).toString();
+    order.name = request.value(QStringLiteral("name")).toString();
+    const QString at = request.value(QStringLiteral("at")).toString();
+    if (!at.isEmpty()) {
+        order.at = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!order.at.isValid()) {
+            answer(refusal(QStringLiteral("予約日時を読み取れません：%1").arg(at)));
+            return;
+        }
+    }
+    order.fine = !request.value(QStringLiteral("standard")).toBool();
+    order.photo = request.value(QStringLiteral("photo")).toBool();
+    order.files = requestFiles(request);
+    Form1Log::Start("OnFaxRequest");
+    const QString account = pstrMsgTelNo;
+    const QPointer<Form1> self(this);
+    Platform::OnDemandFaxMaking::instance().queueFax(
+        FaxMakingHostForAccount(), order, [answer, account, self](const Platform::FaxOrderResult& result) {
+            if (!result.ok) {
+                if (self)
+                    CommonFuncCls().OutPutLog(account, Form1Log::Name("OnFaxRequest"),
+                                              QStringLiteral("送信待ちFAXを作成できません：") + result.error, false);
+                answer(refusal(result.error));
+                return;
+            }
+            answer({{QStringLiteral("ok"), true},
+                    {QStringLiteral("file"), QFileInfo(result.path).fileName()},
+                    {QStringLiteral("pages"), result.pages},
+                    {QStringLiteral("account"), account}});
+        });
+    Form1Log::End("OnFaxRequest");
+}
+
+void Form1::ShowPendingFaxFiles()
+{
+    if (!blnIsLogIn || m_pendingFaxFiles.isEmpty())
+        return;
+    const QStringList files = std::exchange(m_pendingFaxFiles, {});
+    ShowFaxMaking(files);
+}
+
+} // namespace KestrelApp
