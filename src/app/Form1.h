@@ -544,7 +544,9 @@ public:
     // ---- Requests of the user's own programs (src/fax/Form1FaxRequests.cpp) ------------------------------------
     // tessela-send's faxes and the files of a second start.
     void OnFaxRequest(const QJsonObject& request, const Platform::FaxRequestServer::Answer& answer);
-    // Files handed over while nobody was logged in: shown in the send window once somebody is.
+    // Documents given to the program (a second start, the file manager's entry): the send window takes them, at
+    // once while logged in, else once somebody logs in, the main window coming up for the login.
+    void OfferFaxFiles(const QStringList& files);
     QStringList m_pendingFaxFiles;
     void ShowPendingFaxFiles();
 

@@ -40,15 +40,8 @@ void Form1::OnFaxRequest(const QJsonObject& request, const Platform::FaxRequestS
 {
     const QString command = request.value(QStringLiteral("command")).toString();
     if (command == QLatin1String("open")) {
-        const QStringList files = requestFiles(request);
         answer({{QStringLiteral("ok"), true}});
-        if (!blnIsLogIn) {
-            // Kept for the send window of the next login; the window comes up so the user can log in.
-            m_pendingFaxFiles.append(files);
-            TaskTrayShowMnuItm_Click();
-            return;
-        }
-        ShowFaxMaking(files);
+        OfferFaxFiles(requestFiles(request));
         return;
     }
     if (command != QLatin1String("send")) {
@@ -91,6 +84,16 @@ void Form1::OnFaxRequest(const QJsonObject& request, const Platform::FaxRequestS
                     {QStringLiteral("account"), account}});
         });
     Form1Log::End("OnFaxRequest");
+}
+
+void Form1::OfferFaxFiles(const QStringList& files)
+{
+    if (!blnIsLogIn) {
+        m_pendingFaxFiles.append(files);
+        TaskTrayShowMnuItm_Click();
+        return;
+    }
+    ShowFaxMaking(files);
 }
 
 void Form1::ShowPendingFaxFiles()

@@ -6,12 +6,14 @@
 #include "dialogs/ClickableLabel.h"
 #include "fax/WaitingFaxFolder.h"
 #include "platform/OnDemandFaxMaking.h"
+#include "platform/SingleInstance.h"
 #include "platform/print/FaxTiffReader.h"
 #include "support/GhostscriptPdf.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QListWidget>
 #include <QProcess>
 
 using namespace KestrelApp;
@@ -20,6 +22,19 @@ using namespace TesselaTest;
 namespace {
 
 const QString kSend = QStringLiteral(TESSELA_BINARY_DIR "/src/tessela-send");
+const QString kTessela = QStringLiteral(TESSELA_BINARY_DIR "/src/tessela");
+
+// The documents of the send window that is showing; -1 when none shows.
+int sendWindowDocuments()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("SendFaxFrm") && widget->isVisible()) {
+            auto* list = widget->findChild<QListWidget*>(QStringLiteral("lstDocuments"));
+            return list ? list->count() : 0;
+        }
+    }
+    return -1;
+}
 
 struct Outcome
 {
@@ -52,12 +67,13 @@ protected:
 
     // The program runs meanwhile: its window thread answers the request.
     Outcome send(const QStringList& arguments,
-                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                 const QString& program = kSend)
     {
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(documents);
-        process.start(kSend, arguments);
+        process.start(program, arguments);
         EXPECT_TRUE(process.waitForStarted());
         EXPECT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 120000));
         Outcome run;
@@ -187,4 +203,38 @@ TEST_F(FaxMakingSendCommand, BadInputsExitNonZeroWithTheirReasonAndQueueNothing)
     const Outcome absent = send({QStringLiteral("--to"), QStringLiteral("0399998888"), pdf}, elsewhere);
     EXPECT_EQ(absent.code, 3);
     EXPECT_TRUE(absent.err.contains(QStringLiteral("起動していません"))) << absent.err.toStdString();
+}
+
+// The file manager's "TesselaでFAX送信" starts the program with the documents; a second start hands them to the
+// running program's send window, which takes them at once while logged in and after the login otherwise.
+TEST_F(FaxMakingSendCommand, TheFileManagerEntryHandsItsDocumentsToTheRunningSendWindow)
+{
+    Platform::SingleInstance running;
+    ASSERT_TRUE(running.tryAcquire());
+    const QString a = QDir(documents).filePath(QStringLiteral("a.pdf"));
+    const QString b = QDir(documents).filePath(QStringLiteral("b.pdf"));
+    ASSERT_TRUE(ghostscriptPdf(boxPages(1), a));
+    ASSERT_TRUE(ghostscriptPdf(boxPages(2), b));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Outcome second = send({QStringLiteral("--send-fax"), a, QStringLiteral("b.pdf")}, env, kTessela);
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    ASSERT_TRUE(waitFor([] { return sendWindowDocuments() == 2; }, 10000));
+    EXPECT_TRUE(s.world.boxes.shown().empty());
+    Platform::OnDemandFaxMaking::instance().closeAll();
+    ASSERT_TRUE(waitFor([] { return sendWindowDocuments() < 0; }));
+
+    // Logged out: the main window comes up with its login, and the documents wait for it.
+    form.mnuF_Logout_Click();
+    ASSERT_FALSE(form.blnIsLogIn);
+    s.dialogs.clear();
+    s.answers.clear();
+    s.answerLogin(kTel, kPassword);
+    const Outcome early = send({QStringLiteral("--send-fax"), b}, env, kTessela);
+    EXPECT_EQ(early.code, 0) << early.err.toStdString();
+    ASSERT_TRUE(waitFor([] { return sendWindowDocuments() == 1; }, 20000));
+    EXPECT_EQ(s.dialogs.size(), 1u);
+    EXPECT_TRUE(form.blnIsLogIn);
+    EXPECT_TRUE(form.m_pendingFaxFiles.isEmpty());
+    EXPECT_TRUE(waitingEntries().isEmpty());
 }

@@ -53,10 +53,15 @@ for state in tessela tessela-logged-out tessela-online tessela-online-new tessel
 done
 
 # ---- Desktop entries and AppStream metadata -------------------------------------------------------------------
-entry=$(ls "$root"/usr/share/applications/*.desktop | grep -v '\.Viewer\.desktop$')
+entry=$(ls "$root"/usr/share/applications/*.desktop | grep -Ev '\.(Viewer|SendFax)\.desktop$')
 viewer=$(ls "$root"/usr/share/applications/*.Viewer.desktop)
+sendfax=$(ls "$root"/usr/share/applications/*.SendFax.desktop)
 autostart=$(ls "$root"/etc/xdg/autostart/*.desktop)
-desktop-file-validate "$entry" "$viewer" "$autostart" || fail "desktop-file-validate"
+desktop-file-validate "$entry" "$viewer" "$sendfax" "$autostart" || fail "desktop-file-validate"
+grep -q '^Name=TesselaでFAX送信$' "$sendfax" && grep -q '^Exec=tessela --send-fax %F$' "$sendfax" || fail "send entry"
+grep -q '^MimeType=application/pdf;image/png;image/jpeg;image/tiff;' "$sendfax" || fail "send entry types"
+# Offered for documents, never made their default program.
+if [ -n "$(find "$root" -name mimeapps.list)" ]; then fail "a default program is set"; fi
 grep -q '^MimeType=image/tiff;$' "$viewer" && grep -q '^Exec=tessela-viewer %F$' "$viewer" || fail "viewer entry"
 grep -q '^Categories=Network;Telephony;Office;$' "$entry" || fail "Categories"
 grep -q '^Name\[ja\]=' "$entry" && grep -q '^Comment\[ja\]=' "$entry" || fail "Japanese name and comment"
