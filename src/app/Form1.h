@@ -549,6 +549,8 @@ public:
     void OfferFaxFiles(const QStringList& files);
     QStringList m_pendingFaxFiles;
     void ShowPendingFaxFiles();
+    // The fax printer's jobs kept for this user: into the send window while logged in, their title as the subject.
+    void TakePrintJobs();
 
     bool OpenWebMail(int nKind);
     bool OpenFileFaxSend();

@@ -38,6 +38,9 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
         // Files handed over before the login go to the send window once the window shows the account.
         if (bLogin && !m_pendingFaxFiles.isEmpty())
             QTimer::singleShot(0, this, [this] { ShowPendingFaxFiles(); });
+        // And what was printed to Tessela FAX meanwhile.
+        if (bLogin)
+            QTimer::singleShot(0, this, [this] { TakePrintJobs(); });
         if (!bLogin) {
             lblLoginTelNo->setText(QStringLiteral("ログアウト"));
             FolderNameLbl->setText(QStringLiteral(" ログインボタンでログインしてください。"));

@@ -6,7 +6,9 @@
 #include "app/Form1Log.h"
 #include "foundation/CommonFuncCls.h"
 #include "platform/OnDemandFaxMaking.h"
+#include "platform/PrintJobs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
@@ -42,6 +44,11 @@ void Form1::OnFaxRequest(const QJsonObject& request, const Platform::FaxRequestS
     if (command == QLatin1String("open")) {
         answer({{QStringLiteral("ok"), true}});
         OfferFaxFiles(requestFiles(request));
+        return;
+    }
+    if (command == QLatin1String("print")) {
+        answer({{QStringLiteral("ok"), true}});
+        TakePrintJobs();
         return;
     }
     if (command != QLatin1String("send")) {
@@ -94,6 +101,32 @@ void Form1::OfferFaxFiles(const QStringList& files)
         return;
     }
     ShowFaxMaking(files);
+}
+
+void Form1::TakePrintJobs()
+{
+    if (!blnIsLogIn)
+        return;
+    QString error;
+    const Platform::OpenedFolder folder = Platform::PrintJobs::openFolder(QDir::homePath(), &error);
+    if (!folder.isOpen()) {
+        Form1Log::Error(pstrMsgTelNo, Form1Log::Name("TakePrintJobs"), error);
+        return;
+    }
+    const QList<Platform::PrintJobs::Job> jobs = Platform::PrintJobs::take(folder);
+    if (jobs.isEmpty())
+        return;
+    QStringList files;
+    QString subject;
+    for (const Platform::PrintJobs::Job& job : jobs) {
+        files.append(job.path);
+        if (subject.isEmpty())
+            subject = job.title;
+    }
+    CommonFuncCls().OutPutLog(pstrMsgTelNo, Form1Log::Name("TakePrintJobs"),
+                              QStringLiteral("Tessela FAXの印刷を受け取りました：%1件").arg(jobs.size()), false);
+    if (ShowFaxMaking(files))
+        Platform::OnDemandFaxMaking::instance().offerSubject(subject);
 }
 
 void Form1::ShowPendingFaxFiles()

@@ -70,6 +70,8 @@ public:
     // Shows the send window of the account with the files added to its documents; a window already open takes
     // them and comes to the front. False when no window could be made.
     virtual bool showSendWindow(const FaxMakingHost& host, const QStringList& files) = 0;
+    // The subject of the open send window's cover page (a printed document's title), unless it has one.
+    virtual void offerSubject(const QString& subject) = 0;
     // Shows the account's phone book; a number given is offered as a new entry with its name.
     virtual bool showPhoneBook(const FaxMakingHost& host, const FaxContact& add) = 0;
     // Makes the fax of the order off the window thread into the waiting folder, with the send window's checks and

@@ -26,6 +26,12 @@ void OnDemandFaxMaking::queueFax(const FaxMakingHost& host, const FaxOrder& orde
     done(failed);
 }
 
+void OnDemandFaxMaking::offerSubject(const QString& subject)
+{
+    if (FaxMakingCom* making = m_making.loaded())
+        making->offerSubject(subject);
+}
+
 void OnDemandFaxMaking::closeAll()
 {
     // Nothing to close when nothing was ever loaded.

@@ -33,8 +33,28 @@ done
 contents=$(dpkg-deb -c "$deb")
 if grep -Eq '/(ferrox|kestrel-sim)$' <<<"$contents"; then fail "a test stand-in is packaged"; fi
 
+# The fax printer's backend: root's alone, so that the scheduler runs it as root and it becomes the printing user.
+grep -Eq '^-rwx------ root/root .* \./usr/lib/cups/backend/tessela$' <<<"$contents" || fail "backend mode 0700 root"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$work/control"
+# Run as root: it loads only the system's libraries, none from a folder of ours.
+if readelf -d "$root/usr/lib/cups/backend/tessela" | grep -Eq 'RUNPATH|RPATH|libtessela'; then fail "backend libraries"; fi
+for script in postinst prerm postrm; do [ -x "$work/control/$script" ] || fail "no $script"; done
+[ -x "$root/usr/libexec/tessela/tessela-fax-queue" ] || fail "no tessela-fax-queue"
+# Installing adds the queue "Tessela FAX", removing takes it away: the package's own scripts, run on the private
+# scheduler of scripts/with-test-services that has the backend, as dpkg runs them for a root of its own.
+if [ -n "${TESSELA_TEST_CUPS_FAX_BACKEND:-}" ] && [ -n "${CUPS_SERVER:-}" ]; then
+    DPKG_ROOT=$root "$work/control/postinst" configure || fail "postinst"
+    lpstat -v Tessela_FAX | grep -q 'tessela:/' || fail "postinst did not add the queue: $(lpstat -v 2>&1)"
+    lpstat -l -p Tessela_FAX | grep -q 'Description: Tessela FAX' || fail "queue description"
+    DPKG_ROOT=$root "$work/control/prerm" remove || fail "prerm"
+    DPKG_ROOT=$root "$work/control/postrm" remove || fail "postrm"
+    if lpstat -v Tessela_FAX >/dev/null 2>&1; then fail "removing left the queue"; fi
+else
+    echo "the queue's scripts not run: no scheduler with the fax backend" >&2
+fi
 program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"

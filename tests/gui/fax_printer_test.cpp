@@ -1,0 +1,282 @@
+// The fax printer "Tessela FAX" on the private scheduler of scripts/with-test-services, whose ServerBin carries this
+// build's backend: users made by the test print with lp, and each job reaches only its own user's Tessela (a main
+// window logged in to kestrel-sim, run as that user by this very executable): at once when it runs, at its next
+// start when it does not, kept meanwhile where only that user can read it. A job of a user without a session here
+// ends with its reason.
+#include "SessionTestSupport.h"
+
+#include "platform/OnDemandFaxMaking.h"
+#include "platform/PrintJobs.h"
+#include "support/GhostscriptPdf.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace KestrelApp;
+using namespace TesselaTest;
+
+namespace {
+
+const char kPeerVar[] = "TESSELA_TEST_PRINT_PEER";
+const QString kQueue = QStringLiteral("Tessela_FAX");
+
+QString run(const QString& program, const QStringList& arguments, int* code = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (code)
+        *code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+// A user of this machine made for the test, with a home and, when it has a session, a runtime folder as the login
+// manager makes it; both go with the user.
+struct TestUser
+{
+    QString name;
+    QString home;
+    uid_t uid = 0;
+    gid_t gid = 0;
+
+    TestUser(const QString& base, const QString& suffix, bool session)
+        : name(QStringLiteral("tsfax%1%2").arg(::getpid()).arg(suffix)), home(base + QLatin1Char('/') + name)
+    {
+        int code = -1;
+        run(QStringLiteral("useradd"),
+            {QStringLiteral("-M"), QStringLiteral("-d"), home, QStringLiteral("-s"),
+             QStringLiteral("/usr/sbin/nologin"), name},
+            &code);
+        const passwd* user = ::getpwnam(name.toLocal8Bit().constData());
+        if (code != 0 || !user)
+            return;
+        uid = user->pw_uid;
+        gid = user->pw_gid;
+        QDir().mkpath(home);
+        ::chown(QFile::encodeName(home).constData(), uid, gid);
+        ::chmod(QFile::encodeName(home).constData(), 0700);
+        if (session) {
+            QDir().mkpath(runtime());
+            ::chown(QFile::encodeName(runtime()).constData(), uid, gid);
+            ::chmod(QFile::encodeName(runtime()).constData(), 0700);
+        }
+    }
+    ~TestUser()
+    {
+        if (uid == 0)
+            return;
+        QDir(runtime()).removeRecursively();
+        run(QStringLiteral("userdel"), {name});
+    }
+    bool ok() const { return uid != 0; }
+    QString runtime() const { return QStringLiteral("/run/user/%1").arg(uid); }
+    QString jobs() const { return home + QStringLiteral("/.local/share/tessela/print-jobs"); }
+    QStringList waitingJobs() const { return QDir(jobs()).entryList({QStringLiteral("*.pdf")}, QDir::Files); }
+
+    // lp as this user.
+    QString print(const QString& file, const QString& title, int* code = nullptr) const
+    {
+        return run(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                    QStringLiteral("--init-groups"), QStringLiteral("lp"), QStringLiteral("-d"), kQueue,
+                    QStringLiteral("-t"), title, file},
+                   code);
+    }
+};
+
+// This executable run as the user: the user's Tessela, telling what its send window shows through a file.
+struct PeerTessela
+{
+    QProcess process;
+    QString report;
+
+    explicit PeerTessela(const TestUser& user) : report(user.home + QStringLiteral("/tessela-shows.txt"))
+    {
+        QFile::remove(report);
+        QFile::remove(report + QStringLiteral(".stop"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kPeerVar), report);
+        env.insert(QStringLiteral("HOME"), user.home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.runtime());
+        env.insert(QStringLiteral("TMPDIR"), user.home);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=%1").arg(user.uid), QStringLiteral("--regid=%1").arg(user.gid),
+                       QStringLiteral("--init-groups"), QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--gtest_filter=FaxPrinterPeer.*")});
+    }
+    // Asked to end through a file, so that it stops its simulator as it ends.
+    ~PeerTessela()
+    {
+        QFile stop(report + QStringLiteral(".stop"));
+        if (stop.open(QIODevice::WriteOnly))
+            stop.close();
+        if (!process.waitForFinished(30000))
+            stopProcess(process);
+    }
+    QString said() const { return QString::fromUtf8(readFile(report)); }
+    bool ready() const { return said().contains(QStringLiteral("ready\n")); }
+};
+
+class FaxPrinter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "makes users of the machine: needs root (as in CI)";
+        if (qEnvironmentVariableIsEmpty("TESSELA_TEST_CUPS_FAX_BACKEND") || qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+            GTEST_SKIP() << "needs the CUPS scheduler of scripts/with-test-services with the fax backend";
+        if (!QFileInfo(QStringLiteral("/run/user")).isDir())
+            GTEST_SKIP() << "no /run/user on this machine";
+        ASSERT_TRUE(shared.isValid());
+        ::chmod(QFile::encodeName(shared.path()).constData(), 0711);
+        // The documents, readable by every user.
+        documents = shared.path() + QStringLiteral("/documents");
+        ASSERT_TRUE(QDir().mkpath(documents));
+        ::chmod(QFile::encodeName(documents).constData(), 0755);
+        pdf = documents + QStringLiteral("/quote.pdf");
+        ASSERT_TRUE(ghostscriptPdf(boxPages(2), pdf));
+        ::chmod(QFile::encodeName(pdf).constData(), 0644);
+        // The queue, as the package makes it.
+        int code = -1;
+        const QString made = run(QStringLiteral(TESSELA_FIXTURES_DIR "/../../packaging/tessela-fax-queue"),
+                                 {QStringLiteral("add")}, &code);
+        ASSERT_EQ(code, 0) << made.toStdString();
+    }
+    void TearDown() override
+    {
+        if (::geteuid() == 0 && !qEnvironmentVariableIsEmpty("TESSELA_TEST_CUPS_FAX_BACKEND"))
+            run(QStringLiteral(TESSELA_FIXTURES_DIR "/../../packaging/tessela-fax-queue"), {QStringLiteral("remove")});
+    }
+
+    QTemporaryDir shared{QStringLiteral("/tmp/tessela-print-XXXXXX")};
+    QString documents;
+    QString pdf;
+};
+
+} // namespace
+
+TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWithoutSessionSaysWhy)
+{
+    TestUser alice(shared.path(), QStringLiteral("a"), true);
+    TestUser bob(shared.path(), QStringLiteral("b"), true);
+    TestUser carol(shared.path(), QStringLiteral("c"), false);
+    ASSERT_TRUE(alice.ok() && bob.ok() && carol.ok());
+    {
+        PeerTessela aliceTessela(alice);
+        PeerTessela bobTessela(bob);
+        ASSERT_TRUE(waitFor([&] { return aliceTessela.ready() && bobTessela.ready(); }, 60000, 50))
+            << aliceTessela.said().toStdString() << bobTessela.said().toStdString();
+        int code = -1;
+        const QString answer = alice.print(pdf, QStringLiteral("お見積書"), &code);
+        ASSERT_EQ(code, 0) << answer.toStdString();
+        ASSERT_TRUE(
+            waitFor([&] { return aliceTessela.said().contains(QStringLiteral("documents 1 お見積書\n")); }, 60000, 50))
+            << aliceTessela.said().toStdString();
+        EXPECT_EQ(bobTessela.said(), QStringLiteral("ready\n"));
+        EXPECT_TRUE(bob.waitingJobs().isEmpty());
+        EXPECT_TRUE(alice.waitingJobs().isEmpty());
+    }
+
+    // Alice's Tessela is not running: the job waits in her folder, hers alone, and comes with the next start.
+    int code = -1;
+    ASSERT_EQ((alice.print(pdf, QStringLiteral("請求書"), &code), code), 0);
+    ASSERT_TRUE(waitFor([&] { return alice.waitingJobs().size() == 1; }, 60000, 50));
+    struct stat folder
+    {
+    };
+    struct stat job
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(alice.jobs()).constData(), &folder), 0);
+    ASSERT_EQ(
+        ::lstat(QFile::encodeName(alice.jobs() + QLatin1Char('/') + alice.waitingJobs().first()).constData(), &job), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(job.st_mode & 0777, 0600u);
+    EXPECT_EQ(job.st_uid, alice.uid);
+    EXPECT_TRUE(bob.waitingJobs().isEmpty());
+    {
+        PeerTessela again(alice);
+        ASSERT_TRUE(waitFor([&] { return again.said().contains(QStringLiteral("documents 1 請求書\n")); }, 60000, 50))
+            << again.said().toStdString();
+        EXPECT_TRUE(alice.waitingJobs().isEmpty());
+    }
+
+    // Carol has no session here: her job ends, and says why.
+    ASSERT_EQ((carol.print(pdf, QStringLiteral("注文書"), &code), code), 0);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return run(QStringLiteral("lpstat"),
+                       {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-l"), kQueue})
+                .contains(QStringLiteral("ログインしていません"));
+        },
+        60000, 200))
+        << run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-l")})
+               .toStdString();
+    EXPECT_TRUE(carol.waitingJobs().isEmpty());
+}
+
+// The user's Tessela of the test above: runs only when that test starts it as the user.
+TEST(FaxPrinterPeer, RunsAsTheUsersTessela)
+{
+    const QString report = qEnvironmentVariable(kPeerVar);
+    if (report.isEmpty())
+        GTEST_SKIP() << "the user's Tessela of FaxPrinter, started by it";
+    const QString home = qEnvironmentVariable("HOME");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    ScopedTestEnv env;
+    // The user's own home and session: where the printer's backend looks.
+    env.set("HOME", home);
+    env.set("XDG_RUNTIME_DIR", runtime);
+    ManualClock clock;
+    ScriptedMessageBox boxes;
+    LoginFrm::ScopedDriver driver([](LoginFrm& dialog) {
+        dialog.UserIdTxt->setText(kTel);
+        dialog.PasswordTxt->setText(kPassword);
+        dialog.LoginBtn_Click();
+    });
+    KestrelSim sim;
+    ASSERT_TRUE(sim.isRunning()) << sim.errorText().toStdString();
+    sim.applyTo(env);
+    ASSERT_TRUE(sim.addAccount(kTel, kPassword));
+    Form1 form;
+    form.httpCov.SetHttpDomainName(ServiceBase());
+    form.webuploadCov.SetHttpDomainName(ServiceBase());
+    form.LoginRepeat();
+    ASSERT_TRUE(form.blnIsLogIn);
+    const auto say = [&](const QString& line) {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write((line + QLatin1Char('\n')).toUtf8());
+    };
+    say(QStringLiteral("ready"));
+    // Until stopped: each change of what the send window shows.
+    QString shown;
+    waitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() != QLatin1String("SendFaxFrm") || !widget->isVisible())
+                    continue;
+                const auto* list = widget->findChild<QListWidget*>(QStringLiteral("lstDocuments"));
+                const auto* subject = widget->findChild<QLineEdit*>(QStringLiteral("txtSubject"));
+                const QString now = QStringLiteral("documents %1 %2")
+                                        .arg(list ? list->count() : 0)
+                                        .arg(subject ? subject->text() : QString());
+                if (now != shown)
+                    say(shown = now);
+            }
+            return QFileInfo::exists(report + QStringLiteral(".stop"));
+        },
+        10 * 60 * 1000, 50);
+}
