@@ -187,6 +187,24 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
         EXPECT_EQ(bobTessela.said(), QStringLiteral("ready\n"));
         EXPECT_TRUE(bob.waitingJobs().isEmpty());
         EXPECT_TRUE(alice.waitingJobs().isEmpty());
+
+        // A hundred jobs printed at once: all of them come, in the order they were printed.
+        QList<int> printed;
+        for (int i = 0; i < 100; ++i) {
+            const QString answer = alice.print(pdf, QStringLiteral("一括%1").arg(i), &code);
+            ASSERT_EQ(code, 0) << answer.toStdString();
+            // "request id is Tessela_FAX-<n> (1 file(s))"
+            printed.append(answer.section(QLatin1Char('-'), 1, 1).section(QLatin1Char(' '), 0, 0).toInt());
+        }
+        ASSERT_TRUE(waitFor([&] { return aliceTessela.said().contains(QStringLiteral("documents 101 お見積書\n")); },
+                            120000, 100))
+            << aliceTessela.said().toStdString();
+        const QString last = aliceTessela.said().trimmed().section(QLatin1Char('\n'), -1);
+        const QStringList jobs = last.mid(5).split(QLatin1Char(','));
+        ASSERT_EQ(jobs.size(), 101) << last.toStdString();
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(jobs[i + 1].toInt(), printed[i]) << i;
+        EXPECT_TRUE(bob.waitingJobs().isEmpty());
     }
 
     // Alice's Tessela is not running: the job waits in her folder, hers alone, and comes with the next start.
@@ -273,8 +291,14 @@ TEST(FaxPrinterPeer, RunsAsTheUsersTessela)
                 const QString now = QStringLiteral("documents %1 %2")
                                         .arg(list ? list->count() : 0)
                                         .arg(subject ? subject->text() : QString());
-                if (now != shown)
-                    say(shown = now);
+                if (now == shown)
+                    continue;
+                say(shown = now);
+                // The job numbers of the documents, in the window's order.
+                QStringList jobs;
+                for (int row = 0; list && row < list->count(); ++row)
+                    jobs.append(list->item(row)->text().section(QLatin1Char('-'), 1, 1).left(8));
+                say(QStringLiteral("jobs ") + jobs.join(QLatin1Char(',')));
             }
             return QFileInfo::exists(report + QStringLiteral(".stop"));
         },
