@@ -44,6 +44,22 @@ QString jobName(qint64 printedMsecs, int job)
         .arg(job, 8, 10, QLatin1Char('0'));
 }
 
+QString titleForName(const QString& title)
+{
+    QString name;
+    for (const QChar c : title.left(60)) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            QStringLiteral("/\\:*?\"<>|").contains(c))
+            name.append(QLatin1Char('_'));
+        else
+            name.append(c);
+    }
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name;
+}
+
 QList<Job> take(const OpenedFolder& folder)
 {
     QList<Job> jobs;

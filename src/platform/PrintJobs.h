@@ -22,6 +22,10 @@ OpenedFolder openFolder(const QString& home, QString* error);
 // "<yyyyMMddHHmmss>-<job, 8 digits>": the name of a job's files without the ending.
 QString jobName(qint64 printedMsecs, int job);
 
+// The title as a part of a file name the send window shows: no folder separators or control characters, not
+// hidden, at most 60 characters; empty when nothing of it is left.
+QString titleForName(const QString& title);
+
 struct Job
 {
     // The PDF file, moved where the send window can have it.

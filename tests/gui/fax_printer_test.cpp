@@ -5,7 +5,9 @@
 // ends with its reason.
 #include "SessionTestSupport.h"
 
+#include "platform/FaxRequests.h"
 #include "platform/OnDemandFaxMaking.h"
+#include "platform/Paths.h"
 #include "platform/PrintJobs.h"
 #include "support/GhostscriptPdf.h"
 
@@ -13,9 +15,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <future>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,7 +214,7 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
 
     // Alice's Tessela is not running: the job waits in her folder, hers alone, and comes with the next start.
     int code = -1;
-    ASSERT_EQ((alice.print(pdf, QStringLiteral("請求書"), &code), code), 0);
+    ASSERT_EQ((alice.print(pdf, QStringLiteral("../請求書/1月"), &code), code), 0);
     ASSERT_TRUE(waitFor([&] { return alice.waitingJobs().size() == 1; }, 60000, 50));
     struct stat folder
     {
@@ -224,9 +229,13 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
     EXPECT_EQ(job.st_mode & 0777, 0600u);
     EXPECT_EQ(job.st_uid, alice.uid);
     EXPECT_TRUE(bob.waitingJobs().isEmpty());
+    // Its title names it, made harmless as a file name: still in the folder, not above it.
+    EXPECT_TRUE(alice.waitingJobs().first().endsWith(QStringLiteral(" _請求書_1月.pdf")))
+        << alice.waitingJobs().first().toStdString();
     {
         PeerTessela again(alice);
-        ASSERT_TRUE(waitFor([&] { return again.said().contains(QStringLiteral("documents 1 請求書\n")); }, 60000, 50))
+        ASSERT_TRUE(
+            waitFor([&] { return again.said().contains(QStringLiteral("documents 1 ../請求書/1月\n")); }, 60000, 50))
             << again.said().toStdString();
         EXPECT_TRUE(alice.waitingJobs().isEmpty());
     }
@@ -243,6 +252,67 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
         << run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-l")})
                .toStdString();
     EXPECT_TRUE(carol.waitingJobs().isEmpty());
+}
+
+// Pictures of an application's print dialog listing Tessela FAX and of the send window a job opens, from the whole
+// screen. Runs only when TESSELA_SCREENSHOT_DIR names the folder to write them to and the display is a real X server:
+//   QT_QPA_PLATFORM=xcb DISPLAY=:N TESSELA_SCREENSHOT_DIR=docs/screenshots gui_fax_printer_test
+TEST_F(FaxPrinter, Screenshots)
+{
+    const QString out = qEnvironmentVariable("TESSELA_SCREENSHOT_DIR");
+    if (out.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "set TESSELA_SCREENSHOT_DIR and run on an X server";
+    QDir().mkpath(out);
+    const auto grab = [&](const QString& file) {
+        // Let the window manager place and the server draw what was just shown.
+        QTest::qWait(1500);
+        return QProcess::execute(QStringLiteral("import"),
+                                 {QStringLiteral("-window"), QStringLiteral("root"), QDir(out).filePath(file)}) == 0;
+    };
+    {
+        QPrinter printer;
+        printer.setPrinterName(kQueue);
+        QPrintDialog dialog(&printer);
+        dialog.setWindowTitle(QStringLiteral("印刷"));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(grab(QStringLiteral("print-dialog-tessela-fax.png")));
+        dialog.reject();
+    }
+    // A job as the backend leaves it, in the folder of this test's user, and the poke that follows it.
+    SessionWorld s;
+    ASSERT_TRUE(s.ready()) << s.sim.errorText().toStdString();
+    ASSERT_TRUE(s.sim.addAccount(kTel, kPassword));
+    ASSERT_TRUE(s.logIn());
+    QString error;
+    const Platform::OpenedFolder jobs = Platform::PrintJobs::openFolder(QDir::homePath(), &error);
+    ASSERT_TRUE(jobs.isOpen()) << error.toStdString();
+    const QString base =
+        Platform::PrintJobs::jobName(QDateTime::currentMSecsSinceEpoch(), 7) + QStringLiteral(" お見積書（2027年1月）");
+    ASSERT_TRUE(QFile::copy(pdf, jobs.filePath(base + QStringLiteral(".pdf"))));
+    ASSERT_TRUE(writeFile(jobs.filePath(base + QStringLiteral(".title")), QByteArray("お見積書（2027年1月）")));
+    // Asked from another thread, as the backend asks from another process: this thread answers.
+    const QString socket = Platform::faxRequestSocketPath(Platform::runtimeDir());
+    std::future<bool> asked = std::async(std::launch::async, [socket] {
+        QJsonObject answer;
+        QString why;
+        return Platform::askFaxRequest(socket, {{QStringLiteral("command"), QStringLiteral("print")}}, 5000, answer,
+                                       why);
+    });
+    ASSERT_TRUE(waitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(asked.get());
+    QWidget* window = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("SendFaxFrm") && widget->isVisible())
+                window = widget;
+        return window != nullptr;
+    }));
+    window->findChild<QLineEdit*>(QStringLiteral("txtFaxNumber"))->setText(QStringLiteral("03-9999-8888"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(2000);
+    EXPECT_TRUE(grab(QStringLiteral("send-window-from-printer.png")));
+    Platform::OnDemandFaxMaking::instance().closeAll();
 }
 
 // The user's Tessela of the test above: runs only when that test starts it as the user.

@@ -158,7 +158,10 @@ int main(int argc, char** argv)
     const OpenedFolder folder = PrintJobs::openFolder(QFile::decodeName(home), &error);
     if (!folder.isOpen())
         return refuse(QStringLiteral("印刷を保存するフォルダを開けません（%1）").arg(error));
-    const QString base = PrintJobs::jobName(QDateTime::currentMSecsSinceEpoch(), job);
+    // The title in the name too: the send window lists the document by it.
+    const QString title = PrintJobs::titleForName(QString::fromUtf8(argv[3]));
+    const QString base = PrintJobs::jobName(QDateTime::currentMSecsSinceEpoch(), job) +
+                         (title.isEmpty() ? QString() : QStringLiteral(" ") + title);
     {
         NewFile title(folder, base + QStringLiteral(".title"));
         const QByteArray text = QByteArray(argv[3]).left(PrintJobs::MaxTitleBytes);
