@@ -75,6 +75,18 @@ bool writeAll(int fd, const QByteArray& data, int timeoutMs)
     return true;
 }
 
+// Whether a program listens at the address: a connection is taken (into the backlog) without waiting for it.
+bool listening(const sockaddr_un& address, socklen_t length)
+{
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return true;
+    const bool taken =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0 || errno != ECONNREFUSED;
+    ::close(probe);
+    return taken;
+}
+
 } // namespace
 
 QString faxRequestSocketPath(const QString& runtime)
@@ -121,14 +133,8 @@ bool FaxRequestServer::open(const Handler& handler)
     if (fd < 0)
         return false;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        // Left by a program that ended, unless one still answers there.
-        QJsonObject answer;
-        QString error;
-        bool notRunning = false;
-        if (errno != EADDRINUSE ||
-            askFaxRequest(path, {{QStringLiteral("command"), QStringLiteral("ping")}}, 2000, answer, error,
-                          &notRunning) ||
-            !notRunning) {
+        // Left by a program that ended, unless one still listens there (whether it answers at once or not).
+        if (errno != EADDRINUSE || listening(address, length)) {
             ::close(fd);
             return false;
         }
