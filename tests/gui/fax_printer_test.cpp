@@ -145,6 +145,11 @@ protected:
         if (!QFileInfo(QStringLiteral("/run/user")).isDir())
             GTEST_SKIP() << "no /run/user on this machine";
         ASSERT_TRUE(shared.isValid());
+        struct stat temporary
+        {
+        };
+        if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &temporary) != 0 || (temporary.st_mode & 01) == 0)
+            GTEST_SKIP() << "the temporary folder is closed to other users";
         ::chmod(QFile::encodeName(shared.path()).constData(), 0711);
         // The documents, readable by every user.
         documents = shared.path() + QStringLiteral("/documents");
@@ -165,7 +170,8 @@ protected:
             run(QStringLiteral(TESSELA_FIXTURES_DIR "/../../packaging/tessela-fax-queue"), {QStringLiteral("remove")});
     }
 
-    QTemporaryDir shared{QStringLiteral("/tmp/tessela-print-XXXXXX")};
+    // In the machine's temporary folder, which the test's users can pass through.
+    QTemporaryDir shared{QDir::tempPath() + QStringLiteral("/tessela-print-XXXXXX")};
     QString documents;
     QString pdf;
 };
