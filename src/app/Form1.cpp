@@ -8,11 +8,13 @@
 #include "foundation/XmlStatusCls.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/PrintJobs.h"
 #include "platform/Processes.h"
 #include "platform/gui/TrayIcon.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,6 +69,16 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     if (!m_endpoint.open())
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("KestrelApp::Form1::Form1"),
                         QStringLiteral("window message endpoint unavailable"));
+    // What the printer's jobs of an earlier run were offered in its send window is done with.
+    {
+        QString error;
+        Platform::PrintJobs::forgetOffered(Platform::PrintJobs::openFolder(QDir::homePath(), &error));
+    }
+    if (!m_faxRequests.open([this](const QJsonObject& request, const Platform::FaxRequestServer::Answer& answer) {
+            OnFaxRequest(request, answer);
+        }))
+        Form1Log::Error(pstrMsgTelNo, QStringLiteral("KestrelApp::Form1::Form1"),
+                        QStringLiteral("fax request socket unavailable"));
 
     // The migration must see whether the user's key existed before the store is built, which creates it.
     RegCls::ChangePlaceofReg(pstrMsgTelNo);

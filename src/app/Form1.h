@@ -6,6 +6,7 @@
 #include "foundation/SysMsgCls.h"
 #include "foundation/XmlCls.h"
 #include "platform/FaxMakingCom.h"
+#include "platform/FaxRequests.h"
 #include "platform/WindowMessages.h"
 #include "service/httpCovCls.h"
 #include "service/webuploadCovCls.h"
@@ -584,6 +585,16 @@ public:
     bool ShowFaxMaking(const QStringList& files);
     bool ShowPhoneBook(const QString& number, const QString& name);
     Platform::FaxMakingHost FaxMakingHostForAccount();
+    // ---- Requests of the user's own programs (src/fax/Form1FaxRequests.cpp) ------------------------------------
+    // tessela-send's faxes and the files of a second start.
+    void OnFaxRequest(const QJsonObject& request, const Platform::FaxRequestServer::Answer& answer);
+    // Documents given to the program (a second start, the file manager's entry): the send window takes them, at
+    // once while logged in, else once somebody logs in, the main window coming up for the login.
+    void OfferFaxFiles(const QStringList& files);
+    QStringList m_pendingFaxFiles;
+    void ShowPendingFaxFiles();
+    // The fax printer's jobs kept for this user: into the send window while logged in, their title as the subject.
+    void TakePrintJobs();
 
     bool OpenWebMail(int nKind);
     bool OpenFileFaxSend();
@@ -689,6 +700,7 @@ private:
     void HandleUserKestrel(quint32 wParam);
 
     Platform::MessageEndpoint m_endpoint;
+    Platform::FaxRequestServer m_faxRequests;
     bool m_loaded = false;
     // The list's viewport, watched for the release of a mouse button.
     QObject* m_mailListViewport = nullptr;

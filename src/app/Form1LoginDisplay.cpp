@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -40,6 +41,12 @@ void Form1::UpdateLogIn(bool bLogin, bool bOnline)
             bLogin ? QString()
                    : QStringLiteral(
                          "キーボードでは、ファイルメニューの「別の電話番号でログイン」(Alt+F、L)でログインします。"));
+        // Files handed over before the login go to the send window once the window shows the account.
+        if (bLogin && !m_pendingFaxFiles.isEmpty())
+            QTimer::singleShot(0, this, [this] { ShowPendingFaxFiles(); });
+        // And what was printed to Tessela FAX meanwhile.
+        if (bLogin)
+            QTimer::singleShot(0, this, [this] { TakePrintJobs(); });
         if (!bLogin) {
             lblLoginTelNo->setText(QStringLiteral("ログアウト"));
             FolderNameLbl->setText(QStringLiteral(" ログインボタンでログインしてください。"));

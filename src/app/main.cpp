@@ -3,9 +3,11 @@
 #include "app/Form1.h"
 #include "foundation/RegCls.h"
 #include "platform/FaxPrintCom.h"
+#include "platform/FaxRequests.h"
 #include "platform/GnutlsInit.h"
 #include "platform/MessageBox.h"
 #include "platform/OnDemandFaxPrinter.h"
+#include "platform/Paths.h"
 #include "platform/ShiftedClock.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowMessages.h"
@@ -17,6 +19,8 @@
 #include "service/Transport.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
 
 #include <cstdio>
 #include <memory>
@@ -63,15 +67,43 @@ void handOver()
         showRemainingProcessMessage();
 }
 
-int WinMain()
+// The documents after "--send-fax" (the file manager's "TesselaでFAX送信"), as absolute paths.
+QStringList faxFilesGiven(const QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--send-fax"));
+    QStringList files;
+    for (qsizetype i = at < 0 ? arguments.size() : at + 1; i < arguments.size(); ++i)
+        files.append(QFileInfo(arguments[i]).absoluteFilePath());
+    return files;
+}
+
+// Another instance holds the mutex and documents were given: its send window takes them.
+bool handOverFaxFiles(const QStringList& files)
+{
+    QJsonArray paths;
+    for (const QString& file : files)
+        paths.append(file);
+    QJsonObject answer;
+    QString error;
+    return Platform::askFaxRequest(
+               Platform::faxRequestSocketPath(Platform::runtimeDir()),
+               {{QStringLiteral("command"), QStringLiteral("open")}, {QStringLiteral("files"), paths}}, 10000, answer,
+               error) &&
+           answer.value(QStringLiteral("ok")).toBool();
+}
+
+int WinMain(const QStringList& faxFiles)
 {
     Platform::SingleInstance mutex(QStringLiteral("Tessela_alesseT"));
     if (!mutex.tryAcquire()) {
-        handOver();
+        if (faxFiles.isEmpty() || !handOverFaxFiles(faxFiles))
+            handOver();
         return 0;
     }
     {
         Form1 form;
+        if (!faxFiles.isEmpty())
+            form.m_pendingFaxFiles = faxFiles;
         Platform::SessionEvents session([&form, &mutex](quint32 code, quint32 wParam, qint32 lParam) {
             const qint64 answer = form.WndProc(code, wParam, lParam);
             if (code == Platform::SessionCode::EndSession) {
@@ -136,7 +168,7 @@ int main(int argc, char** argv)
     http();
     webupload();
 
-    const int result = WinMain();
+    const int result = WinMain(faxFilesGiven(QApplication::arguments()));
 
     Platform::FaxPrintCom::install(nullptr);
     Platform::SoundPlayer::install(nullptr);

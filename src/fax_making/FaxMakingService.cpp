@@ -64,6 +64,12 @@ bool FaxMakingService::showPhoneBook(const Platform::FaxMakingHost& host, const 
     return true;
 }
 
+void FaxMakingService::offerSubject(const QString& subject)
+{
+    if (m_send)
+        m_send->offerSubject(subject);
+}
+
 void FaxMakingService::closeAll()
 {
     if (m_send)

@@ -343,6 +343,12 @@ void SendFaxFrm::setDestination(const Platform::FaxContact& contact)
     m_name->setText(contact.name);
 }
 
+void SendFaxFrm::offerSubject(const QString& subject)
+{
+    if (m_subject->text().trimmed().isEmpty())
+        m_subject->setText(subject.trimmed());
+}
+
 void SendFaxFrm::addFiles(const QStringList& files)
 {
     for (const QString& file : files)

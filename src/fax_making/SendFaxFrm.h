@@ -39,6 +39,8 @@ public:
     void refreshCompletion();
     // Sets the destination (from the phone book).
     void setDestination(const Platform::FaxContact& contact);
+    // The cover page's subject, unless the user has written one.
+    void offerSubject(const QString& subject);
 
     // Width of a page thumbnail.
     static constexpr int ThumbnailWidth = 72;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,29 @@ struct FaxMakingHost
     std::function<void(const QString& path)> preview;
 };
 
+// A fax asked for without a window (tessela-send): made as the send window makes it, of the files in order.
+struct FaxOrder
+{
+    // As typed: hyphens allowed.
+    QString number;
+    QString name;
+    // A reservation; invalid for now.
+    QDateTime at;
+    bool fine = true;
+    // 写真 for every document; 文字 otherwise.
+    bool photo = false;
+    QStringList files;
+};
+
+// What became of an order: the waiting fax made and its pages, or why none was.
+struct FaxOrderResult
+{
+    bool ok = false;
+    QString path;
+    int pages = 0;
+    QString error;
+};
+
 // The send window (FAX作成) and the phone book (電話帳), loaded the first time the user makes a fax.
 class FaxMakingCom
 {
@@ -46,8 +70,14 @@ public:
     // Shows the send window of the account with the files added to its documents; a window already open takes
     // them and comes to the front. False when no window could be made.
     virtual bool showSendWindow(const FaxMakingHost& host, const QStringList& files) = 0;
+    // The subject of the open send window's cover page (a printed document's title), unless it has one.
+    virtual void offerSubject(const QString& subject) = 0;
     // Shows the account's phone book; a number given is offered as a new entry with its name.
     virtual bool showPhoneBook(const FaxMakingHost& host, const FaxContact& add) = 0;
+    // Makes the fax of the order off the window thread into the waiting folder, with the send window's checks and
+    // messages, and tells the host as the window does; done gets the outcome on the window thread.
+    virtual void queueFax(const FaxMakingHost& host, const FaxOrder& order,
+                          const std::function<void(const FaxOrderResult&)>& done) = 0;
     // Closes the windows of the account (at logout); a fax being made is stopped and nothing is queued.
     virtual void closeAll() = 0;
 };

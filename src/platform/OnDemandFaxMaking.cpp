@@ -14,6 +14,24 @@ bool OnDemandFaxMaking::showPhoneBook(const FaxMakingHost& host, const FaxContac
     return making && making->showPhoneBook(host, add);
 }
 
+void OnDemandFaxMaking::queueFax(const FaxMakingHost& host, const FaxOrder& order,
+                                 const std::function<void(const FaxOrderResult&)>& done)
+{
+    if (FaxMakingCom* making = m_making.get()) {
+        making->queueFax(host, order, done);
+        return;
+    }
+    FaxOrderResult failed;
+    failed.error = QStringLiteral("FAX作成の部品を読み込めないため、FAXを作成できません。");
+    done(failed);
+}
+
+void OnDemandFaxMaking::offerSubject(const QString& subject)
+{
+    if (FaxMakingCom* making = m_making.loaded())
+        making->offerSubject(subject);
+}
+
 void OnDemandFaxMaking::closeAll()
 {
     // Nothing to close when nothing was ever loaded.

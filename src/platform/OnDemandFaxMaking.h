@@ -13,6 +13,9 @@ class OnDemandFaxMaking final : public FaxMakingCom
 public:
     bool showSendWindow(const FaxMakingHost& host, const QStringList& files) override;
     bool showPhoneBook(const FaxMakingHost& host, const FaxContact& add) override;
+    void offerSubject(const QString& subject) override;
+    void queueFax(const FaxMakingHost& host, const FaxOrder& order,
+                  const std::function<void(const FaxOrderResult&)>& done) override;
     void closeAll() override;
 
     // Loaded already; null before.

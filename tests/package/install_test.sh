@@ -33,8 +33,28 @@ done
 contents=$(dpkg-deb -c "$deb")
 if grep -Eq '/(ferrox|kestrel-sim)$' <<<"$contents"; then fail "a test stand-in is packaged"; fi
 
+# The fax printer's backend: root's alone, so that the scheduler runs it as root and it becomes the printing user.
+grep -Eq '^-rwx------ root/root .* \./usr/lib/cups/backend/tessela$' <<<"$contents" || fail "backend mode 0700 root"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+dpkg-deb -e "$deb" "$work/control"
+# Run as root: it loads only the system's libraries, none from a folder of ours.
+if readelf -d "$root/usr/lib/cups/backend/tessela" | grep -Eq 'RUNPATH|RPATH|libtessela'; then fail "backend libraries"; fi
+for script in postinst prerm postrm; do [ -x "$work/control/$script" ] || fail "no $script"; done
+[ -x "$root/usr/libexec/tessela/tessela-fax-queue" ] || fail "no tessela-fax-queue"
+# Installing adds the queue "Tessela FAX", removing takes it away: the package's own scripts, run on the private
+# scheduler of scripts/with-test-services that has the backend, as dpkg runs them for a root of its own.
+if [ -n "${TESSELA_TEST_CUPS_FAX_BACKEND:-}" ] && [ -n "${CUPS_SERVER:-}" ]; then
+    DPKG_ROOT=$root "$work/control/postinst" configure || fail "postinst"
+    lpstat -v Tessela_FAX | grep -q 'tessela:/' || fail "postinst did not add the queue: $(lpstat -v 2>&1)"
+    lpstat -l -p Tessela_FAX | grep -q 'Description: Tessela FAX' || fail "queue description"
+    DPKG_ROOT=$root "$work/control/prerm" remove || fail "prerm"
+    DPKG_ROOT=$root "$work/control/postrm" remove || fail "postrm"
+    if lpstat -v Tessela_FAX >/dev/null 2>&1; then fail "removing left the queue"; fi
+else
+    echo "the queue's scripts not run: no scheduler with the fax backend" >&2
+fi
 program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"
@@ -43,6 +63,8 @@ for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so libtesse
     [ -f "$program/$lib" ] || fail "no $lib"
 done
 [ "$(readlink -f "$root/usr/bin/tessela-viewer")" = "$(readlink -f "$program/tessela-viewer")" ] || fail "/usr/bin/tessela-viewer"
+[ "$(readlink -f "$root/usr/bin/tessela-send")" = "$(readlink -f "$program/tessela-send")" ] || fail "/usr/bin/tessela-send"
+"$root/usr/bin/tessela-send" --help | grep -q -- '--to' || fail "tessela-send --help"
 [ -x "$program/tessela-secret-store" ] || fail "no secret store client beside the program"
 [ -x "$program/tessela-viewer-pdf-pages" ] || fail "no PDF page drawer beside the viewer"
 tone="$program/sound/着信音_ピンポン1.WAV"
@@ -52,10 +74,15 @@ for state in tessela tessela-logged-out tessela-online tessela-online-new tessel
 done
 
 # ---- Desktop entries and AppStream metadata -------------------------------------------------------------------
-entry=$(ls "$root"/usr/share/applications/*.desktop | grep -v '\.Viewer\.desktop$')
+entry=$(ls "$root"/usr/share/applications/*.desktop | grep -Ev '\.(Viewer|SendFax)\.desktop$')
 viewer=$(ls "$root"/usr/share/applications/*.Viewer.desktop)
+sendfax=$(ls "$root"/usr/share/applications/*.SendFax.desktop)
 autostart=$(ls "$root"/etc/xdg/autostart/*.desktop)
-desktop-file-validate "$entry" "$viewer" "$autostart" || fail "desktop-file-validate"
+desktop-file-validate "$entry" "$viewer" "$sendfax" "$autostart" || fail "desktop-file-validate"
+grep -q '^Name=TesselaでFAX送信$' "$sendfax" && grep -q '^Exec=tessela --send-fax %F$' "$sendfax" || fail "send entry"
+grep -q '^MimeType=application/pdf;image/png;image/jpeg;image/tiff;' "$sendfax" || fail "send entry types"
+# Offered for documents, never made their default program.
+if [ -n "$(find "$root" -name mimeapps.list)" ]; then fail "a default program is set"; fi
 grep -q '^MimeType=image/tiff;$' "$viewer" && grep -q '^Exec=tessela-viewer %F$' "$viewer" || fail "viewer entry"
 grep -q '^Categories=Network;Telephony;Office;$' "$entry" || fail "Categories"
 grep -q '^Name\[ja\]=' "$entry" && grep -q '^Comment\[ja\]=' "$entry" || fail "Japanese name and comment"
