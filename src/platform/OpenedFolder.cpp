@@ -660,26 +660,6 @@ bool NewFile::write(const char* data, qint64 size)
     return true;
 }
 
-bool OpenedFolder::moveFile(const QString& name, const OpenedFolder& target, const QString& newName,
-                            QString* error) const
-{
-    const QByteArray from = QFile::encodeName(name);
-    const QByteArray to = QFile::encodeName(newName);
-    struct stat info;
-    if (!isOpen() || !target.isOpen() || from.contains('/') || to.contains('/') ||
-        ::fstatat(m_fd, from.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
-        if (error)
-            *error = QStringLiteral("%1 is no regular file").arg(filePath(name));
-        return false;
-    }
-    if (::renameat2(m_fd, from.constData(), target.fd(), to.constData(), RENAME_NOREPLACE) != 0) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(filePath(name), QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    return true;
-}
-
 bool NewFile::copyFrom(int sourceFd)
 {
     QByteArray buffer(256 * 1024, Qt::Uninitialized);

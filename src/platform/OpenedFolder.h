@@ -82,9 +82,6 @@ public:
     bool holds(const QString& name) const;
     // Deletes the entry name when it is a regular file.
     bool removeFile(const QString& name, QString* error) const;
-    // Moves the regular file name into the folder target (on the same file system) as newName, never over an
-    // existing entry; a link or anything but a regular file is left where it is (false).
-    bool moveFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error) const;
     // Deletes every entry that is no folder; folders stay.
     bool removeFiles(QString* error) const;
     // Deletes the child folder name with all its contents; a link or a folder of someone else in its place is
