@@ -234,6 +234,23 @@ TEST(LocalClipboardTest, DeletingFilesMovesThemToTheTrash)
     EXPECT_EQ(w.listedNames(), QStringList{QStringLiteral("b.tif")});
 }
 
+TEST(LocalClipboardTest, DeletingAnUnreadReceivedFaxCountsWhatIsLeft)
+{
+    LocalWorld w;
+    w.logIn();
+    writeFile(w.recv() + QStringLiteral("/20120315123456_0312345678_N.tif"), "a");
+    writeFile(w.recv() + QStringLiteral("/20120316123456_0312345678_N.tif"), "b");
+    writeFile(w.recv() + QStringLiteral("/20120317123456_0312345678.tif"), "c");
+    w.form->lblRecvFax_Click();
+    ASSERT_EQ(w.form->lblRecvFax->text(), QStringLiteral("受信FAX(2)"));
+    w.select({QStringLiteral("20120315123456_0312345678_N.tif")});
+    w.boxes.answer(MsgResult::Yes);
+    pressInList(*w.form, Qt::Key_Delete);
+    EXPECT_EQ(w.listedNames(), (QStringList{QStringLiteral("20120316123456_0312345678_N.tif"),
+                                            QStringLiteral("20120317123456_0312345678.tif")}));
+    EXPECT_EQ(w.form->lblRecvFax->text(), QStringLiteral("受信FAX(1)"));
+}
+
 // A thousand files take a good while to go into the trash: the window's 20 ms timer is answered while they go,
 // a second delete pressed meanwhile is kept out, and the list then shows what is left.
 TEST(LocalClipboardTest, TheWindowAnswersItsTimerWhileAThousandFilesGoToTheTrash)
