@@ -4,10 +4,50 @@
 #include "foundation/SysMsgCls.h"
 #include "platform/MessageBox.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 namespace KestrelApp::CommonShell {
+
+namespace {
+
+struct Failure
+{
+    QString path;
+    QString reason;
+};
+
+// Moves each item into the trash on a worker thread, letting the window's events run until it is done. A program
+// that is ending runs no more loops: the moves are then waited for, so none is left half done.
+std::vector<Failure> moveAllToTrash(const QStringList& paths)
+{
+    std::vector<Failure> failures;
+    const std::unique_ptr<QThread> worker(QThread::create([&failures, paths] {
+        for (const QString& path : paths) {
+            QFile item(path);
+            if (!item.moveToTrash())
+                failures.push_back({path, item.errorString()});
+        }
+    }));
+    if (QCoreApplication::instance() != nullptr) {
+        QEventLoop loop;
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+    } else {
+        worker->start();
+    }
+    worker->wait();
+    return failures;
+}
+
+} // namespace
 
 QString Shell::ConfirmText(const QStringList& paths)
 {
@@ -34,14 +74,15 @@ bool Shell::MoveTrashBox(const QStringList& paths, const QString& telNo)
     if (answer != Platform::MsgResult::Yes)
         return false;
 
+    // The moves go on a thread of their own (a thousand files take a quarter of a second) while the window
+    // answers its events; the caller's busy gate keeps the commands out until they are done, and the paths were
+    // taken before, so nothing the events do to the list changes what is moved.
+    const std::vector<Failure> failures = moveAllToTrash(present);
     QStringList failed;
-    for (const QString& path : present) {
-        QFile item(path);
-        if (!item.moveToTrash()) {
-            CommonFuncCls().OutPutLog(telNo, QStringLiteral("CommonShell.Shell::MoveTrashBox"),
-                                      path + QStringLiteral(": ") + item.errorString(), false);
-            failed << path;
-        }
+    for (const Failure& failure : failures) {
+        CommonFuncCls().OutPutLog(telNo, QStringLiteral("CommonShell.Shell::MoveTrashBox"),
+                                  failure.path + QStringLiteral(": ") + failure.reason, false);
+        failed << failure.path;
     }
     if (failed.isEmpty())
         return true;

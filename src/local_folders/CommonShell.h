@@ -15,7 +15,8 @@ public:
 
     // Asks once for all items and moves each existing one into the trash. Answers false when the user declined
     // or an item could not be moved (each such item is logged and named in an error box; the others are
-    // moved). telNo is for the log.
+    // moved). The moves run off the window's thread while its events are handled, so callers keep their busy
+    // gate closed around the call. telNo is for the log.
     static bool MoveTrashBox(const QStringList& paths, const QString& telNo = QString());
 
     // The question shown for these items.

@@ -322,13 +322,14 @@ bool Form1::SelectMailDelete()
 void Form1::DeleteSelectLocalFiles()
 {
     SelectMailDelete();
+    SetLocalMailLV(CurrentLocalFolderPath());
     if (nSelFolder == SEL_FOLDER::RecvFax) {
-        UpdateUnReadCount(SEL_FOLDER::RecvFax);
+        // The listing that filled the list again has just counted the unread faxes.
+        UpdateUnReadCount(nullptr, 0, SEL_FOLDER::RecvFax, nListedUnreadCount);
         UpdateTaskTrayIcon(-1);
     } else if (nSelFolder == SEL_FOLDER::WaitSendFax) {
         UpdateUnReadCount(SEL_FOLDER::WaitSendFax);
     }
-    SetLocalMailLV(CurrentLocalFolderPath());
 }
 
 } // namespace KestrelApp

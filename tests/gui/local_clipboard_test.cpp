@@ -234,6 +234,69 @@ TEST(LocalClipboardTest, DeletingFilesMovesThemToTheTrash)
     EXPECT_EQ(w.listedNames(), QStringList{QStringLiteral("b.tif")});
 }
 
+TEST(LocalClipboardTest, DeletingAnUnreadReceivedFaxCountsWhatIsLeft)
+{
+    LocalWorld w;
+    w.logIn();
+    writeFile(w.recv() + QStringLiteral("/20120315123456_0312345678_N.tif"), "a");
+    writeFile(w.recv() + QStringLiteral("/20120316123456_0312345678_N.tif"), "b");
+    writeFile(w.recv() + QStringLiteral("/20120317123456_0312345678.tif"), "c");
+    w.form->lblRecvFax_Click();
+    ASSERT_EQ(w.form->lblRecvFax->text(), QStringLiteral("受信FAX(2)"));
+    w.select({QStringLiteral("20120315123456_0312345678_N.tif")});
+    w.boxes.answer(MsgResult::Yes);
+    pressInList(*w.form, Qt::Key_Delete);
+    EXPECT_EQ(w.listedNames(), (QStringList{QStringLiteral("20120316123456_0312345678_N.tif"),
+                                            QStringLiteral("20120317123456_0312345678.tif")}));
+    EXPECT_EQ(w.form->lblRecvFax->text(), QStringLiteral("受信FAX(1)"));
+}
+
+// A thousand files take a good while to go into the trash: the window's 20 ms timer is answered while they go,
+// a second delete pressed meanwhile is kept out, and the list then shows what is left.
+TEST(LocalClipboardTest, TheWindowAnswersItsTimerWhileAThousandFilesGoToTheTrash)
+{
+    LocalWorld w;
+    const int files = 1000;
+    const QString kept = w.account() + QStringLiteral("/kept.pdf");
+    for (int i = 0; i < files; ++i)
+        writeFile(w.account() + QStringLiteral("/f%1.tif").arg(i, 4, 10, QLatin1Char('0')), "f");
+    writeFile(kept, "k");
+    w.logIn();
+    w.form->LocalFolderTV->setCurrentItem(w.root());
+    ASSERT_TRUE(TesselaTest::waitFor([&] { return w.form->MailListLV->topLevelItemCount() == files + 1; }, 60000));
+    w.form->MailListLV->selectAll();
+    w.row(QStringLiteral("kept.pdf"))->setSelected(false);
+
+    // From the answer on, a tick that still finds faxes in the folder came while the moves were under way.
+    bool deleting = false;
+    int ticksUnderWay = 0;
+    bool gateOpenUnderWay = false;
+    w.boxes.answer(MsgResult::Yes);
+    w.boxes.whileOpen = [&](const Platform::MsgRequest&) { deleting = true; };
+    QTimer ping;
+    ping.setInterval(20);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+        if (!deleting || QDir(w.account()).entryList({QStringLiteral("*.tif")}, QDir::Files).isEmpty())
+            return;
+        ++ticksUnderWay;
+        gateOpenUnderWay = gateOpenUnderWay || g_bCMenuClickEnabled;
+        pressInList(*w.form, Qt::Key_Delete);
+    });
+    ping.start();
+    pressInList(*w.form, Qt::Key_Delete);
+    deleting = false;
+    ping.stop();
+
+    EXPECT_GE(ticksUnderWay, 1);
+    EXPECT_FALSE(gateOpenUnderWay);
+    EXPECT_EQ(w.boxes.shown().size(), 1u);
+    EXPECT_EQ(QDir(w.env.dataDir() + QStringLiteral("/Trash/files")).entryList(QDir::Files).size(), files);
+    EXPECT_TRUE(QFile::exists(kept));
+    ASSERT_TRUE(TesselaTest::waitFor([&] { return w.form->MailListLV->topLevelItemCount() == 1; }));
+    EXPECT_EQ(w.listedNames(), QStringList{QStringLiteral("kept.pdf")});
+    EXPECT_TRUE(g_bCMenuClickEnabled);
+}
+
 TEST(LocalClipboardTest, CopyingTwoUnreadVoiceMessagesDownloadsThem)
 {
     KestrelSim sim;

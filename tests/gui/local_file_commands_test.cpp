@@ -170,6 +170,26 @@ TEST(CommonShellTest, MovesConfirmedItemsIntoTheTrash)
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+TEST(CommonShellTest, AnItemThatCannotGoIntoTheTrashIsNamedAndTheOthersGo)
+{
+    ScopedTestEnv env;
+    ScriptedMessageBox boxes;
+    const QString folder = env.home() + QStringLiteral("/files");
+    const QString a = folder + QStringLiteral("/a.tif");
+    const QString b = folder + QStringLiteral("/b.pdf");
+    writeFile(a, "a");
+    writeFile(b, "b");
+    // Another program takes b away while the question is open.
+    boxes.whileOpen = [&](const Platform::MsgRequest&) { QFile(b).remove(); };
+
+    boxes.answer(Platform::MsgResult::Yes);
+    EXPECT_FALSE(CommonShell::Shell::MoveTrashBox({a, b}));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.last().text, QStringLiteral("ごみ箱に移動できませんでした。\n") + b);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(readFile(env.dataDir() + QStringLiteral("/Trash/files/a.tif")), QByteArray("a"));
+}
+
 TEST(CommonShellTest, AFolderGoesIntoTheTrashWithItsContents)
 {
     ScopedTestEnv env;
