@@ -498,6 +498,30 @@ int OpenedFolder::renameEntry(const QString& name, const QString& newName) const
     return renameNoReplace(m_fd, QFile::encodeName(name).constData(), m_fd, QFile::encodeName(newName).constData());
 }
 
+int OpenedFolder::moveEntryTo(const QString& name, const OpenedFolder& target, const QString& newName) const
+{
+    if (!isOpen() || !target.isOpen() || !validName(name) || !validName(newName))
+        return EINVAL;
+    // No fallback to a second link here: that works for files only, and a folder must move whole or not at all.
+    if (::renameat2(m_fd, QFile::encodeName(name).constData(), target.fd(), QFile::encodeName(newName).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
+
+int OpenedFolder::removeEmptyChild(const QString& name) const
+{
+    if (!isOpen() || !validName(name))
+        return EINVAL;
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat info;
+    if (!statEntry(m_fd, encoded, &info))
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return ::unlinkat(m_fd, encoded.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
 bool OpenedFolder::removeFileAt(const QString& path, QString* error)
 {
     const QFileInfo info(path);

@@ -73,6 +73,12 @@ public:
     // Gives the entry name (a file or a folder, a link as a link) the name newName in this folder, never over an
     // existing entry: 0, or the errno of the failure (EEXIST when newName is taken).
     int renameEntry(const QString& name, const QString& newName) const;
+    // renameEntry into target, a folder opened on the same file system (EXDEV otherwise): the entry itself moves,
+    // a link as a link, and an entry already under newName (a dangling link too) makes it fail with EEXIST.
+    int moveEntryTo(const QString& name, const OpenedFolder& target, const QString& newName) const;
+    // Removes the empty child folder name, never through a link (ENOTDIR for a link or a file there): 0, or the
+    // errno of the failure.
+    int removeEmptyChild(const QString& name) const;
     // Removes the regular file at path inside its folder opened by openShared; a missing file is no failure.
     static bool removeFileAt(const QString& path, QString* error);
     // Copies the regular file name into target as newName (mode 0600 unless given), never over an existing entry.
