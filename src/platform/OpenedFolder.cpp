@@ -522,6 +522,39 @@ int OpenedFolder::removeEmptyChild(const QString& name) const
     return ::unlinkat(m_fd, encoded.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
+int OpenedFolder::createUniqueFile(const QString& prefix, const QString& suffix, QString* name, QString* error) const
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int failure = EINVAL;
+    for (int attempt = 0; isOpen() && attempt < 100; ++attempt) {
+        QString candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate.append(QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))]));
+        candidate += suffix;
+        if (!validName(candidate))
+            break;
+        const int fd = ::openat(m_fd, QFile::encodeName(candidate).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // The umask may only take bits away; whatever it is, the file is the user's alone.
+            if (::fchmod(fd, 0600) != 0) {
+                failure = errno;
+                ::close(fd);
+                ::unlinkat(m_fd, QFile::encodeName(candidate).constData(), 0);
+                break;
+            }
+            if (name)
+                *name = candidate;
+            return fd;
+        }
+        failure = errno;
+        if (failure != EEXIST)
+            break;
+    }
+    setError(error, filePath(prefix + QStringLiteral("XXXXXX") + suffix) + QStringLiteral(": ") + reason(failure));
+    return -1;
+}
+
 bool OpenedFolder::removeFileAt(const QString& path, QString* error)
 {
     const QFileInfo info(path);

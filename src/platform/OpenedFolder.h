@@ -84,6 +84,10 @@ public:
     // Copies the regular file name into target as newName (mode 0600 unless given), never over an existing entry.
     bool copyFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error,
                   mode_t mode = 0600) const;
+    // Creates a new regular file prefix + six random letters + suffix (O_EXCL|O_NOFOLLOW: never an existing
+    // entry, never through a link), mode 0600 whatever the umask, open for writing; its descriptor (the caller
+    // closes it) and its name in name, or -1 with the reason in error.
+    int createUniqueFile(const QString& prefix, const QString& suffix, QString* name, QString* error) const;
     // Whether the folder holds an entry of that name (a dangling link too).
     bool holds(const QString& name) const;
     // Deletes the entry name when it is a regular file.
