@@ -522,6 +522,26 @@ int OpenedFolder::removeEmptyChild(const QString& name) const
     return ::unlinkat(m_fd, encoded.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
+OpenedFolder OpenedFolder::makeUniqueChild(const QString& prefix, QString* error) const
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int failure = EINVAL;
+    for (int attempt = 0; isOpen() && attempt < 100; ++attempt) {
+        QString candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate.append(QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))]));
+        if (!validName(candidate))
+            break;
+        failure = makeFolder(candidate);
+        if (failure == 0)
+            return ownChild(candidate, false, error);
+        if (failure != EEXIST)
+            break;
+    }
+    setError(error, filePath(prefix + QStringLiteral("XXXXXX")) + QStringLiteral(": ") + reason(failure));
+    return {};
+}
+
 int OpenedFolder::createUniqueFile(const QString& prefix, const QString& suffix, QString* name, QString* error) const
 {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

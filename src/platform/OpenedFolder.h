@@ -84,6 +84,9 @@ public:
     // Copies the regular file name into target as newName (mode 0600 unless given), never over an existing entry.
     bool copyFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error,
                   mode_t mode = 0600) const;
+    // Makes a new child folder prefix + six random letters, mode 0700 whatever the umask, never an entry that was
+    // there already, and opens it without following a link; closed, with the reason in error, otherwise.
+    OpenedFolder makeUniqueChild(const QString& prefix, QString* error) const;
     // Creates a new regular file prefix + six random letters + suffix (O_EXCL|O_NOFOLLOW: never an existing
     // entry, never through a link), mode 0600 whatever the umask, open for writing; its descriptor (the caller
     // closes it) and its name in name, or -1 with the reason in error.
