@@ -354,14 +354,15 @@ Result CopyVerifyRemove(const QString& from, const QString& to, QString& error)
         error = reason(errno, from);
         return Result::NotMoved;
     }
-    const Fd parent(::open(QFile::encodeName(parentPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) {
-        error = reason(errno, parentPath);
+    QString why;
+    const Platform::OpenedFolder parent = Platform::OpenedFolder::openShared(parentPath, false, &why);
+    if (!parent.isOpen()) {
+        error = why.isEmpty() ? reason(ENOENT, parentPath) : why;
         return Result::NotMoved;
     }
     const QByteArray staging =
         '.' + name + '.' + QUuid::createUuid().toString(QUuid::Id128).left(kStagingIdLength).toLatin1() + ".part";
-    if (::mkdirat(parent.get(), staging.constData(), S_IRWXU) != 0) {
+    if (::mkdirat(parent.fd(), staging.constData(), S_IRWXU) != 0) {
         error = reason(errno, QDir(parentPath).filePath(QFile::decodeName(staging)));
         return Result::NotMoved;
     }
@@ -369,7 +370,7 @@ Result CopyVerifyRemove(const QString& from, const QString& to, QString& error)
     copy.fromRoot = from;
     bool copied = false;
     {
-        const Fd stagingFolder(openFolderAt(parent.get(), staging));
+        const Fd stagingFolder(openFolderAt(parent.fd(), staging));
         if (!stagingFolder.valid())
             copy.error = reason(errno, QDir(parentPath).filePath(QFile::decodeName(staging)));
         else if (copyFolder(source.get(), stagingFolder.get(), QByteArray(), copy) &&
@@ -377,9 +378,11 @@ Result CopyVerifyRemove(const QString& from, const QString& to, QString& error)
             copy.error = reason(errno, to);
         copied = copy.error.isEmpty() && stagingFolder.valid();
     }
-    if (!copied || ::renameat(parent.get(), staging.constData(), parent.get(), name.constData()) != 0) {
-        error = copied ? reason(errno, to) : copy.error;
-        removeTreeAt(parent.get(), staging);
+    // Never over an entry that appeared at the target meanwhile, be it a folder or a link.
+    const int placed = copied ? parent.renameEntry(QFile::decodeName(staging), target.fileName()) : 0;
+    if (!copied || placed != 0) {
+        error = copied ? reason(placed, to) : copy.error;
+        removeTreeAt(parent.fd(), staging);
         return Result::NotMoved;
     }
 
@@ -387,8 +390,21 @@ Result CopyVerifyRemove(const QString& from, const QString& to, QString& error)
     // cannot be removed entirely leaves part of it in two places, never anything in none.
     QStringList left;
     removeCopied(source.get(), QByteArray(), copy, left);
-    if (::rmdir(QFile::encodeName(from).constData()) != 0 && left.isEmpty())
-        left += reason(errno, from);
+    if (left.isEmpty()) {
+        // The emptied folder goes by its name in its parent only while that name still leads to it.
+        const QFileInfo old(from);
+        const Platform::OpenedFolder oldParent = Platform::OpenedFolder::openShared(old.absolutePath(), false, &why);
+        struct stat now;
+        int failure = ESTALE;
+        if (!oldParent.isOpen())
+            failure = ENOENT;
+        else if (::fstatat(oldParent.fd(), QFile::encodeName(old.fileName()).constData(), &now, AT_SYMLINK_NOFOLLOW) ==
+                     0 &&
+                 now.st_dev == top.st_dev && now.st_ino == top.st_ino)
+            failure = oldParent.removeEmptyChild(old.fileName());
+        if (failure != 0)
+            left += !oldParent.isOpen() && !why.isEmpty() ? why : reason(failure, from);
+    }
     if (left.isEmpty())
         return Result::Moved;
     error = left.join(QLatin1Char('\n'));
@@ -399,14 +415,29 @@ Result MoveFolder(const QString& from, const QString& to, QString& error)
 {
     const QFileInfo target(to);
     QString why;
-    if (!Platform::OpenedFolder::makePath(target.absolutePath(), &why).isOpen()) {
-        error = why;
+    const Platform::OpenedFolder toParent = Platform::OpenedFolder::makePath(target.absolutePath(), &why);
+    const QFileInfo source(from);
+    const Platform::OpenedFolder fromParent = Platform::OpenedFolder::openShared(source.absolutePath(), false, &why);
+    if (!toParent.isOpen() || !fromParent.isOpen()) {
+        error = why.isEmpty() ? reason(ENOENT, from) : why;
         return Result::NotMoved;
     }
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return Result::Moved;
-    if (errno != EXDEV) {
+    // The folder itself, never a link in its place: what a link points to is not the folder's to give away, as in
+    // the copy below.
+    struct stat info;
+    if (::fstatat(fromParent.fd(), QFile::encodeName(source.fileName()).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         error = reason(errno, from);
+        return Result::NotMoved;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = reason(S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR, from);
+        return Result::NotMoved;
+    }
+    const int failure = fromParent.moveEntryTo(source.fileName(), toParent, target.fileName());
+    if (failure == 0)
+        return Result::Moved;
+    if (failure != EXDEV) {
+        error = reason(failure, failure == EEXIST ? to : from);
         return Result::NotMoved;
     }
     return CopyVerifyRemove(from, to, error);

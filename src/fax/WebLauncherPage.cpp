@@ -6,13 +6,14 @@
 #include "platform/OpenedFolder.h"
 #include "platform/Paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace KestrelApp {
 
@@ -68,23 +69,39 @@ QString WebLauncherPage::Write(const QString& address)
     Remove();
     RemoveLeftovers();
     const QString folder = Folder();
-    if (!Platform::OpenedFolder::makePath(QFileInfo(folder).path(), nullptr).isOpen() ||
-        !Platform::makePrivateFolder(folder))
+    QString error;
+    const Platform::OpenedFolder web = Platform::OpenedFolder::makePath(QFileInfo(folder).path(), &error)
+                                           .privateChild(QFileInfo(folder).fileName(), &error);
+    if (!web.isOpen()) {
+        logError(error);
         fail(QStringLiteral("フォルダを作成できませんでした。\n") + folder);
+    }
 
-    // A fresh name, created 0600 by this program alone.
-    QTemporaryFile file(Platform::joinPath(folder, kPrefix + QStringLiteral("XXXXXX") + kSuffix));
-    file.setAutoRemove(false);
-    if (!file.open())
-        fail(QStringLiteral("ファイルを作成できませんでした。\n") + file.errorString());
-    const QString path = file.fileName();
+    // A fresh name, created 0600 by this program alone, never an entry that was there already.
+    QString name;
+    const int fd = web.createUniqueFile(kPrefix, kSuffix, &name, &error);
+    if (fd < 0)
+        fail(QStringLiteral("ファイルを作成できませんでした。\n") + error);
+    const QString path = web.filePath(name);
     const QByteArray content = Content(address);
-    const bool written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(content) == content.size() && file.flush();
-    const QString error = file.errorString();
-    file.close();
-    if (!written) {
-        Platform::OpenedFolder::removeFileAt(path, nullptr);
+    qint64 done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            break;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0 && done == content.size()) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        done = -1;
+    }
+    if (done != content.size()) {
+        QString ignored;
+        web.removeFile(name, &ignored);
         fail(QStringLiteral("ファイルを書き込めませんでした。\n") + error);
     }
     m_path = path;
@@ -118,15 +135,17 @@ void WebLauncherPage::SetServedGraceMs(int milliseconds)
 
 void WebLauncherPage::RemoveLeftovers()
 {
-    QDir listed(Folder());
-    if (!listed.exists())
+    if (!QFileInfo(Folder()).isDir())
         return;
     QString error;
     const Platform::OpenedFolder folder = Platform::OpenedFolder::openShared(Folder(), false, &error);
-    const QStringList names = listed.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::System);
-    for (const QString& name : names) {
-        if (!folder.removeFile(name, &error))
-            logError(QStringLiteral("cannot remove ") + listed.filePath(name) + QStringLiteral(": ") + error);
+    if (!folder.isOpen()) {
+        logError(QStringLiteral("cannot open ") + Folder() + QStringLiteral(": ") + error);
+        return;
+    }
+    for (const QString& name : folder.regularFiles()) {
+        if (name.startsWith(kPrefix) && name.endsWith(kSuffix) && !folder.removeFile(name, &error))
+            logError(QStringLiteral("cannot remove ") + folder.filePath(name) + QStringLiteral(": ") + error);
     }
 }
 

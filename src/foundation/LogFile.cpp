@@ -43,11 +43,9 @@ void cleanUpLogs(const QString& folder, const QDateTime& now)
 // that nobody else may write, so no stranger can plant names in it.
 bool prepareLogFolder(const QString& folder)
 {
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+    const Platform::OpenedFolder made = Platform::OpenedFolder::makePath(folder, nullptr);
     struct stat info;
-    return ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && Platform::isOwnUnshared(info);
+    return made.isOpen() && ::fstat(made.fd(), &info) == 0 && S_ISDIR(info.st_mode) && Platform::isOwnUnshared(info);
 }
 
 void appendAll(int fd, const QByteArray& bytes)

@@ -498,6 +498,83 @@ int OpenedFolder::renameEntry(const QString& name, const QString& newName) const
     return renameNoReplace(m_fd, QFile::encodeName(name).constData(), m_fd, QFile::encodeName(newName).constData());
 }
 
+int OpenedFolder::moveEntryTo(const QString& name, const OpenedFolder& target, const QString& newName) const
+{
+    if (!isOpen() || !target.isOpen() || !validName(name) || !validName(newName))
+        return EINVAL;
+    // No fallback to a second link here: that works for files only, and a folder must move whole or not at all.
+    if (::renameat2(m_fd, QFile::encodeName(name).constData(), target.fd(), QFile::encodeName(newName).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
+
+int OpenedFolder::removeEmptyChild(const QString& name) const
+{
+    if (!isOpen() || !validName(name))
+        return EINVAL;
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat info;
+    if (!statEntry(m_fd, encoded, &info))
+        return errno;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return ::unlinkat(m_fd, encoded.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+OpenedFolder OpenedFolder::makeUniqueChild(const QString& prefix, QString* error) const
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int failure = EINVAL;
+    for (int attempt = 0; isOpen() && attempt < 100; ++attempt) {
+        QString candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate.append(QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))]));
+        if (!validName(candidate))
+            break;
+        failure = makeFolder(candidate);
+        if (failure == 0)
+            return ownChild(candidate, false, error);
+        if (failure != EEXIST)
+            break;
+    }
+    setError(error, filePath(prefix + QStringLiteral("XXXXXX")) + QStringLiteral(": ") + reason(failure));
+    return {};
+}
+
+int OpenedFolder::createUniqueFile(const QString& prefix, const QString& suffix, QString* name, QString* error) const
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int failure = EINVAL;
+    for (int attempt = 0; isOpen() && attempt < 100; ++attempt) {
+        QString candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate.append(QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))]));
+        candidate += suffix;
+        if (!validName(candidate))
+            break;
+        const int fd = ::openat(m_fd, QFile::encodeName(candidate).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // The umask may only take bits away; whatever it is, the file is the user's alone.
+            if (::fchmod(fd, 0600) != 0) {
+                failure = errno;
+                ::close(fd);
+                ::unlinkat(m_fd, QFile::encodeName(candidate).constData(), 0);
+                break;
+            }
+            if (name)
+                *name = candidate;
+            return fd;
+        }
+        failure = errno;
+        if (failure != EEXIST)
+            break;
+    }
+    setError(error, filePath(prefix + QStringLiteral("XXXXXX") + suffix) + QStringLiteral(": ") + reason(failure));
+    return -1;
+}
+
 bool OpenedFolder::removeFileAt(const QString& path, QString* error)
 {
     const QFileInfo info(path);

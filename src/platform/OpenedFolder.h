@@ -73,11 +73,24 @@ public:
     // Gives the entry name (a file or a folder, a link as a link) the name newName in this folder, never over an
     // existing entry: 0, or the errno of the failure (EEXIST when newName is taken).
     int renameEntry(const QString& name, const QString& newName) const;
+    // renameEntry into target, a folder opened on the same file system (EXDEV otherwise): the entry itself moves,
+    // a link as a link, and an entry already under newName (a dangling link too) makes it fail with EEXIST.
+    int moveEntryTo(const QString& name, const OpenedFolder& target, const QString& newName) const;
+    // Removes the empty child folder name, never through a link (ENOTDIR for a link or a file there): 0, or the
+    // errno of the failure.
+    int removeEmptyChild(const QString& name) const;
     // Removes the regular file at path inside its folder opened by openShared; a missing file is no failure.
     static bool removeFileAt(const QString& path, QString* error);
     // Copies the regular file name into target as newName (mode 0600 unless given), never over an existing entry.
     bool copyFile(const QString& name, const OpenedFolder& target, const QString& newName, QString* error,
                   mode_t mode = 0600) const;
+    // Makes a new child folder prefix + six random letters, mode 0700 whatever the umask, never an entry that was
+    // there already, and opens it without following a link; closed, with the reason in error, otherwise.
+    OpenedFolder makeUniqueChild(const QString& prefix, QString* error) const;
+    // Creates a new regular file prefix + six random letters + suffix (O_EXCL|O_NOFOLLOW: never an existing
+    // entry, never through a link), mode 0600 whatever the umask, open for writing; its descriptor (the caller
+    // closes it) and its name in name, or -1 with the reason in error.
+    int createUniqueFile(const QString& prefix, const QString& suffix, QString* name, QString* error) const;
     // Whether the folder holds an entry of that name (a dangling link too).
     bool holds(const QString& name) const;
     // Deletes the entry name when it is a regular file.

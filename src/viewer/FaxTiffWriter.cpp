@@ -4,8 +4,11 @@
 #include "viewer/FaxBitmap.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <fcntl.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 namespace KestrelApp::Viewer {
 
@@ -52,8 +55,18 @@ bool writePage(TIFF* tiff, const Platform::FaxPage& page)
 bool FaxTiffWriter::write(const QString& path, int count, const std::function<Platform::FaxPage(int)>& pageAt)
 {
     m_error.clear();
-    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    // Written through the descriptor of a new file in the opened folder, and given its name only when complete:
+    // never through a link, never over a file that is there.
+    const QFileInfo info(path);
+    QString why;
+    const Platform::OpenedFolder folder = Platform::OpenedFolder::open(info.absolutePath(), &why);
+    Platform::NewFile file(folder, info.fileName());
+    const int fd = file.isOpen() ? ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    // The library closes the descriptor it was given.
+    TIFF* tiff = fd >= 0 ? TIFFFdOpen(fd, QFile::encodeName(info.fileName()).constData(), "w") : nullptr;
     if (!tiff) {
+        if (fd >= 0)
+            ::close(fd);
         m_error = QStringLiteral("印刷用のファイルを作成できません");
         return false;
     }
@@ -67,9 +80,9 @@ bool FaxTiffWriter::write(const QString& path, int count, const std::function<Pl
         ++written;
     }
     TIFFClose(tiff);
-    if (!ok || written == 0) {
-        m_error = ok ? QStringLiteral("印刷できるページがありません") : QStringLiteral("印刷用のファイルを書けません");
-        Platform::OpenedFolder::removeFileAt(path, nullptr);
+    if (!ok || written == 0 || !file.publishNew(0600, false)) {
+        m_error = ok && written == 0 ? QStringLiteral("印刷できるページがありません")
+                                     : QStringLiteral("印刷用のファイルを書けません");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenedFolder.h"
 #include "viewer/FaxDocument.h"
 #include "viewer/FaxPageColumn.h"
 #include "viewer/FaxPdfWriter.h"
@@ -22,7 +23,6 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -344,9 +344,12 @@ bool FaxViewerWindow::printPages()
     bool ok = false;
     // A folder of the viewer's own for this one job: the print component prints every TIFF of a folder.
     const QString base = m_host.workFolder.isEmpty() ? QDir::tempPath() : m_host.workFolder;
-    QTemporaryDir folder(QDir(base).filePath(QStringLiteral("ViewerPrintXXXXXX")));
+    QString why;
+    const Platform::OpenedFolder baseFolder = Platform::OpenedFolder::makePath(base, &why);
+    const Platform::OpenedFolder folder = baseFolder.makeUniqueChild(QStringLiteral("ViewerPrint"), &why);
     FaxTiffWriter writer;
-    if (!folder.isValid()) {
+    if (!folder.isOpen()) {
+        log("Print", why, false);
         error = QStringLiteral("印刷用のフォルダを作成できませんでした。（%1）").arg(QDir::toNativeSeparators(base));
     } else if (FaxDocument* document = m_document.get(); !offWindowThread([&writer, &folder, document] {
                    return writer.write(folder.filePath(QStringLiteral("fax.tif")), document->pageCount(),
@@ -360,6 +363,11 @@ bool FaxViewerWindow::printPages()
         ok = component.FaxPrintRun(folder.path(), QString());
         if (!ok)
             error = component.lastError();
+    }
+    if (folder.isOpen()) {
+        QString left;
+        if (!baseFolder.removeChild(QFileInfo(folder.path()).fileName(), &left))
+            log("Print", left, false);
     }
     setBusy(false);
     refreshPages();

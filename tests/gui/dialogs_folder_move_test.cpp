@@ -166,3 +166,86 @@ TEST(FolderMoveAcross, AStagingCopyLeftByACutOffMoveGoesAtTheNextLogin)
 }
 
 } // namespace
+
+// Within one file system the folder itself is renamed, inside its opened parent folders: an entry already at the
+// target, a link in the old folder's place, or either one found by the copy across file systems, is a failure that
+// changes nothing and follows no link.
+TEST(FolderMoveWithin, NeverOverAnExistingTargetNorThroughALink)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/tessela-move-XXXXXX"));
+    enum class Place { Folder, File, DanglingLink, LinkToFolder };
+    struct Case
+    {
+        const char* what;
+        Place place;
+        bool sourceIsLink;
+    };
+    const Case cases[] = {
+        {"an empty folder at the target", Place::Folder, false},
+        {"a file at the target", Place::File, false},
+        {"a dangling link at the target", Place::DanglingLink, false},
+        {"a link to another folder at the target", Place::LinkToFolder, false},
+        {"a link in the old folder's place", Place::Folder, true},
+    };
+    for (const bool across : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (across ? " (across file systems)" : ""));
+            ScopedTestEnv env;
+            const QString base = across ? otherFileSystem(env.root(), other) : env.root();
+            if (base.isEmpty())
+                continue;
+            const QString elsewhere = env.root() + QStringLiteral("/elsewhere");
+            ASSERT_TRUE(QDir().mkpath(elsewhere));
+            QString from = env.root() + QStringLiteral("/AD/0312345678");
+            ASSERT_TRUE(writeFile(from + QStringLiteral("/rfax/a.tif"), "II*"));
+            if (c.sourceIsLink) {
+                const QString link = env.root() + QStringLiteral("/AD/linked");
+                ASSERT_TRUE(QFile::link(from, link));
+                from = link;
+            }
+            const QString to = base + QStringLiteral("/AD2/") + QFileInfo(env.root()).fileName();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+            const QString planted = elsewhere + QStringLiteral("/planted");
+            switch (c.sourceIsLink ? Place::Folder : c.place) {
+            case Place::Folder:
+                if (!c.sourceIsLink) {
+                    ASSERT_TRUE(QDir().mkdir(to));
+                }
+                break;
+            case Place::File:
+                ASSERT_TRUE(writeFile(to, "mine"));
+                break;
+            case Place::DanglingLink:
+                ASSERT_TRUE(QFile::link(planted, to));
+                break;
+            case Place::LinkToFolder:
+                ASSERT_TRUE(QFile::link(elsewhere, to));
+                break;
+            }
+
+            QString error;
+            EXPECT_EQ(FolderMove::MoveFolder(from, to, error), FolderMove::Result::NotMoved);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(readFile(env.root() + QStringLiteral("/AD/0312345678/rfax/a.tif")), QByteArray("II*"));
+            EXPECT_FALSE(QFileInfo::exists(planted));
+            EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            if (c.place == Place::File && !c.sourceIsLink) {
+                EXPECT_EQ(readFile(to), QByteArray("mine"));
+            }
+            if (across && !other.path().isEmpty())
+                FolderMove::RemoveFolder(QFileInfo(to).path(), error);
+        }
+    }
+}
+
+TEST(FolderMoveWithin, RenamesTheFolderAndLeavesNoOldOne)
+{
+    ScopedTestEnv env;
+    const QString from = env.root() + QStringLiteral("/AD/0312345678");
+    ASSERT_TRUE(writeFile(from + QStringLiteral("/rfax/a.tif"), "II*"));
+    const QString to = env.root() + QStringLiteral("/new/base/0312345678");
+    QString error;
+    ASSERT_EQ(FolderMove::MoveFolder(from, to, error), FolderMove::Result::Moved) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_EQ(readFile(to + QStringLiteral("/rfax/a.tif")), QByteArray("II*"));
+}

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -27,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -234,8 +236,18 @@ TEST_F(ViewerWindow, APrintGetsTheTurnedPagesAndAWindowClosedMeanwhileClosesAfte
     QPointer<FaxViewerWindow> window;
     bool stayedDuringPrint = false;
     FaxViewerHost host;
-    // The print waits with events running; the user closes the window meanwhile.
+    // The print copy lies in a new folder of the user's alone below the work folder, and goes after the print.
+    host.workFolder = env.root() + QStringLiteral("/work");
+    QString printFolder;
     host.print = [&](const QString& folder, QString&) {
+        printFolder = folder;
+        EXPECT_EQ(QFileInfo(folder).path(), host.workFolder);
+        const auto modeOf = [](const QString& path) {
+            struct stat info;
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        EXPECT_EQ(modeOf(folder), 0700);
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/fax.tif")), 0600);
         // The pages as shown: the first one turned.
         KestrelApp::Platform::FaxTiffReader printed(folder + QStringLiteral("/fax.tif"));
         KestrelApp::Platform::FaxPage first;
@@ -251,6 +263,8 @@ TEST_F(ViewerWindow, APrintGetsTheTurnedPagesAndAWindowClosedMeanwhileClosesAfte
     key(window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(window->printPages());
     EXPECT_TRUE(stayedDuringPrint);
+    EXPECT_FALSE(printFolder.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(printFolder));
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());

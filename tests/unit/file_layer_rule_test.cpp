@@ -18,6 +18,14 @@ const char* const ByNameCalls[] = {
     R"(\.\s*(mkpath|mkdir|rmdir|rmpath|removeRecursively|moveToTrash)\s*\()",
     R"(\bQSaveFile\b)",
     R"(\bQSettings\b)",
+    // The system's own calls by name, which follow a link at every element of the path (the layer works through
+    // renameat2, unlinkat, mkdirat and openat in folders it opened). Containers drop elements with std::erase_if.
+    R"((^|[^\w.>:])(rename|unlink|rmdir|mkdir|symlink|creat|mkfifo|mkstemp|mkdtemp)\s*\()",
+    R"(((^|\W)::|\bstd::)(rename|unlink|rmdir|mkdir|remove|link|symlink|creat|mkfifo|mkstemp|mkdtemp)\s*\()",
+    R"(\bstd::filesystem::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories)\b)",
+    R"(\bfs::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories)\b)",
+    // Qt's temporary files and folders create user files by name in a folder that is not opened.
+    R"(\bQTemporary(File|Dir)\b)",
 };
 
 struct Exception

@@ -333,6 +333,36 @@ TEST(OpenedFolderTest, FoldersWeMakeAreOursAloneWhateverTheUmask)
     EXPECT_TRUE(OpenedFolder::openTrusted(made.path(), &error).isOpen()) << error.toStdString();
 }
 
+TEST(OpenedFolderTest, AUniqueFileIsNewAndTheUsersAloneWhateverTheUmask)
+{
+    ScopedTestEnv env;
+    QString error;
+    const OpenedFolder folder = OpenedFolder::makePath(env.root() + QStringLiteral("/web"), &error);
+    ASSERT_TRUE(folder.isOpen()) << error.toStdString();
+    const mode_t before = ::umask(0);
+    QString first;
+    QString second;
+    const int a = folder.createUniqueFile(QStringLiteral("Page-"), QStringLiteral(".html"), &first, &error);
+    const int b = folder.createUniqueFile(QStringLiteral("Page-"), QStringLiteral(".html"), &second, &error);
+    ::umask(before);
+    ASSERT_GE(a, 0) << error.toStdString();
+    ASSERT_GE(b, 0) << error.toStdString();
+    EXPECT_EQ(::write(a, "x", 1), 1);
+    ::close(a);
+    ::close(b);
+    EXPECT_NE(first, second);
+    for (const QString& name : {first, second}) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Page-")) && name.endsWith(QStringLiteral(".html")))
+            << name.toStdString();
+        EXPECT_EQ(modeOf(folder.filePath(name)), 0600u) << name.toStdString();
+    }
+    EXPECT_EQ(readFile(folder.filePath(first)), QByteArray("x"));
+    // A name that would leave the folder is refused, and nothing is made.
+    EXPECT_LT(folder.createUniqueFile(QStringLiteral("../Page-"), QString(), nullptr, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(env.root()).entryList(QDir::Files), QStringList());
+}
+
 // A folder of the tree swapped for a link to another folder of the user's while the tree is removed: what the
 // link leads to stays whole.
 TEST(OpenedFolderTest, ATreeIsRemovedWithoutFollowingALinkSwappedIntoIt)
