@@ -1,6 +1,7 @@
 #include "foundation/CommonKernelCls.h"
 
 #include "foundation/CommonFuncCls.h"
+#include "platform/IniText.h"
 
 #include <QSettings>
 
@@ -14,6 +15,11 @@ bool CommonKernelCls::ComWritePrivateProfileString(const QString& section, const
     try {
         if (section.isEmpty() || key.isEmpty() || file.isEmpty())
             return false;
+        if (!Platform::iniHoldsOnlyText(file)) {
+            CommonFuncCls().OutPutLog(QString(), QStringLiteral("ComWritePrivateProfileString"),
+                                      QStringLiteral("not a text ini file, left as it is: ") + file, false);
+            return false;
+        }
         QSettings ini(file, QSettings::IniFormat);
         ini.beginGroup(section);
         ini.setValue(key, value);

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/IniText.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -86,6 +87,13 @@ RegStatus RegistryKey::checkName(const QString& name) const
     return RegStatus::Ok;
 }
 
+RegStatus RegistryKey::checkText() const
+{
+    if (!iniHoldsOnlyText(m_file))
+        return fail(RegStatus::Failed, QStringLiteral("レジストリキーを読み込めません: ") + m_file);
+    return RegStatus::Ok;
+}
+
 bool RegistryKey::exists() const
 {
     return !m_file.isEmpty() && (QFileInfo(m_file).isFile() || QFileInfo(m_folder).isDir());
@@ -150,6 +158,8 @@ RegStatus RegistryKey::readString(const QString& name, QString& text) const
     if (!info.isReadable())
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーにアクセスできません: ") + m_file);
 
+    if (const RegStatus s = checkText(); s != RegStatus::Ok)
+        return s;
     QSettings settings(m_file, QSettings::IniFormat);
     settings.sync();
     if (settings.status() == QSettings::AccessError)
@@ -173,6 +183,8 @@ RegStatus RegistryKey::writeVariant(const QString& name, const QVariant& value)
     if (info.exists() && !info.isWritable())
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーに書き込めません: ") + m_file);
 
+    if (const RegStatus s = checkText(); s != RegStatus::Ok)
+        return s;
     QSettings settings(m_file, QSettings::IniFormat);
     settings.sync();
     removeAllCasings(settings, name);
@@ -201,6 +213,8 @@ RegStatus RegistryKey::deleteValue(const QString& name)
         return s;
     if (!QFileInfo(m_file).isFile())
         return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + name);
+    if (const RegStatus s = checkText(); s != RegStatus::Ok)
+        return s;
     QSettings settings(m_file, QSettings::IniFormat);
     settings.sync();
     if (storedName(settings, name).isEmpty())
@@ -221,6 +235,8 @@ RegStatus RegistryKey::renameValue(const QString& from, const QString& to)
         return s;
     if (!QFileInfo(m_file).isFile())
         return fail(RegStatus::NotFound, QStringLiteral("値がありません: ") + from);
+    if (const RegStatus s = checkText(); s != RegStatus::Ok)
+        return s;
     QSettings settings(m_file, QSettings::IniFormat);
     settings.sync();
     const QString stored = storedName(settings, from);
@@ -249,6 +265,8 @@ RegStatus RegistryKey::valueNames(QStringList& names) const
         return RegStatus::Ok;
     if (!info.isReadable())
         return fail(RegStatus::AccessDenied, QStringLiteral("レジストリキーにアクセスできません: ") + m_file);
+    if (const RegStatus s = checkText(); s != RegStatus::Ok)
+        return s;
     QSettings settings(m_file, QSettings::IniFormat);
     settings.sync();
     if (settings.status() != QSettings::NoError)

@@ -70,6 +70,8 @@ public:
 private:
     RegStatus fail(RegStatus status, const QString& text) const;
     RegStatus checkName(const QString& name) const;
+    // Failed when the file holds what QSettings would build values of other types from (iniHoldsOnlyText).
+    RegStatus checkText() const;
     RegStatus writeVariant(const QString& name, const QVariant& value);
 
     RegistryRoot m_root;
