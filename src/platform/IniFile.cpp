@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/IniText.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -125,6 +126,9 @@ IniRead readIniFile(const QString& path, QList<IniEntry>* entries)
         return IniRead::Missing;
     if (!info.isReadable())
         return IniRead::AccessDenied;
+    // A value QSettings would build from binary data is never handed to it (see iniHoldsOnlyText).
+    if (!iniHoldsOnlyText(path))
+        return IniRead::FormatError;
     // Only read: nothing is set on this object, so it never writes the file.
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.status() == QSettings::AccessError)

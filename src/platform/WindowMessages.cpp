@@ -189,7 +189,9 @@ void MessageEndpoint::readPending()
                 sameUser = credentials.uid == ::getuid();
             }
         }
-        if (!sameUser || got != static_cast<ssize_t>(sizeof packet) || packet.magic != kMagic)
+        // A longer datagram is cut to the packet's size and flagged: it is not one of ours either.
+        if (!sameUser || got != static_cast<ssize_t>(sizeof packet) || (header.msg_flags & MSG_TRUNC) != 0 ||
+            packet.magic != kMagic)
             continue;
         Q_EMIT messageReceived(packet.message, packet.wParam, packet.lParam);
     }

@@ -59,3 +59,14 @@ TEST(CommonKernel, AFileThatCannotBeWrittenIsReported)
     EXPECT_FALSE(CommonKernelCls().ComWritePrivateProfileString(QString(), QStringLiteral("MODE"), QStringLiteral("0"),
                                                                 env.programDir() + QStringLiteral("/Mode.ini")));
 }
+
+TEST(CommonKernel, AnIniFileThatWouldBuildValuesFromBinaryDataIsLeftAsItIs)
+{
+    ScopedTestEnv env;
+    const QString file = env.programDir() + QStringLiteral("/Mode.ini");
+    const QByteArray contents("[SYSTEM]\r\nMODE=1\r\nCOM=@Variant(\\0\\0\\0\\x31\\x7f\\xff\\xff\\xff)\r\n");
+    ASSERT_TRUE(TesselaTest::writeFile(file, contents));
+    EXPECT_FALSE(CommonKernelCls().ComWritePrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("MODE"),
+                                                                QStringLiteral("0"), file));
+    EXPECT_EQ(TesselaTest::readFile(file), contents);
+}

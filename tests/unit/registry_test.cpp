@@ -174,6 +174,40 @@ TEST(Registry, ChangesByAnotherProgramAreSeenAndKept)
     EXPECT_EQ(ini.value(QStringLiteral("WndHWND")).toString(), QStringLiteral("5"));
 }
 
+TEST(Registry, AFileThatWouldBuildValuesFromBinaryDataIsNotReadAndStaysAsItIs)
+{
+    // QSettings builds a value of any type from the binary data after "@Variant(", trusting its lengths: this one
+    // asks for room for a list of 2^31 byte arrays. However the file spells it, the key is refused unread and left as
+    // it was.
+    const char* const spellings[] = {
+        "@Variant(\\0\\0\\0\\x31\\x7f\\xff\\xff\\xff)",
+        "\"\\x40Variant(\\0\\0\\0\\x31\\x7f\\xff\\xff\\xff)\"",
+        "\\100V\\qariant(\\0\\0\\0\\x31\\x7f\\xff\\xff\\xff)",
+        "first, \"@Var\"  iant(\\0\\0\\0\\x31\\x7f\\xff\\xff\\xff)",
+    };
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        ScopedTestEnv env;
+        const QByteArray contents = QByteArray("[General]\nSendPath=/a\nWndHWND=") + spelling + "\n";
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(userFile(env)).absolutePath()));
+        ASSERT_TRUE(TesselaTest::writeFile(userFile(env), contents));
+        RegistryKey key(RegistryRoot::CurrentUser, kKey);
+        QString text;
+        EXPECT_EQ(key.readString(QStringLiteral("SendPath"), text), RegStatus::Failed);
+        EXPECT_TRUE(key.errorText().contains(QStringLiteral("読み込めません"))) << key.errorText().toStdString();
+        QStringList names;
+        EXPECT_EQ(key.valueNames(names), RegStatus::Failed);
+        EXPECT_EQ(key.writeString(QStringLiteral("SendPath"), QStringLiteral("/b")), RegStatus::Failed);
+        EXPECT_EQ(key.deleteValue(QStringLiteral("SendPath")), RegStatus::Failed);
+        EXPECT_EQ(TesselaTest::readFile(userFile(env)), contents);
+    }
+    // Text that merely holds an "@" is text.
+    ScopedTestEnv env;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(userFile(env)).absolutePath()));
+    ASSERT_TRUE(TesselaTest::writeFile(userFile(env), "[General]\nSendPath=/home/taro@example/Variant(1)\n"));
+    EXPECT_EQ(readUser(QStringLiteral("SendPath")), QStringLiteral("/home/taro@example/Variant(1)"));
+}
+
 TEST(Registry, DeleteTreeRemovesFileAndSubkeys)
 {
     ScopedTestEnv env;

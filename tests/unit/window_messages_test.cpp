@@ -214,8 +214,11 @@ TEST(WindowMessages, ForeignDatagramsAreIgnored)
     ASSERT_GE(fd, 0);
     const char junk[] = "0123456789abcdef"; // the right size, the wrong content
     const char shortOne[] = "abc";
+    // A marked packet with more after it: the receiver reads only a packet's size of it, which must not pass.
+    const quint32 longer[5] = {0x4B57534D, 0xBAD, 3, 4, 0};
     ::sendto(fd, junk, 16, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::sendto(fd, shortOne, sizeof shortOne, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::sendto(fd, longer, 17, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::close(fd);
     ASSERT_TRUE(postWindowMessage(endpoint.handle(), 0xC0DE, 1, 2));
     ASSERT_TRUE(waitFor([&] { return got.count > 0; }));
