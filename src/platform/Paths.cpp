@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -34,6 +35,20 @@ QByteArray entryName(const QString& dir)
     while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
         name.chop(1);
     return QFile::encodeName(name);
+}
+
+// The host's name as one safe component of a file name.
+QString hostTag()
+{
+    QString tag = QSysInfo::machineHostName().left(64);
+    for (QChar& c : tag) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                           u == u'-' || u == u'_' || u == u'.';
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+    return tag.isEmpty() ? QStringLiteral("localhost") : tag;
 }
 
 } // namespace
@@ -76,14 +91,18 @@ QString runtimeDir()
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && isPrivateFolder(xdg))
         return QDir::cleanPath(xdg);
-    // Without a session runtime folder: one of our own in the temporary folder, unless somebody else got
-    // there first; then one under the user's cache folder, which nobody else can create.
-    const QString shared = QDir::tempPath() + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
-    if (makePrivateFolder(shared))
-        return QDir::cleanPath(shared);
+    // The folder the login manager gives the user's sessions: a start from outside the desktop session (a remote
+    // shell, su -) meets the instance the session started.
+    const QString session = QStringLiteral("/run/user/") + QString::number(::getuid());
+    if (isPrivateFolder(session))
+        return session;
+    // Otherwise one place per user and machine, whatever the environment: not the temporary folder, whose name
+    // follows TMPDIR, whose fixed names another user can take first, and whose cleaners remove old files from
+    // under a program that runs for weeks. The host's name keeps machines sharing one home apart: a lock held on
+    // another machine can never be judged stale here.
     const QString cache = userCacheDir();
     OpenedFolder::makePath(cache, nullptr);
-    const QString own = QDir::cleanPath(cache + QStringLiteral("/tessela-runtime"));
+    const QString own = QDir::cleanPath(cache + QStringLiteral("/tessela-runtime-") + hostTag());
     return makePrivateFolder(own) ? own : QString();
 }
 

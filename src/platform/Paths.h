@@ -11,9 +11,9 @@ QString programDir();
 // installed or a shared program) the user's state folder "$XDG_STATE_HOME/tessela", made private. Empty when
 // neither can be had.
 QString programStateDir();
-// The user's runtime folder, private to the user: $XDG_RUNTIME_DIR, or a private folder of our own in the
-// temporary folder (or, when another user holds that name, in the user's cache folder). Empty when none of them
-// is private to this user: nothing may then be kept there.
+// The user's runtime folder, private to the user and the same for every start on this machine: $XDG_RUNTIME_DIR,
+// else the login manager's /run/user/<uid>, else a private "tessela-runtime-<host>" in the user's cache folder.
+// Empty when none of them is private to this user: nothing may then be kept there.
 QString runtimeDir();
 // Where the per-user registry file lives ($XDG_CONFIG_HOME or ~/.config).
 QString userConfigDir();

@@ -1,7 +1,8 @@
 // The message list while a local folder is current: rows from the files, the adapter's read marks, the file
-// rename.
+// rename, rows tall enough for Japanese names.
 
 #include "LocalFoldersTestSupport.h"
+#include "WaitFor.h"
 #include "dialogs/ClickableLabel.h"
 
 #include <QAction>
@@ -10,11 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +35,12 @@ namespace {
 
 const QDateTime kChanged(QDate(2021, 6, 7), QTime(8, 9, 10));
 
-QString makeFile(const QString& path, qint64 size = 10)
+QString makeFile(const QString& path, qint64 size = 10, const QDateTime& changed = kChanged)
 {
     writeFile(path, QByteArray(size, 'x'));
     QFile file(path);
     file.open(QIODevice::ReadWrite);
-    file.setFileTime(kChanged, QFileDevice::FileModificationTime);
+    file.setFileTime(changed, QFileDevice::FileModificationTime);
     return path;
 }
 
@@ -304,3 +310,52 @@ TEST(LocalListTest, AFileGoneBeforeTheRenameLeavesTheRow)
 }
 
 } // namespace
+
+// Japanese names are drawn in a fallback font taller than the list's own: a row sized from a Latin row's font
+// cut them at the bottom.
+TEST(LocalListTest, RowsHoldAJapaneseFileNameWholeAtEveryFontSize)
+{
+    const QFont saved = QApplication::font();
+    for (const int points : {9, 11, 14}) {
+        SCOPED_TRACE(points);
+        QFont font = saved;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        {
+            LocalWorld w;
+            const QString folder = w.account() + QStringLiteral("/Faxes");
+            const QString japanese = QStringLiteral("見積書（株式会社）様_確認済み.pdf");
+            // The newest first: the Latin row comes on top.
+            makeFile(folder + QStringLiteral("/report.doc"), 10, kChanged.addDays(1));
+            makeFile(folder + QLatin1Char('/') + japanese);
+            w.logIn();
+            w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Faxes")));
+            ASSERT_EQ(w.form->MailListLV->topLevelItemCount(), 2);
+            EXPECT_EQ(w.form->MailListLV->topLevelItem(0)->text(7), QStringLiteral("report.doc"));
+
+            QTreeWidgetItem* row = w.row(japanese);
+            ASSERT_NE(row, nullptr);
+            // The height the name's line takes in the row's font, its fallback glyphs included.
+            QTextLayout layout(japanese, row->font(7));
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            const int needed = qCeil(line.height());
+            EXPECT_GT(needed, QFontMetrics(row->font(7)).height()) << "no taller fallback font on this machine";
+            EXPECT_GE(w.form->MailListLV->visualItemRect(row).height(), needed);
+
+            // On an X server, with TESSELA_SCREENSHOT_DIR set: the screen, to look at the names.
+            const QString pictures = qEnvironmentVariable("TESSELA_SCREENSHOT_DIR");
+            if (!pictures.isEmpty() && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+                w.form->raise();
+                w.form->activateWindow();
+                EXPECT_TRUE(TesselaTest::waitFor([&] { return w.form->isActiveWindow(); }, 5000, 25));
+                w.form->MailListLV->viewport()->repaint();
+                QProcess::execute(QStringLiteral("import"),
+                                  {QStringLiteral("-window"), QStringLiteral("root"),
+                                   pictures + QStringLiteral("/local-japanese-names-%1pt.png").arg(points)});
+            }
+        }
+    }
+    QApplication::setFont(saved);
+}

@@ -104,6 +104,35 @@ TEST(SingleInstanceProcess, SecondStartHandsOverToTheRunningWindowAndEndsWithZer
     EXPECT_FALSE(QDir(session.env.root() + QStringLiteral("/cache/tessela/TesselaTemp")).exists());
 }
 
+TEST(SingleInstanceProcess, WithoutASessionRuntimeFolderTheSecondStartStillHandsOver)
+{
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";
+    ProgramSession session;
+    session.env.unset("XDG_RUNTIME_DIR");
+    // Started from two shells that name different temporary folders: the lock stays where it is all the same.
+    const QString otherTmp = session.env.root() + QStringLiteral("/tmp-other");
+    ASSERT_TRUE(QDir().mkpath(otherTmp));
+    QProcess first;
+    session.start(first);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(eventually(ProgramSession::windowPublished)) << "the first instance never published its window";
+    const QString showDone = QStringLiteral("○▲End(KestrelApp::Form1::TaskTrayShowMnuItm_Click)");
+    const int shownBefore = count(session.log(), showDone);
+
+    session.env.set("TMPDIR", otherTmp);
+    QProcess second;
+    session.start(second);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(eventually([&] { return count(session.log(), showDone) == shownBefore + 1; }));
+    EXPECT_FALSE(QFileInfo::exists(session.boxLog()));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
 TEST(SingleInstanceProcess, AWindowThatHasAskedNothingOfTheServiceHasNotLoadedItsHttpsOrTiffLibraries)
 {
     ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << "build the tessela target first";

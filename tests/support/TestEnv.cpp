@@ -50,6 +50,14 @@ void ScopedTestEnv::set(const char* name, const QString& value)
     qputenv(name, value.toLocal8Bit());
 }
 
+void ScopedTestEnv::unset(const char* name)
+{
+    const QByteArray key(name);
+    if (m_saved.find(key) == m_saved.end())
+        m_saved[key] = {qEnvironmentVariableIsSet(name), qgetenv(name)};
+    qunsetenv(name);
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);

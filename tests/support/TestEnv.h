@@ -28,6 +28,8 @@ public:
 
     // Sets a variable for the life of this object.
     void set(const char* name, const QString& value);
+    // Removes a variable for the life of this object.
+    void unset(const char* name);
 
 private:
     QTemporaryDir m_dir;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -23,16 +24,17 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
-// Gives the test a temporary folder of its own and no session runtime folder; answers the name the first
-// fallback of the runtime folder takes there (empty when the temporary folder cannot be made).
+// The folder the login manager gives this user; when it exists, a start without XDG_RUNTIME_DIR goes there.
+QString sessionFolder()
+{
+    return QStringLiteral("/run/user/") + QString::number(::getuid());
+}
+
+// Takes away the session runtime folder; answers where the runtime folder then falls back to.
 QString withoutSessionRuntimeFolder(ScopedTestEnv& env)
 {
-    const QString tmp = env.root() + QStringLiteral("/tmp");
-    if (!QDir().mkpath(tmp))
-        return {};
-    env.set("TMPDIR", tmp);
     env.set("XDG_RUNTIME_DIR", QString());
-    return tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    return env.root() + QStringLiteral("/cache/tessela-runtime-") + QSysInfo::machineHostName();
 }
 
 } // namespace
@@ -50,27 +52,39 @@ TEST(Paths, ProgramFolderAndJoining)
     EXPECT_EQ(userConfigDir(), QDir::cleanPath(env.configDir()));
 }
 
-TEST(Paths, TheRuntimeFolderIsAlwaysPrivate)
+TEST(Paths, TheRuntimeFolderIsAlwaysPrivateAndOnePlaceWhateverTheTemporaryFolder)
 {
     ScopedTestEnv env;
-    const QString tmp = env.root() + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    env.set("TMPDIR", tmp);
     EXPECT_EQ(runtimeDir(), QDir::cleanPath(env.runtimeDir()));
+    if (isPrivateFolder(sessionFolder()))
+        GTEST_SKIP() << "this machine has a login manager's runtime folder, which comes before the cache";
 
-    // A session folder that others may enter is not used; our own folder in the temporary folder is.
+    // A session folder that others may enter is not used; our own folder under the cache folder is, the same
+    // whatever TMPDIR says.
     const QString open = env.root() + QStringLiteral("/open");
     ASSERT_TRUE(QDir().mkpath(open));
     ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
     env.set("XDG_RUNTIME_DIR", open);
-    const QString fallback = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
-    EXPECT_EQ(runtimeDir(), fallback);
+    const QString fallback = env.root() + QStringLiteral("/cache/tessela-runtime-") + QSysInfo::machineHostName();
+    for (const char* tmp : {"/tmp-a", "/tmp-b"}) {
+        ASSERT_TRUE(QDir().mkpath(env.root() + QLatin1String(tmp)));
+        env.set("TMPDIR", env.root() + QLatin1String(tmp));
+        EXPECT_EQ(runtimeDir(), fallback) << tmp;
+    }
     EXPECT_EQ(modeOf(fallback), 0700u);
+    env.set("XDG_RUNTIME_DIR", QString());
+    EXPECT_EQ(runtimeDir(), fallback);
 
     // Left open by somebody: tightened when it is ours.
     ASSERT_EQ(::chmod(QFile::encodeName(fallback).constData(), 0777), 0);
     EXPECT_EQ(runtimeDir(), fallback);
     EXPECT_EQ(modeOf(fallback), 0700u);
+
+    // A link in its place is not followed.
+    ASSERT_TRUE(QDir(fallback).removeRecursively());
+    ASSERT_TRUE(QFile::link(open, fallback));
+    EXPECT_TRUE(runtimeDir().isEmpty());
+    EXPECT_EQ(modeOf(open), 0755u);
 }
 
 TEST(Paths, ALinkToAPrivateFolderIsNoPrivateFolderWithOrWithoutATrailingSeparator)
@@ -92,17 +106,8 @@ TEST(Paths, AFolderOfAnotherUserIsNeverUsed)
     if (::geteuid() != 0)
         GTEST_SKIP() << "handing a folder to another user needs root";
     ScopedTestEnv env;
-    const QString taken = withoutSessionRuntimeFolder(env);
-    ASSERT_FALSE(taken.isEmpty());
-    ASSERT_TRUE(QDir().mkpath(taken));
-    ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
-
-    const QString dir = runtimeDir();
-    EXPECT_EQ(dir, QDir::cleanPath(env.root() + QStringLiteral("/cache/tessela-runtime")));
-    EXPECT_EQ(modeOf(dir), 0700u);
-
-    // The same for the window-message folder: no endpoint is opened and nothing is posted there.
-    const QString wm = dir + QStringLiteral("/tessela-wm");
+    // The window-message folder inside a private runtime folder: no endpoint is opened and nothing is posted.
+    const QString wm = env.runtimeDir() + QStringLiteral("/tessela-wm");
     ASSERT_TRUE(QDir().mkpath(wm));
     ASSERT_EQ(::chown(QFile::encodeName(wm).constData(), 65534, 65534), 0);
     EXPECT_TRUE(windowMessageFolder().isEmpty());
@@ -161,15 +166,13 @@ TEST(Paths, WithoutAnyPrivateRuntimeFolderNoneIsUsed)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "handing a folder to another user needs root";
+    if (isPrivateFolder(sessionFolder()))
+        GTEST_SKIP() << "this machine has a login manager's runtime folder, which comes before the cache";
     ScopedTestEnv env;
-    const QString taken = withoutSessionRuntimeFolder(env);
-    ASSERT_FALSE(taken.isEmpty());
-    const QString cache = env.root() + QStringLiteral("/cache/tessela-runtime");
-    for (const QString& dir : {taken, cache}) {
-        ASSERT_TRUE(QDir().mkpath(dir));
-        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
-    }
+    const QString cache = withoutSessionRuntimeFolder(env);
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(cache).constData(), 0777), 0);
     EXPECT_TRUE(runtimeDir().isEmpty());
     EXPECT_TRUE(windowMessageFolder().isEmpty());
     SingleInstance mutex(QStringLiteral("Tessela_test"));

@@ -1,3 +1,4 @@
+#include "platform/Paths.h"
 #include "service/ServiceHost.h"
 #include "service/Transport.h"
 #include "service/TransportOptions.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -102,16 +104,15 @@ TEST(ServiceTrust, ABundlePlantedInTheFallbackFolderIsNeverTrusted)
     const QByteArray bundle = TransportOptions::extraTrustBundle();
     ASSERT_FALSE(bundle.isEmpty());
 
-    // No private session folder: the fallback in the temporary folder, left open for a while, got a bundle of
+    // No private session folder: the fallback under the cache folder, left open for a while, got a bundle of
     // somebody else's under the very name the program uses.
-    const QString tmp = env.root() + QStringLiteral("/tmp");
+    if (Platform::isPrivateFolder(QStringLiteral("/run/user/") + QString::number(::getuid())))
+        GTEST_SKIP() << "this machine has a login manager's runtime folder, which comes before the cache";
     const QString open = env.root() + QStringLiteral("/open");
-    ASSERT_TRUE(QDir().mkpath(tmp));
     ASSERT_TRUE(QDir().mkpath(open));
     ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
-    env.set("TMPDIR", tmp);
     env.set("XDG_RUNTIME_DIR", open);
-    const QString fallback = tmp + QStringLiteral("/tessela-runtime-") + QString::number(::getuid());
+    const QString fallback = env.root() + QStringLiteral("/cache/tessela-runtime-") + QSysInfo::machineHostName();
     ASSERT_TRUE(QDir().mkpath(fallback));
     ASSERT_EQ(::chmod(QFile::encodeName(fallback).constData(), 0777), 0);
     const QByteArray digest = QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex().left(16);
@@ -128,15 +129,10 @@ TEST(ServiceTrust, ABundlePlantedInTheFallbackFolderIsNeverTrusted)
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "handing the fallback folders to another user needs root";
-    // Fallback folders that are not this user's are not used at all: the bundle stays in memory.
-    const QString cache = env.root() + QStringLiteral("/cache/tessela-runtime");
-    ASSERT_TRUE(QDir().mkpath(cache));
-    for (const QString& dir : {fallback, cache}) {
-        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
-    }
-    ASSERT_TRUE(
-        TesselaTest::writeFile(cache + QStringLiteral("/tessela-trust-%1.pem").arg(QLatin1String(digest)), foreign));
+    // A fallback folder that is not this user's is not used at all: the bundle stays in memory.
+    ASSERT_EQ(::chown(QFile::encodeName(fallback).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(fallback).constData(), 0777), 0);
+    ASSERT_TRUE(TesselaTest::writeFile(planted, foreign));
     EXPECT_TRUE(TransportOptions::extraTrustFile().isEmpty());
     EXPECT_EQ(TransportOptions::extraTrustBundle(), bundle);
 }
