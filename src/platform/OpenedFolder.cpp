@@ -23,6 +23,9 @@ namespace {
 // More links than this on one path is a loop (the kernel's own limit).
 constexpr int MaxLinks = 40;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A folder on the way is only passed through: like the kernel's own lookup it needs search rights alone, so a home
+// under a folder its users may enter but not list (0711) is reached.
+constexpr int PassFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 QString reason(int error)
 {
@@ -92,6 +95,18 @@ QStringList entryNames(int fd)
     }
     ::closedir(dir);
     return names;
+}
+
+// The folder a walk ended on, opened for reading: a link's target ending in "." leaves a passed-through one.
+int endOfWalk(int fd)
+{
+    if (fd < 0 || (::fcntl(fd, F_GETFL) & O_PATH) == 0)
+        return fd;
+    const int folder = ::openat(fd, ".", FolderFlags);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return folder;
 }
 
 bool statEntry(int fd, const QByteArray& name, struct stat* info)
@@ -199,7 +214,7 @@ OpenedFolder OpenedFolder::openTrusted(const QString& path, QString* error)
             }
             continue;
         }
-        const int next = ::openat(fd, name.constData(), FolderFlags | O_NOFOLLOW);
+        const int next = ::openat(fd, name.constData(), (todo.isEmpty() ? FolderFlags : PassFlags) | O_NOFOLLOW);
         if (next < 0)
             return refuse(reason(errno));
         ::close(fd);
@@ -207,6 +222,9 @@ OpenedFolder OpenedFolder::openTrusted(const QString& path, QString* error)
         if (::fstat(fd, &info) != 0 || !trustedFolder(info))
             return refuse(QStringLiteral("a folder another user can change"));
     }
+    fd = endOfWalk(fd);
+    if (fd < 0)
+        return refuse(reason(errno));
     return OpenedFolder(fd, absolute);
 }
 
@@ -270,7 +288,9 @@ OpenedFolder OpenedFolder::openShared(const QString& path, bool create, QString*
             }
             continue;
         }
-        const int next = ::openat(fd, name.constData(), FolderFlags | O_NOFOLLOW);
+        // One just made is opened for reading too, as its mode is set through the descriptor.
+        const int flags = todo.isEmpty() || made ? FolderFlags : PassFlags;
+        const int next = ::openat(fd, name.constData(), flags | O_NOFOLLOW);
         if (next < 0)
             return refuse(reason(errno));
         ::close(fd);
@@ -281,6 +301,9 @@ OpenedFolder OpenedFolder::openShared(const QString& path, bool create, QString*
         if (made && ownedByUs(info) && (info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) == 0)
             info.st_mode = (info.st_mode & ~07777) | 0700;
     }
+    fd = endOfWalk(fd);
+    if (fd < 0)
+        return refuse(reason(errno));
     return OpenedFolder(fd, absolute);
 }
 

@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -361,6 +364,53 @@ TEST(OpenedFolderTest, AUniqueFileIsNewAndTheUsersAloneWhateverTheUmask)
     EXPECT_LT(folder.createUniqueFile(QStringLiteral("../Page-"), QString(), nullptr, &error), 0);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(env.root()).entryList(QDir::Files), QStringList());
+}
+
+// A home under a folder its users may pass through but not list (0711, as some machines keep the folder of homes):
+// reached, listed and made inside, as the kernel's own lookup would. As root the check runs as another user, whom
+// no missing right stops otherwise.
+TEST(OpenedFolderTest, AFolderOnTheWayThatCanOnlyBePassedThroughIsNoHindrance)
+{
+    QTemporaryDir homes(QDir::tempPath() + QStringLiteral("/tessela-homes-XXXXXX"));
+    ASSERT_TRUE(homes.isValid());
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? 65534 : ::getuid();
+    const gid_t group = root ? 65534 : ::getgid();
+    struct stat temporary
+    {
+    };
+    if (root &&
+        (::stat(QFile::encodeName(QDir::tempPath()).constData(), &temporary) != 0 || (temporary.st_mode & 01) == 0))
+        GTEST_SKIP() << "the temporary folder is closed to other users";
+    const QString home = homes.path() + QStringLiteral("/someone");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), user, group), 0);
+    ASSERT_TRUE(chmodTo(home, 0700));
+    // Its owner alone may pass through it and nobody may list it: root's (trusted) when run as root.
+    ASSERT_TRUE(chmodTo(homes.path(), root ? 0711 : 0300));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+                     ::setresuid(user, user, user) != 0))
+            ::_exit(10);
+        QString error;
+        if (!OpenedFolder::openTrusted(home, &error).isOpen())
+            ::_exit(11);
+        const OpenedFolder made = OpenedFolder::makePath(home + QStringLiteral("/.local/share/tessela"), &error);
+        if (!made.isOpen() || modeOf(made.path()) != 0700)
+            ::_exit(12);
+        if (!OpenedFolder::openShared(home, false, &error).isOpen() || !made.regularFiles().isEmpty())
+            ::_exit(13);
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    chmodTo(homes.path(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no other user, 11 not reached, 12 not made, 13 not listed";
+    if (root)
+        QDir(home).removeRecursively();
 }
 
 // A folder of the tree swapped for a link to another folder of the user's while the tree is removed: what the
