@@ -67,13 +67,20 @@ protected:
         ASSERT_TRUE(m_sim.modifyAccount(kTel, {{QStringLiteral("service_point"), 100}}));
     }
 
-    // The screen as it is now (after the windows had a moment to paint).
+    // The screen once the windows have painted: two captures in a row agree.
     QImage screen()
     {
-        QTest::qWait(700);
         const QString file = m_env.root() + QStringLiteral("/screen.png");
-        EXPECT_TRUE(XSession::screenshot(file));
-        return QImage(file);
+        QImage shot;
+        const bool still = waitFor(
+            [&] {
+                const QImage earlier = shot;
+                shot = XSession::screenshot(file) ? QImage(file) : QImage();
+                return !shot.isNull() && shot == earlier;
+            },
+            10000, 100);
+        EXPECT_TRUE(still) << "the screen did not settle";
+        return shot;
     }
 
     // Keeps the window's part of the screen, with its frame, for the eye.
