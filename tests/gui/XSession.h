@@ -87,7 +87,6 @@ public:
     {
         runTool(QStringLiteral("xdotool"),
                 QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
-        QTest::qWait(150);
     }
     static void type(const QString& text)
     {
