@@ -7,6 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -99,6 +100,27 @@ public:
         bool ok = false;
         runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, &ok);
         return ok;
+    }
+
+    // The screen, or the part of it that crop names (import's WxH+X+Y), saved once the windows have painted: two
+    // captures in a row agree. False when it never settled within the time.
+    static bool stillScreenshot(const QString& path, const QString& crop = {}, int milliseconds = 10000)
+    {
+        QStringList arguments{QStringLiteral("-window"), QStringLiteral("root")};
+        if (!crop.isEmpty())
+            arguments << QStringLiteral("-crop") << crop;
+        arguments << path;
+        QImage previous;
+        return waitFor(
+            [&] {
+                bool ok = false;
+                runTool(QStringLiteral("import"), arguments, &ok);
+                const QImage shot = ok ? QImage(path) : QImage();
+                const bool still = !shot.isNull() && shot == previous;
+                previous = shot;
+                return still;
+            },
+            milliseconds, 100);
     }
 
 private:

@@ -67,20 +67,12 @@ protected:
         ASSERT_TRUE(m_sim.modifyAccount(kTel, {{QStringLiteral("service_point"), 100}}));
     }
 
-    // The screen once the windows have painted: two captures in a row agree.
+    // The screen once the windows have painted.
     QImage screen()
     {
         const QString file = m_env.root() + QStringLiteral("/screen.png");
-        QImage shot;
-        const bool still = waitFor(
-            [&] {
-                const QImage earlier = shot;
-                shot = XSession::screenshot(file) ? QImage(file) : QImage();
-                return !shot.isNull() && shot == earlier;
-            },
-            10000, 100);
-        EXPECT_TRUE(still) << "the screen did not settle";
-        return shot;
+        EXPECT_TRUE(XSession::stillScreenshot(file)) << "the screen did not settle";
+        return QImage(file);
     }
 
     // Keeps the window's part of the screen, with its frame, for the eye.
