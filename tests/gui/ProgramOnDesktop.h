@@ -148,7 +148,8 @@ protected:
         ASSERT_TRUE(settings.Kestrel_XmlWrite());
 
         prepareDesktop();
-        ASSERT_TRUE(m_x.start(m_env, m_screen)) << "Xvfb with openbox did not start";
+        QString why;
+        ASSERT_TRUE(m_x.start(m_env, m_screen, &why)) << "Xvfb with openbox did not start: " << why.toStdString();
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.start(kProgram);
         ASSERT_TRUE(m_program.waitForStarted(10000));
