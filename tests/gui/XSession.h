@@ -65,7 +65,8 @@ public:
         const QString display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
         env.set("DISPLAY", display);
         m_manager.setStandardOutputFile(QProcess::nullDevice());
-        m_manager.setStandardErrorFile(QProcess::nullDevice());
+        const QString managerLog = env.root() + QStringLiteral("/openbox.log");
+        m_manager.setStandardErrorFile(managerLog);
         m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!m_manager.waitForStarted(10000))
             return failed(QStringLiteral("openbox did not start on ") + display);
@@ -79,7 +80,8 @@ public:
         return managing || failed(QStringLiteral("openbox does not manage ") + display + QStringLiteral(" (") +
                                   (m_manager.state() == QProcess::Running ? QStringLiteral("it runs")
                                                                           : QStringLiteral("it ended")) +
-                                  QLatin1Char(')'));
+                                  QStringLiteral(", it said: ") +
+                                  QString::fromLocal8Bit(readFile(managerLog).right(2000)) + QLatin1Char(')'));
     }
 
     void stop()
