@@ -148,7 +148,8 @@ protected:
         ASSERT_TRUE(settings.Kestrel_XmlWrite());
 
         prepareDesktop();
-        ASSERT_TRUE(m_x.start(m_env, m_screen)) << "Xvfb with openbox did not start";
+        QString why;
+        ASSERT_TRUE(m_x.start(m_env, m_screen, &why)) << "Xvfb with openbox did not start: " << why.toStdString();
         startOnDesktop();
         if (HasFatalFailure() || IsSkipped())
             return;
@@ -164,9 +165,12 @@ protected:
     // What is to run on the desktop before the program starts (a screen reader).
     virtual void startOnDesktop() {}
 
-    // Types the number and the password into the login dialog and presses Enter, as a user does.
+    // Types the number and the password into the login dialog and presses Enter, as a user does, once the dialog
+    // has the keyboard.
     void logInByKeys()
     {
+        ASSERT_TRUE(waitFor([] { return XSession::activeWindowName() == QStringLiteral("ログイン"); }, 20000, 100))
+            << "the login dialog does not have the keyboard: " << XSession::activeWindowName().toStdString();
         XSession::keys({QStringLiteral("ctrl+a")});
         XSession::type(kTel);
         XSession::keys({QStringLiteral("Tab")});
@@ -181,8 +185,22 @@ protected:
         const QString dialog = QStringLiteral("dialog"), options = QStringLiteral("環境設定");
         XSession::keys({QStringLiteral("alt+s"), QStringLiteral("e")});
         ASSERT_TRUE(treeWhen([&](const Tree& t) { return t.has(dialog, options); }).has(dialog, options));
+        // Each page once its tab is the current one (the tab bar is read by the name of its current tab).
+        const auto selectedTab = [](const Tree& t) {
+            for (const QJsonValue& value : t.objects)
+                if (value[QStringLiteral("role")].toString() == QStringLiteral("page tab list"))
+                    return value[QStringLiteral("name")].toString();
+            return QString();
+        };
+        QString previous;
         for (int page = 1; page <= 7; ++page) {
-            visit(page, readTree(m_program.processId()));
+            const Tree tree = treeWhen([&](const Tree& t) {
+                const QString tab = selectedTab(t);
+                return !tab.isEmpty() && tab != previous;
+            });
+            previous = selectedTab(tree);
+            ASSERT_FALSE(previous.isEmpty()) << "no page of the options dialog came up as page " << page;
+            visit(page, tree);
             XSession::keys({QStringLiteral("ctrl+Tab")});
         }
         XSession::keys({QStringLiteral("Escape")});

@@ -7,6 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -45,26 +46,42 @@ public:
         return {};
     }
 
-    bool start(ScopedTestEnv& env, const QSize& screen = QSize(1280, 1024))
+    // Why is told when it does not start: which part failed, and what the X server said.
+    bool start(ScopedTestEnv& env, const QSize& screen = QSize(1280, 1024), QString* why = nullptr)
     {
+        const auto failed = [&](const QString& part) {
+            if (why)
+                *why = part + QStringLiteral(" (the X server ") +
+                       (m_server.state() == QProcess::Running ? QStringLiteral("runs") : QStringLiteral("ended")) +
+                       QStringLiteral("): ") + QString::fromLocal8Bit(m_server.readAllStandardError().right(2000));
+            return false;
+        };
         m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
         if (!m_server.waitForStarted(10000) || !waitFor([&] { return m_server.canReadLine(); }, 10000, 50))
-            return false;
-        env.set("DISPLAY", QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed()));
+            return failed(QStringLiteral("Xvfb named no display"));
+        const QString display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+        env.set("DISPLAY", display);
         m_manager.setStandardOutputFile(QProcess::nullDevice());
-        m_manager.setStandardErrorFile(QProcess::nullDevice());
+        const QString managerLog = env.root() + QStringLiteral("/openbox.log");
+        m_manager.setStandardErrorFile(managerLog);
         m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        return m_manager.waitForStarted(10000) &&
-               waitFor(
-                   [] {
-                       return runTool(QStringLiteral("xprop"),
-                                      {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                           .contains("window id");
-                   },
-                   10000, 100);
+        if (!m_manager.waitForStarted(10000))
+            return failed(QStringLiteral("openbox did not start on ") + display);
+        const bool managing = waitFor(
+            [] {
+                return runTool(QStringLiteral("xprop"),
+                               {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains("window id");
+            },
+            10000, 100);
+        return managing || failed(QStringLiteral("openbox does not manage ") + display + QStringLiteral(" (") +
+                                  (m_manager.state() == QProcess::Running ? QStringLiteral("it runs")
+                                                                          : QStringLiteral("it ended")) +
+                                  QStringLiteral(", it said: ") +
+                                  QString::fromLocal8Bit(readFile(managerLog).right(2000)) + QLatin1Char(')'));
     }
 
     void stop()
@@ -87,7 +104,6 @@ public:
     {
         runTool(QStringLiteral("xdotool"),
                 QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
-        QTest::qWait(150);
     }
     static void type(const QString& text)
     {
@@ -100,6 +116,27 @@ public:
         bool ok = false;
         runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, &ok);
         return ok;
+    }
+
+    // The screen, or the part of it that crop names (import's WxH+X+Y), saved once the windows have painted: two
+    // captures in a row agree. False when it never settled within the time.
+    static bool stillScreenshot(const QString& path, const QString& crop = {}, int milliseconds = 10000)
+    {
+        QStringList arguments{QStringLiteral("-window"), QStringLiteral("root")};
+        if (!crop.isEmpty())
+            arguments << QStringLiteral("-crop") << crop;
+        arguments << path;
+        QImage previous;
+        return waitFor(
+            [&] {
+                bool ok = false;
+                runTool(QStringLiteral("import"), arguments, &ok);
+                const QImage shot = ok ? QImage(path) : QImage();
+                const bool still = !shot.isNull() && shot == previous;
+                previous = shot;
+                return still;
+            },
+            milliseconds, 100);
     }
 
 private:

@@ -67,12 +67,11 @@ protected:
         ASSERT_TRUE(m_sim.modifyAccount(kTel, {{QStringLiteral("service_point"), 100}}));
     }
 
-    // The screen as it is now (after the windows had a moment to paint).
+    // The screen once the windows have painted.
     QImage screen()
     {
-        QTest::qWait(700);
         const QString file = m_env.root() + QStringLiteral("/screen.png");
-        EXPECT_TRUE(XSession::screenshot(file));
+        EXPECT_TRUE(XSession::stillScreenshot(file)) << "the screen did not settle";
         return QImage(file);
     }
 

@@ -355,7 +355,8 @@ protected:
     {
         SCOPED_TRACE(title.isEmpty() ? std::string("the window without title text") : title.toStdString());
         const Window window = waitForWindow(title);
-        ASSERT_TRUE(window) << "no visible window";
+        ASSERT_TRUE(window) << "no visible window"
+                            << (m_desktop->running() ? "" : " (the X server or a manager of the desktop ended)");
         if (found)
             *found = window;
         Agreement agreement;

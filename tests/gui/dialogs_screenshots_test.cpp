@@ -3,6 +3,7 @@
 //   QT_QPA_PLATFORM=xcb DISPLAY=:N TESSELA_SCREENSHOT_DIR=docs/screenshots gui_dialogs_screenshots_test
 #include "LocalFoldersTestSupport.h"
 #include "WaitFor.h"
+#include "XSession.h"
 #include "dialogs/OptionChooser.h"
 #include "dialogs/SetOptionFrm.h"
 #include "dialogs/VersionInfoFrm.h"
@@ -36,25 +37,18 @@ QString outputDir()
     return qEnvironmentVariable("TESSELA_SCREENSHOT_DIR");
 }
 
-// The part of the screen the window covers, with a margin, as the X server shows it.
+// The part of the screen the window covers, with a margin, as the X server shows it once the window has painted.
 bool grabScreen(const QWidget& window, const QString& file)
 {
-    for (int i = 0; i < 20; ++i) {
-        QTest::qWait(25);
-    }
     const QRect area = window.frameGeometry().adjusted(-8, -8, 8, 8);
     const QString crop = QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
-    return QProcess::execute(QStringLiteral("import"),
-                             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"), crop,
-                              QDir(outputDir()).filePath(file)}) == 0;
+    return TesselaTest::XSession::stillScreenshot(QDir(outputDir()).filePath(file), crop);
 }
 
-// The whole screen, as the X server shows it.
+// The whole screen, as the X server shows it once the windows have painted.
 bool grabWholeScreen(const QString& file)
 {
-    QTest::qWait(500);
-    return QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                        QDir(outputDir()).filePath(file)}) == 0;
+    return TesselaTest::XSession::stillScreenshot(QDir(outputDir()).filePath(file));
 }
 
 class Screenshots : public ::testing::Test

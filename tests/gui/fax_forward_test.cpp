@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <thread>
 
 using namespace KestrelApp;
@@ -168,18 +167,17 @@ TEST_F(FaxForwardTest, AForwardCutShortLeavesTheFaxUnreadForTheNextPass)
     std::atomic<bool> sawRead{false};
     std::atomic<bool> done{false};
     std::thread watcher([&] {
-        // Only while the service still holds the upload: once it answered, the client renames the fax, and the
-        // request stays in the simulator's log after that. The hold lasts 1.5 s from the request's arrival, so
-        // the first second after it is first seen lies safely inside it.
-        std::optional<std::chrono::steady_clock::time_point> held;
+        // Only while the service still holds the upload: a request whose answer the service has not made yet (its
+        // status still 0) before and after the look at the disk. Once it answered, the client renames the fax.
+        const auto held = [&] {
+            const QJsonArray uploads = s.sim.received(QStringLiteral("/ts/receive"));
+            return uploads.size() == 1 && uploads[0][QStringLiteral("status")].toInt() == 0;
+        };
         while (!done) {
-            if (s.sim.received(QStringLiteral("/ts/receive")).size() == 1) {
-                const auto now = std::chrono::steady_clock::now();
-                if (!held)
-                    held = now;
+            if (held()) {
                 const bool unreadThere = QFileInfo::exists(unread);
                 const bool readThere = QFileInfo::exists(read);
-                if (std::chrono::steady_clock::now() - *held < std::chrono::milliseconds(1000)) {
+                if (held()) {
                     sawUnread = sawUnread || unreadThere;
                     sawRead = sawRead || readThere;
                 }

@@ -1,5 +1,6 @@
 // The arrival notice as a desktop notification, against a small notification server on the session bus.
 
+#include "WaitFor.h"
 #include "app/DesktopNotifier.h"
 #include "support/TestEnv.h"
 
@@ -8,10 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QSignalSpy>
-#include <QTest>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 using namespace KestrelApp;
@@ -79,12 +78,7 @@ struct NotificationBus
     }
 };
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500 && !condition(); ++i)
-        QTest::qWait(10);
-    return condition();
-}
+using TesselaTest::waitFor;
 
 #define REQUIRE_SESSION_BUS(bus)                                                                                       \
     if (!QDBusConnection::sessionBus().isConnected())                                                                  \
@@ -119,8 +113,8 @@ TEST(NoticeDesktop, OneActionPerAnnouncedKindAndTheInvokedOneIsReported)
     bus.emitSignal("ActionInvoked", {uint(7), QStringLiteral("New-Fax")});
     bus.emitSignal("ActionInvoked", {uint(41), QStringLiteral("default")});
     bus.emitSignal("ActionInvoked", {uint(41), QStringLiteral("New-Fax")});
+    // The server's signals come in the order it sent them: the two before were dealt with by now.
     ASSERT_TRUE(invoked.wait(5000));
-    QTest::qWait(50);
     ASSERT_EQ(invoked.size(), 1);
     EXPECT_EQ(invoked.at(0).at(0).toString(), QStringLiteral("New-Fax"));
 }
@@ -158,7 +152,9 @@ TEST(NoticeDesktop, ANewNoticeReplacesTheOneOutAndClosingWithdrawsIt)
     bus.emitSignal("NotificationClosed", {id, uint(2)});
     ASSERT_TRUE(waitFor([&] { return notifier.CurrentId() == 0; }));
     bus.emitSignal("ActionInvoked", {id, QStringLiteral("New-Fax")});
-    QTest::qWait(100);
+    // The answer to a later call comes after the signal: it has been dealt with once the answer is in.
+    notifier.Notify(false, true, false, 0);
+    ASSERT_TRUE(delivered.wait(5000));
     EXPECT_EQ(invoked.size(), 0);
 }
 

@@ -3,6 +3,7 @@
 // real X server (Xvfb):
 //   QT_QPA_PLATFORM=xcb DISPLAY=:N TESSELA_SCREENSHOT_DIR=docs/screenshots gui_session_account_screenshots_test
 #include "Form1TestSupport.h"
+#include "XSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,15 +67,14 @@ TEST(AccountScreenshots, WarningColourInLightAndDarkPalettes)
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         // After the first activation (its cancelled login clears the panel): a limit nine days away, 120 points.
-        QTest::qWait(300);
+        ASSERT_TRUE(TesselaTest::waitFor([&] {
+            return world.log().contains(QStringLiteral("▲End(KestrelApp::Form1::LoginRepeat)"));
+        })) << "no first activation";
         form.httpCov.szLimit = "2026/12/10";
         form.httpCov.szUpdTime = "2026/12/01 10:00:00";
         form.httpCov.nServicePoint = 120;
         form.setUserInfomatinDisp();
-        QTest::qWait(300);
-        EXPECT_EQ(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                               QDir(outputDir()).filePath(QLatin1String(shot.file))}),
-                  0);
+        EXPECT_TRUE(TesselaTest::XSession::stillScreenshot(QDir(outputDir()).filePath(QLatin1String(shot.file))));
         form.hide();
     }
     QApplication::setPalette(light);

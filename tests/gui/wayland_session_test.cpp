@@ -130,7 +130,8 @@ private:
     QString m_captureError;
 };
 
-// The notification server, and every call and signal it reported.
+// The notification server, and every call and signal it reported. The session bus is the one of the whole test
+// run: programs of other tests announce their arrivals on it too, so a call counts by the process that made it.
 class NotificationServer
 {
 public:
@@ -160,17 +161,18 @@ public:
             m_events << QJsonDocument::fromJson(m_process.readLine()).object();
         return m_events;
     }
-    QList<QJsonObject> calls(const QString& method)
+    // The calls of that method made by the process.
+    QList<QJsonObject> calls(const QString& method, qint64 pid)
     {
         QList<QJsonObject> found;
         for (const QJsonObject& event : events())
-            if (event[QStringLiteral("call")].toString() == method)
+            if (event[QStringLiteral("call")].toString() == method && event[QStringLiteral("pid")].toInteger() == pid)
                 found << event;
         return found;
     }
-    bool closedByCall(qint64 id)
+    bool closedByCall(qint64 id, qint64 pid)
     {
-        for (const QJsonObject& close : calls(QStringLiteral("CloseNotification")))
+        for (const QJsonObject& close : calls(QStringLiteral("CloseNotification"), pid))
             if (close[QStringLiteral("id")].toInteger() == id)
                 return true;
         return false;
@@ -264,6 +266,8 @@ protected:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(kProgram, {});
         ASSERT_TRUE(process.waitForStarted(10000));
+        if (&process == &m_program)
+            m_programPid = process.processId();
     }
 
     void expectEndsOnSigterm()
@@ -288,8 +292,7 @@ protected:
     // New messages in the folders given, their arrival flags raised together once polling runs.
     void arrive(std::initializer_list<SimFolder> folders)
     {
-        const QString polled = QStringLiteral("▲End(KestrelApp::Form1::HttpCheckNewArrivedMail)");
-        ASSERT_TRUE(eventually([&] { return log().contains(polled); })) << "no polling";
+        ASSERT_TRUE(eventually([&] { return pollsDone() > 0; })) << "no polling";
         bool fax = false, voice = false, sendResult = false;
         for (const SimFolder folder : folders) {
             ASSERT_FALSE(m_sim.addMessage(kTel, folder, {{QStringLiteral("notify"), false}}).isEmpty());
@@ -305,13 +308,20 @@ protected:
         return eventually([&] { return !m_sim.sessionId(kTel).isEmpty(); }, 20000);
     }
 
-    // The Notify calls once the next one has come, or an empty list when none came.
+    // The program's Notify calls so far.
+    QList<QJsonObject> notifyCalls() { return m_notifications.calls(QStringLiteral("Notify"), m_programPid); }
+    bool closedByCall(qint64 id) { return m_notifications.closedByCall(id, m_programPid); }
+
+    // The program's Notify calls once the next one has come, or an empty list when none came.
     QList<QJsonObject> waitForNotify(qsizetype already)
     {
         QList<QJsonObject> calls;
-        eventually([&] { return (calls = m_notifications.calls(QStringLiteral("Notify"))).size() > already; });
+        eventually([&] { return (calls = notifyCalls()).size() > already; });
         return calls.size() > already ? calls : QList<QJsonObject>();
     }
+
+    // The polling passes that have checked for new arrivals so far.
+    int pollsDone() const { return logCount(QStringLiteral("▲End(KestrelApp::Form1::HttpCheckNewArrivedMail)")); }
 
     QImage capture() { return m_compositor.capture(m_env.root() + QStringLiteral("/shots")); }
 
@@ -372,6 +382,8 @@ protected:
     QImage m_desktop;
     NotificationServer m_notifications;
     QProcess m_program;
+    // Kept: the process's id is gone with it, its calls are not.
+    qint64 m_programPid = 0;
 };
 
 TEST_F(WaylandSession, ArrivalNoticeActionOpensTheFolderSecondStartHandsOverAndExitWithdrawsTheNotice)
@@ -399,8 +411,9 @@ TEST_F(WaylandSession, ArrivalNoticeActionOpensTheFolderSecondStartHandsOverAndE
     EXPECT_EQ(notice[QStringLiteral("expire")].toInt(), 0);
     const qint64 id = notice[QStringLiteral("id")].toInteger();
     // Later passes find nothing new and announce nothing more.
-    QTest::qWait(1500);
-    EXPECT_EQ(m_notifications.calls(QStringLiteral("Notify")).size(), 1);
+    const int polls = pollsDone();
+    EXPECT_TRUE(eventually([&] { return pollsDone() >= polls + 2; })) << "no more polling";
+    EXPECT_EQ(notifyCalls().size(), 1);
     captureScreen(QStringLiteral("wayland-main-window"), 0.2);
     // The compositor shows the main window and, where it chose to put it, the notice window.
     QStringList titles;
@@ -417,7 +430,7 @@ TEST_F(WaylandSession, ArrivalNoticeActionOpensTheFolderSecondStartHandsOverAndE
     EXPECT_TRUE(eventually([&] { return logCount(faxFolderShown) > shownBefore; }))
         << "the received-fax folder was not shown\n"
         << log().right(3000).toStdString();
-    EXPECT_TRUE(eventually([&] { return m_notifications.closedByCall(id); })) << "the notice was not withdrawn";
+    EXPECT_TRUE(eventually([&] { return closedByCall(id); })) << "the notice was not withdrawn";
     EXPECT_TRUE(eventually([&] {
         titles = m_compositor.windowTitles();
         return titles.contains(kMainTitle) && !titles.contains(kNoticeTitle);
@@ -447,8 +460,7 @@ TEST_F(WaylandSession, ArrivalNoticeActionOpensTheFolderSecondStartHandsOverAndE
 
     // The end of the session: the program logs out on its way out, and the notice of the session goes with it.
     expectEndsOnSigterm();
-    EXPECT_TRUE(eventually([&] { return m_notifications.closedByCall(resultId); }, 5000))
-        << "the notice outlived the program";
+    EXPECT_TRUE(eventually([&] { return closedByCall(resultId); }, 5000)) << "the notice outlived the program";
     EXPECT_TRUE(m_sim.sessionId(kTel).isEmpty()) << "no logout at the end";
     EXPECT_FALSE(QFileInfo::exists(boxLog())) << readFile(boxLog()).toStdString();
     EXPECT_TRUE(m_compositor.running());
@@ -468,8 +480,7 @@ TEST_F(WaylandSession, NoticeThatClosesByItselfIsWithdrawnFromTheDesktop)
               (QStringList{QStringLiteral("New-Fax"), QStringLiteral("FAX")}));
     // The desktop's copy lasts as long as the window, and goes when the window closes by itself.
     EXPECT_EQ(notice[QStringLiteral("expire")].toInt(), 1000);
-    EXPECT_TRUE(
-        eventually([&] { return m_notifications.closedByCall(notice[QStringLiteral("id")].toInteger()); }, 5000))
+    EXPECT_TRUE(eventually([&] { return closedByCall(notice[QStringLiteral("id")].toInteger()); }, 5000))
         << "the notice was not withdrawn with its window";
     QStringList titles;
     EXPECT_TRUE(eventually([&] { return !(titles = m_compositor.windowTitles()).contains(kNoticeTitle); }))
@@ -483,15 +494,14 @@ TEST_F(WaylandSession, LoginDialogWithoutASavedLoginAndSigtermWhileItIsOpen)
     startProgram(m_program);
     ASSERT_TRUE(eventually([&] { return log().contains(QStringLiteral("▽Start(KestrelApp::Form1::Login)")); }))
         << log().right(2000).toStdString();
-    QTest::qWait(1000);
-    captureScreen(QStringLiteral("wayland-login-dialog"), 0.2);
     QStringList titles;
     EXPECT_TRUE(eventually([&] {
         titles = m_compositor.windowTitles();
         return titles.contains(kMainTitle) && titles.contains(QStringLiteral("ログイン"));
     })) << titles.join(QStringLiteral(", ")).toStdString();
+    captureScreen(QStringLiteral("wayland-login-dialog"), 0.2);
     EXPECT_TRUE(m_sim.sessionId(kTel).isEmpty());
-    EXPECT_TRUE(m_notifications.calls(QStringLiteral("Notify")).isEmpty());
+    EXPECT_TRUE(notifyCalls().isEmpty());
     expectEndsOnSigterm();
 }
 

@@ -159,9 +159,13 @@ TEST_F(ServiceTransferLimits, OnceTheProgramEndsTheHeldRequestStopsAndNoOtherRea
         ~Resume() { ResumeTransfers(); }
     } resume;
     ASSERT_TRUE(sim().delayNext(1, 5000, QStringLiteral("/ts/new")));
-    // The end arrives from outside the window's thread, as the signal does, while the service holds the answer.
-    std::thread ender([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The end arrives from outside the window's thread, as the signal does, while the service holds the answer:
+    // once the request has reached the service.
+    const qsizetype before = sim().received(QStringLiteral("/ts/new")).size();
+    std::thread ender([before] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sim().received(QStringLiteral("/ts/new")).size() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EndTransfers();
     });
     QElapsedTimer took;

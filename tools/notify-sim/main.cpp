@@ -1,6 +1,7 @@
 // A desktop notification server for tests: it owns org.freedesktop.Notifications on the session bus, answers
 // Notify and CloseNotification as a desktop's server does, and writes every call it receives and every signal it
-// sends as one JSON object a line on its standard output. It prints {"ready":true} once it owns the name.
+// sends as one JSON object a line on its standard output, each call with the process id of the program that made
+// it: the session bus is shared, and other programs on it notify too. It prints {"ready":true} once it owns the name.
 //
 // Commands, one a line on its standard input:
 //   invoke ID KEY   the user chose the action KEY of notification ID (ActionInvoked)
@@ -9,9 +10,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -32,7 +38,7 @@ void emitLine(const QJsonObject& object)
     std::fflush(stdout);
 }
 
-class NotificationServer : public QObject
+class NotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -59,6 +65,7 @@ public Q_SLOTS:
         const uint id = replaces != 0 && m_open.contains(replaces) ? replaces : m_next++;
         m_open.insert(id);
         emitLine({{QStringLiteral("call"), QStringLiteral("Notify")},
+                  {QStringLiteral("pid"), callerPid()},
                   {QStringLiteral("id"), qint64(id)},
                   {QStringLiteral("app"), app},
                   {QStringLiteral("replaces"), qint64(replaces)},
@@ -73,6 +80,7 @@ public Q_SLOTS:
     void CloseNotification(uint id)
     {
         emitLine({{QStringLiteral("call"), QStringLiteral("CloseNotification")},
+                  {QStringLiteral("pid"), callerPid()},
                   {QStringLiteral("id"), qint64(id)},
                   {QStringLiteral("open"), m_open.contains(id)}});
         close(id, ClosedByCall);
@@ -91,6 +99,21 @@ Q_SIGNALS:
     void NotificationClosed(uint id, uint reason);
 
 private:
+    // The process that sent the call being answered (0 when the bus does not tell). Asked once per connection,
+    // while it is there: a program's last call may come as it ends.
+    qint64 callerPid()
+    {
+        const QString sender = message().service();
+        const auto known = m_pids.constFind(sender);
+        if (known != m_pids.constEnd())
+            return *known;
+        const QDBusReply<uint> pid = connection().interface()->servicePid(sender);
+        if (!pid.isValid())
+            return 0;
+        m_pids.insert(sender, qint64(pid.value()));
+        return qint64(pid.value());
+    }
+
     void close(uint id, uint reason)
     {
         if (!m_open.remove(id))
@@ -102,7 +125,10 @@ private:
     }
 
     QSet<uint> m_open;
-    uint m_next = 1;
+    QHash<QString, qint64> m_pids;
+    // Numbers start at a place of this server's own: a program still holding the number of an earlier server's
+    // notice (one that ran before this one on the same bus) must not withdraw or answer to one of this server's.
+    uint m_next = QRandomGenerator::global()->bounded(1u, 1u << 30);
 };
 
 void quitOnSignal(int)
