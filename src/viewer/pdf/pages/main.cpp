@@ -44,10 +44,26 @@ bool answerError(const QString& reason)
 
 } // namespace
 
+// AddressSanitizer reserves terabytes of address space for its shadow at start: under a limit on the address space
+// a sanitizer build could not draw a page at all. Such a build is for finding faults, not for users.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool LimitAddressSpace = false;
+#else
+constexpr bool LimitAddressSpace = true;
+#endif
+#else
+constexpr bool LimitAddressSpace = true;
+#endif
+
 int main(int argc, char** argv)
 {
-    const rlimit memory{MemoryLimit, MemoryLimit};
-    setrlimit(RLIMIT_AS, &memory);
+    if (LimitAddressSpace) {
+        const rlimit memory{MemoryLimit, MemoryLimit};
+        setrlimit(RLIMIT_AS, &memory);
+    }
     // A viewer that ended (or crashed) while a page is drawn closes this end of the pipe: the drawing stops with it,
     // instead of running on for minutes.
     std::thread([] {
