@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -24,11 +25,17 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setGeometry(0, 0, 1, 1);
-        // Said when the window next has the keyboard, once the screen reader has said the window: a screen reader
-        // drops the older events of the burst a window's activation sends, a notification among them.
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
-            if (!m_waiting.isEmpty() && window()->isActiveWindow())
-                QTimer::singleShot(AfterActivationMs, this, [this] { say(std::exchange(m_waiting, QString())); });
+        m_settled.setSingleShot(true);
+        m_settled.setInterval(SettleMs);
+        connect(&m_settled, &QTimer::timeout, this, &AnnouncementWidget::sayPending);
+        // A screen reader drops the older events of the burst a window's activation sends, a notification among
+        // them, and stops what it is saying when the focus moves. So the text is said once the window has had the
+        // keyboard, its focus still, for a moment; and once more should the window be activated or its focus move
+        // soon after it was said (a control enabled again as an operation ends), which would have silenced it.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &AnnouncementWidget::focusMoved);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now->window() == window())
+                focusMoved();
         });
     }
 
@@ -36,19 +43,48 @@ public:
     {
         if (text.isEmpty())
             return;
-        if (!window()->isActiveWindow()) {
-            m_waiting = text;
-            return;
-        }
-        // Hidden first, so that the same text said twice is spoken twice.
-        hide();
-        setAccessibleName(text);
-        show();
+        m_pending = text;
+        m_repeated = false;
+        m_said.clear();
+        if (window()->isActiveWindow())
+            m_settled.start();
     }
 
 private:
-    static constexpr int AfterActivationMs = 500;
-    QString m_waiting;
+    void focusMoved()
+    {
+        if (!window()->isActiveWindow())
+            return;
+        if (m_pending.isEmpty() && !m_repeated && !m_said.isEmpty() && m_saidAt.elapsed() < RepeatWithinMs) {
+            m_pending = std::exchange(m_said, QString());
+            m_repeated = true;
+        }
+        if (!m_pending.isEmpty())
+            m_settled.start();
+    }
+
+    void sayPending()
+    {
+        if (m_pending.isEmpty())
+            return;
+        if (!window()->isActiveWindow())
+            return; // said when the window next has the keyboard
+        m_said = std::exchange(m_pending, QString());
+        m_saidAt.start();
+        // Hidden first, so that the same text said twice is spoken twice.
+        hide();
+        setAccessibleName(m_said);
+        show();
+    }
+
+    static constexpr int SettleMs = 500;
+    static constexpr int RepeatWithinMs = 3000;
+    QString m_pending;
+    QTimer m_settled;
+    // What was said last, for an activation or a focus move soon after it; said once more at most.
+    QString m_said;
+    QElapsedTimer m_saidAt;
+    bool m_repeated = false;
 };
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
