@@ -3,10 +3,10 @@
 #include "support/TestEnv.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
