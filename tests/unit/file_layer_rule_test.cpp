@@ -39,7 +39,7 @@ struct Exception
 const Exception Allowed[] = {
     {"local_folders/CommonShell.cpp", "moveToTrash",
      "deleting to the desktop's trash: the trash folder and its info files are the desktop's, written by Qt as "
-     "the freedesktop trash specification says"},
+     "the freedesktop trash rules say"},
 };
 
 bool allowed(const QString& file, const QString& text)
