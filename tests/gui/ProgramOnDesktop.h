@@ -148,6 +148,8 @@ protected:
         ASSERT_TRUE(settings.Kestrel_XmlWrite());
 
         prepareDesktop();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         QString why;
         ASSERT_TRUE(m_x.start(m_env, m_screen, &why)) << "Xvfb with openbox did not start: " << why.toStdString();
         startOnDesktop();
