@@ -47,7 +47,24 @@ public:
     }
 
     // Why is told when it does not start: which part failed, and what the X server said.
+    // An X server with openbox managing it. A session that does not come up (seldom, under the load of the whole
+    // suite, openbox ends without a word on a new server) is stopped and started once more on a server of its own;
+    // the first attempt's reason is kept with the second's.
     bool start(ScopedTestEnv& env, const QSize& screen = QSize(1280, 1024), QString* why = nullptr)
+    {
+        QString first;
+        if (startOnce(env, screen, &first))
+            return true;
+        stop();
+        QString second;
+        if (startOnce(env, screen, &second))
+            return true;
+        if (why)
+            *why = first + QStringLiteral("; once more: ") + second;
+        return false;
+    }
+
+    bool startOnce(ScopedTestEnv& env, const QSize& screen, QString* why)
     {
         const auto failed = [&](const QString& part) {
             if (why)

@@ -112,7 +112,11 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     if (m_reader.spoken().mid(opened).contains(QStringLiteral("1 / 1 ページ"))) {
         XSession::keys({QStringLiteral("ctrl+w")});
         ASSERT_TRUE(hears(QStringLiteral("^受信FAXの一覧")));
-        XSession::keys({QStringLiteral("End"), QStringLiteral("Return")});
+        // The last row, still unread, has the focus before it is opened: under load Qt may hand a key on before
+        // the one the screen reader has not yet answered for.
+        XSession::keys({QStringLiteral("End")});
+        ASSERT_TRUE(hears(QStringLiteral("^未読")));
+        XSession::keys({QStringLiteral("Return")});
         ASSERT_TRUE(hears(QStringLiteral("^FAXのページ"), 30000));
         ASSERT_TRUE(hears(QStringLiteral("1 / 3 ページ")));
     }
