@@ -3,6 +3,7 @@
 // the ink where the document has it, and the manual send takes it to the service with the number and the time.
 // Documents that cannot be sent say why and leave nothing queued.
 #include "SessionTestSupport.h"
+#include "XSession.h"
 
 #include "dialogs/ClickableLabel.h"
 #include "fax/FaxSendProgressFrm.h"
@@ -297,12 +298,8 @@ TEST_F(FaxMakingSendWindow, Screenshots)
     if (out.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "set TESSELA_SCREENSHOT_DIR and run on an X server";
     QDir().mkpath(out);
-    const auto grab = [&](const QString& file) {
-        // Let the window manager place and the server draw what was just shown.
-        QTest::qWait(700);
-        return QProcess::execute(QStringLiteral("import"),
-                                 {QStringLiteral("-window"), QStringLiteral("root"), QDir(out).filePath(file)}) == 0;
-    };
+    // Taken once the window manager has placed and the server drawn what was just shown: two captures agree.
+    const auto grab = [&](const QString& file) { return XSession::stillScreenshot(QDir(out).filePath(file)); };
     // A letter of text, a photo in greys, a landscape table.
     const QString letter =
         pdf("見積書.pdf", "%!PS\n<< /PageSize [595 842] >> setpagedevice\n"

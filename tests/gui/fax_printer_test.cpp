@@ -4,6 +4,7 @@
 // start when it does not, kept meanwhile where only that user can read it. A job of a user without a session here
 // ends with its reason.
 #include "SessionTestSupport.h"
+#include "XSession.h"
 
 #include "platform/FaxRequests.h"
 #include "platform/OnDemandFaxMaking.h"
@@ -269,12 +270,8 @@ TEST_F(FaxPrinter, Screenshots)
     if (out.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "set TESSELA_SCREENSHOT_DIR and run on an X server";
     QDir().mkpath(out);
-    const auto grab = [&](const QString& file) {
-        // Let the window manager place and the server draw what was just shown.
-        QTest::qWait(1500);
-        return QProcess::execute(QStringLiteral("import"),
-                                 {QStringLiteral("-window"), QStringLiteral("root"), QDir(out).filePath(file)}) == 0;
-    };
+    // Taken once the window manager has placed and the server drawn what was just shown: two captures agree.
+    const auto grab = [&](const QString& file) { return XSession::stillScreenshot(QDir(out).filePath(file)); };
     {
         QPrinter printer;
         printer.setPrinterName(kQueue);
@@ -316,7 +313,6 @@ TEST_F(FaxPrinter, Screenshots)
     }));
     window->findChild<QLineEdit*>(QStringLiteral("txtFaxNumber"))->setText(QStringLiteral("03-9999-8888"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(2000);
     EXPECT_TRUE(grab(QStringLiteral("send-window-from-printer.png")));
     Platform::OnDemandFaxMaking::instance().closeAll();
 }
