@@ -85,7 +85,7 @@ FaxViewerWindow::FaxViewerWindow(const QString& path, const Platform::FaxViewerH
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("FaxViewerWindow"));
-    const QString name = QFileInfo(path).fileName();
+    const QString name = host.title.isEmpty() ? QFileInfo(path).fileName() : host.title;
     setWindowTitle(name.isEmpty() ? caption() : name + QStringLiteral(" - ") + caption());
     buildActions();
     buildPages();

@@ -15,9 +15,9 @@ class FaxDocument;
 class FaxPageColumn;
 class FaxThumbnails;
 
-// One fax file in a window of its own ("<file name> - FAXビューア"): the pages in a column with their pictures
-// beside it, zoom and fits, turning, printing, saving as PDF and handing the file to the desktop's program. The
-// window frees its pages when it closes.
+// One fax file in a window of its own ("<file name> - FAXビューア", the host's title for the fax in place of the file's
+// name): the pages in a column with their pictures beside it, zoom and fits, turning, printing, saving as PDF and
+// handing the file to the desktop's program. The window frees its pages when it closes.
 class FaxViewerWindow : public QMainWindow
 {
     Q_OBJECT

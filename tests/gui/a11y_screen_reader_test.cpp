@@ -103,11 +103,16 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     XSession::keys({QStringLiteral("alt+1")});
     EXPECT_TRUE(hears(QStringLiteral("日時の(昇|降)順で並べ替えました")));
 
-    // The three-page fax opened in the viewer (the list has it first or last, by the order of the dates): its page
-    // area by name and page, and each page change by the page.
+    // The three-page fax opened in the viewer (the list has it first or last, by the order of the dates): the
+    // window by the fax's sender and time, its page area by name and page, and each page change by the page.
+    const QString viewerTitle =
+        QStringLiteral("(からの|の|受信)FAX[（(]\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d[）)] - FAXビューア");
     const qsizetype opened = m_reader.spoken().size();
     XSession::keys({QStringLiteral("Home"), QStringLiteral("Return")});
     ASSERT_TRUE(hears(QStringLiteral("^FAXのページ"), 30000));
+    EXPECT_TRUE(QRegularExpression(viewerTitle).match(m_reader.spoken().mid(opened)).hasMatch())
+        << "no window title naming the fax in:\n"
+        << m_reader.spoken().mid(opened).toStdString();
     ASSERT_TRUE(hears(QStringLiteral("1 / [13] ページ")));
     if (m_reader.spoken().mid(opened).contains(QStringLiteral("1 / 1 ページ"))) {
         XSession::keys({QStringLiteral("ctrl+w")});
