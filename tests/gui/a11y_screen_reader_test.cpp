@@ -132,8 +132,10 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     XSession::keys({QStringLiteral("ctrl+w")});
     EXPECT_TRUE(hears(QStringLiteral("^受信FAXの一覧")));
 
-    // An arrival is spoken as the notice appears, saying what arrived, though the notice takes no focus.
+    // An arrival is spoken as the notice appears, saying what arrived, though the notice takes no focus; and only
+    // once.
     m_reader.mark();
+    const qsizetype arrival = m_reader.spoken().size();
     ASSERT_FALSE(m_sim.addArrival(kTel, SimFolder::Fax).isEmpty());
     const auto noticeShown = [&] {
         const Tree tree = readTree(m_program.processId());
@@ -150,6 +152,12 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     EXPECT_TRUE(hearsFocusOn(QStringLiteral("閉じる"), QStringLiteral("push button")));
     XSession::keys({QStringLiteral("Escape")});
     ASSERT_TRUE(waitFor([&] { return !noticeShown(); }, 10000, 100));
+    // By now the notice has been shown, reached and closed: a second saying would have come. Nor was the sort said
+    // again when the list's window had the keyboard back from the viewer.
+    EXPECT_EQ(m_reader.spoken().mid(arrival).count(QStringLiteral("新着のFAXがあります。")), 1)
+        << m_reader.spoken().mid(arrival).toStdString();
+    EXPECT_EQ(m_reader.spoken().count(QRegularExpression(QStringLiteral("日時の(昇|降)順で並べ替えました"))), 1)
+        << m_reader.spoken().toStdString();
 
     // Two option fields, each by its own caption and not by the unit or note beside it.
     XSession::keys({QStringLiteral("alt+s"), QStringLiteral("e")});
