@@ -157,7 +157,7 @@ QIcon drawn(PaletteDrawing draw)
 QColor outline(const QPalette& palette)
 {
     // Thin lines lose some of their colour to their smoothed edges: they stand out more than the least.
-    return standingOut(QColor(90, 90, 90), palette, 4.5);
+    return standingOut(QColor(90, 90, 90), palette, 5.5);
 }
 
 // A sheet of paper: white with its lines, whatever the palette, framed in the outline colour.
