@@ -8,7 +8,9 @@
 #include "dialogs/SetOptionFrm.h"
 #include "foundation/RegCls.h"
 #include "foundation/XmlCls.h"
+#include "platform/Cp932.h"
 #include "server_folders/FaxViewerChoice.h"
+#include "service/stDataList.h"
 #include "support/FaxTiffFiles.h"
 #include "viewer/FaxDocument.h"
 #include "viewer/FaxPdfReader.h"
@@ -283,6 +285,36 @@ TEST(ViewerOpenLocal, AReceivedFaxIsTitledByItsSenderAndTimeAFileFromOutsideByIt
     EXPECT_TRUE(viewers[0]->document().path().endsWith(QStringLiteral("/20261204120000_0312345678.tif")));
     closeViewers();
     EXPECT_TRUE(opened.paths().isEmpty());
+}
+
+TEST(ViewerTitle, AServiceFaxIsNamedByWhatItsRecordKnows)
+{
+    const struct
+    {
+        const char* name;
+        const char* number;
+        const char* date;
+        const char* title;
+    } cases[] = {
+        {"山田商店", "0311112222", "2026-12-01 09:58:12.345678+09",
+         "山田商店（0311112222）からのFAX（2026/12/01 09:58:12）"},
+        {"", "0311112222", "2026-12-01 09:58:12", "0311112222からのFAX（2026/12/01 09:58:12）"},
+        {"0311112222", "0311112222", "2026-12-01 09:58:12", "0311112222からのFAX（2026/12/01 09:58:12）"},
+        {"", "anonymous", "2026-12-01 09:58:12", "非通知のFAX（2026/12/01 09:58:12）"},
+        {"山田商店", "anonymous", "2026-12-01 09:58:12", "山田商店からのFAX（2026/12/01 09:58:12）"},
+        {"", "", "2026-12-01 09:58:12", "受信FAX（2026/12/01 09:58:12）"},
+        {"山田商店", "", "", "山田商店からのFAX"},
+        // Nothing to name it by: the file's name stays the title.
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        stDataList record;
+        setFieldText(record.szDisplayName, Platform::toCp932(QString::fromUtf8(c.name)));
+        setFieldText(record.szTelNumber, QByteArray(c.number));
+        setFieldText(record.szDateTime, QByteArray(c.date));
+        EXPECT_EQ(FaxViewerChoice::ReceivedTitle(record), QString::fromUtf8(c.title));
+    }
 }
 
 TEST(ViewerOpenOption, TheCheckBoxOnOther2IsKeptInTheRegistryStoreNotInTheSettingsFile)
