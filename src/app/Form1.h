@@ -492,7 +492,8 @@ public:
     QString GetAttachedFileHttp(const stDataList* pstrList, int nCount);
     QString GetMessageTextHttp(const QString& pstrReceive_id, const QString& pstrFilePath,
                                const QString& pstrSend_detail_id);
-    bool OpenFile(const QString& pstrFullPath);
+    // The viewer's title names the fax when it comes from a list (FaxViewerChoice); empty, the file's name does.
+    bool OpenFile(const QString& pstrFullPath, const QString& pstrViewerTitle = QString());
     bool OpenUnOpenedMail(bool bFlg);
     // Deleting.
     bool DeleteServerMail();

@@ -258,6 +258,7 @@ bool RecvNotificationFrm::RecvKindSet(bool bRecvFax, bool bRecvRet, bool bRecvVo
 
 void RecvNotificationFrm::TakeKeyboard()
 {
+    sayArrivalNoMore();
     raise();
     activateWindow();
     for (ClickableLabel* button : {VoicePictBox, FaxPictBox, MailPictBox, lblClose}) {
@@ -266,6 +267,22 @@ void RecvNotificationFrm::TakeKeyboard()
             return;
         }
     }
+}
+
+void RecvNotificationFrm::sayArrivalNoMore()
+{
+    // A screen reader presents a window that becomes active with its description: the arrival it spoke as the
+    // notice showed would be heard twice. Cleared before the activation reaches the reader (F6), or as it comes (a
+    // click).
+    if (!accessibleDescription().isEmpty())
+        setAccessibleDescription(QString());
+}
+
+void RecvNotificationFrm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        sayArrivalNoMore();
+    QFrame::changeEvent(event);
 }
 
 void RecvNotificationFrm::ScrollUpWindow()

@@ -66,7 +66,8 @@ public:
     // kinds before showing it.
     bool RecvKindSet(bool bRecvFax, bool bRecvRet, bool bRecvVoice, bool bRecvEMail);
 
-    // Takes the keyboard, on the first kind that arrived (the close picture when none did).
+    // Takes the keyboard, on the first kind that arrived (the close picture when none did). The arrival, said as
+    // the notice showed, is not said again as it becomes the active window: the buttons say what arrived.
     void TakeKeyboard();
 
     // The primary screen's working area (without panels and docks) in which the window rises.
@@ -86,10 +87,12 @@ public Q_SLOTS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void InitializeComponent();
     void StopTimers();
+    void sayArrivalNoMore();
     // A kind button: opens the main window on the folder the marker names, then closes this window.
     void OpenMainWindow(const QString& tag, const char* method);
 

@@ -53,8 +53,11 @@ public:
 private:
     void focusMoved()
     {
-        if (!window()->isActiveWindow())
+        if (!window()->isActiveWindow()) {
+            // The user has gone to another window and heard the text: coming back is no reason to say it again.
+            m_said.clear();
             return;
+        }
         if (m_pending.isEmpty() && !m_repeated && !m_said.isEmpty() && m_saidAt.elapsed() < RepeatWithinMs) {
             m_pending = std::exchange(m_said, QString());
             m_repeated = true;

@@ -1,5 +1,7 @@
 #include "dialogs/MainWindowImages.h"
 
+#include "dialogs/Contrast.h"
+#include "dialogs/PaletteIcon.h"
 #include "platform/gui/DrawnPixmap.h"
 
 #include <QIconEngine>
@@ -144,15 +146,24 @@ QIcon badgeIcon(const QColor& fill, bool dot = false)
     return QIcon(new BadgeEngine(fill, Mark::K, dot));
 }
 
-// A tool bar picture: a simple drawing on a 24-pixel square.
-template <typename Draw> QIcon drawn(Draw draw)
+// A tool bar picture: a simple drawing on a 24-pixel square, its lines and marks in colours that stand out from the
+// tool bar in the palette it is shown in.
+QIcon drawn(PaletteDrawing draw)
 {
-    return QIcon(Platform::drawnPixmap(24, 24, draw));
+    return paletteIcon(24, std::move(draw));
 }
 
-void page(QPainter& p, const QRectF& r)
+// The grey of the pictures' outlines.
+QColor outline(const QPalette& palette)
 {
-    p.setPen(QPen(QColor(90, 90, 90), 1));
+    // Thin lines lose some of their colour to their smoothed edges: they stand out more than the least.
+    return standingOut(QColor(90, 90, 90), palette, 5.5);
+}
+
+// A sheet of paper: white with its lines, whatever the palette, framed in the outline colour.
+void page(QPainter& p, const QPalette& palette, const QRectF& r)
+{
+    p.setPen(QPen(outline(palette), 1));
     p.setBrush(Qt::white);
     p.drawRect(r);
     p.setPen(QPen(QColor(150, 150, 150), 1));
@@ -202,28 +213,29 @@ QIcon trayOffline()
 
 QIcon toolLogin()
 {
-    return drawn([](QPainter& p) {
-        p.setPen(QPen(QColor(90, 90, 90), 1.5));
+    return drawn([](QPainter& p, const QPalette& palette) {
+        p.setPen(QPen(outline(palette), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(12, 3, 9, 18));
-        arrow(p, QPointF(2, 12), QPointF(13, 12), kGreen);
+        arrow(p, QPointF(2, 12), QPointF(13, 12), standingOut(kGreen, palette));
     });
 }
 
 QIcon toolLogout()
 {
-    return drawn([](QPainter& p) {
-        p.setPen(QPen(QColor(90, 90, 90), 1.5));
+    return drawn([](QPainter& p, const QPalette& palette) {
+        p.setPen(QPen(outline(palette), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(3, 3, 9, 18));
-        arrow(p, QPointF(9, 12), QPointF(21, 12), QColor(200, 60, 40));
+        arrow(p, QPointF(9, 12), QPointF(21, 12), standingOut(QColor(200, 60, 40), palette));
     });
 }
 
 QIcon toolUpdate()
 {
-    return drawn([](QPainter& p) {
-        p.setPen(QPen(kGreen, 2.5, Qt::SolidLine, Qt::RoundCap));
+    return drawn([](QPainter& p, const QPalette& palette) {
+        const QColor green = standingOut(kGreen, palette);
+        p.setPen(QPen(green, 2.5, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
         QPainterPath head;
@@ -232,26 +244,28 @@ QIcon toolUpdate()
         head.lineTo(14, 9);
         head.closeSubpath();
         p.setPen(Qt::NoPen);
-        p.setBrush(kGreen);
+        p.setBrush(green);
         p.drawPath(head);
     });
 }
 
 QIcon toolWaitFax()
 {
-    return drawn([](QPainter& p) {
-        page(p, QRectF(3, 2, 12, 16));
-        arrow(p, QPointF(12, 19), QPointF(22, 19), kBlue);
+    return drawn([](QPainter& p, const QPalette& palette) {
+        page(p, palette, QRectF(3, 2, 12, 16));
+        arrow(p, QPointF(12, 19), QPointF(22, 19), standingOut(kBlue, palette));
     });
 }
 
 QIcon toolSendFax()
 {
-    return drawn([](QPainter& p) {
-        p.setPen(QPen(QColor(90, 90, 90), 1));
+    return drawn([](QPainter& p, const QPalette& palette) {
+        p.setPen(QPen(outline(palette), 1));
         p.setBrush(QColor(220, 220, 220));
         p.drawRoundedRect(QRectF(2, 10, 20, 11), 2, 2);
-        page(p, QRectF(6, 2, 12, 11));
+        page(p, palette, QRectF(6, 2, 12, 11));
+        // The paper slot, dark on the machine's light body in any palette.
+        p.setPen(QPen(QColor(90, 90, 90), 1));
         p.setBrush(QColor(60, 60, 60));
         p.drawRect(QRectF(5, 16, 14, 2));
     });
@@ -259,10 +273,12 @@ QIcon toolSendFax()
 
 QIcon toolMsgOpen()
 {
-    return drawn([](QPainter& p) {
-        p.setPen(QPen(kBlue, 1.5));
+    return drawn([](QPainter& p, const QPalette& palette) {
+        p.setPen(QPen(standingOut(kBlue, palette), 1.5));
         p.setBrush(QColor(225, 238, 252));
         p.drawEllipse(QRectF(2, 2, 20, 20));
+        // The meridians on the light globe, where the plain blue stands out.
+        p.setPen(QPen(kBlue, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(8, 2, 8, 20));
         p.drawLine(QPointF(2, 12), QPointF(22, 12));
@@ -271,11 +287,13 @@ QIcon toolMsgOpen()
 
 QIcon toolHelp()
 {
-    return drawn([](QPainter& p) {
-        p.setPen(QPen(kBlue.darker(120), 1));
-        p.setBrush(kBlue);
+    return drawn([](QPainter& p, const QPalette& palette) {
+        const QColor disc = standingOut(kBlue, palette);
+        // Its rim darker where the blue is its own; a disc made lighter for a dark tool bar keeps its whole edge.
+        p.setPen(QPen(disc == kBlue ? kBlue.darker(120) : disc, 1));
+        p.setBrush(disc);
         p.drawEllipse(QRectF(2, 2, 20, 20));
-        p.setPen(Qt::white);
+        p.setPen(readableOn({disc}));
         drawMark(p, QPointF(12, 12), 11, Mark::Question);
     });
 }

@@ -1,5 +1,6 @@
 // The pages of the options dialog, top to bottom as the user reads them.
 #include "dialogs/FontScale.h"
+#include "dialogs/PaletteIcon.h"
 #include "dialogs/SetOptionFrm.h"
 
 #include <QCheckBox>
@@ -262,7 +263,12 @@ void SetOptionFrm::BuildNoticePage()
         RecvPopupDisplayRingToneFileNameTxt = named(new QLineEdit(grpRingTone), "RecvPopupDisplayRingToneFileNameTxt");
         btnRingToneBrowse = browseButton(grpRingTone, "btnRingToneBrowse");
         btnRingTonePlay = named(new QToolButton(grpRingTone), "btnRingTonePlay");
-        btnRingTonePlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        // In the button's text colour, so it reads on the button in a dark palette as in a light one.
+        btnRingTonePlay->setIcon(paletteIcon(16, [](QPainter& p, const QPalette& palette) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette.color(QPalette::ButtonText));
+            p.drawPolygon(QPolygonF({QPointF(4, 2.5), QPointF(13.5, 8), QPointF(4, 13.5)}));
+        }));
         btnRingTonePlay->setToolTip(QStringLiteral("再生"));
         btnRingTonePlay->setAccessibleName(QStringLiteral("再生"));
         auto* file = new QHBoxLayout;

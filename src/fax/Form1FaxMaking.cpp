@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include "app/Form1Log.h"
+#include "dialogs/PaletteIcon.h"
 #include "foundation/CommonFuncCls.h"
 #include "local_folders/LocalFolderLayout.h"
 #include "platform/Cp932.h"
@@ -27,22 +28,18 @@ namespace {
 // A sheet with a pencil: the tool-bar picture of the send window, drawn like the bar's other pictures.
 QIcon makeFaxIcon()
 {
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(60, 60, 60), 2));
-    painter.setBrush(Qt::white);
-    painter.drawRect(8, 4, 26, 36);
-    painter.setPen(QPen(QColor(120, 120, 120), 2));
-    for (int y = 12; y <= 30; y += 6)
-        painter.drawLine(13, y, 29, y);
-    painter.setPen(QPen(QColor(30, 90, 180), 5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(26, 42, 42, 22);
-    painter.setPen(QPen(QColor(230, 160, 40), 5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(40, 24, 43, 20);
-    painter.end();
-    return QIcon(pixmap);
+    return paletteIcon(48, [](QPainter& painter, const QPalette& palette) {
+        painter.setPen(QPen(standingOut(QColor(60, 60, 60), palette), 2));
+        painter.setBrush(Qt::white);
+        painter.drawRect(8, 4, 26, 36);
+        painter.setPen(QPen(QColor(120, 120, 120), 2));
+        for (int y = 12; y <= 30; y += 6)
+            painter.drawLine(13, y, 29, y);
+        painter.setPen(QPen(standingOut(QColor(30, 90, 180), palette), 5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(26, 42, 42, 22);
+        painter.setPen(QPen(QColor(230, 160, 40), 5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(40, 24, 43, 20);
+    });
 }
 
 QStringList droppedFiles(const QMimeData* mime)

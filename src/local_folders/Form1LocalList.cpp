@@ -10,6 +10,7 @@
 #include "local_folders/LocalFolderLayout.h"
 #include "local_folders/LocalListFill.h"
 #include "local_folders/LocalReadMark.h"
+#include "server_folders/FaxViewerChoice.h"
 #include "server_folders/MailRowKeys.h"
 #include "server_folders/ServerListCells.h"
 
@@ -291,11 +292,15 @@ bool Form1::ShowFileReNameDlg()
 
 bool Form1::OpenSelectLocalFile()
 {
-    if (MailListLV->selectedItems().isEmpty())
+    const QList<QTreeWidgetItem*> rows = SelectedMailRows();
+    if (rows.isEmpty())
         return false;
+    // The renaming changes neither the number nor the date the row shows.
+    const QString title = FaxViewerChoice::LocalTitle(nSelFolder, rows.front()->text(ColFileName),
+                                                      rows.front()->text(ColDate), rows.front()->text(ColTelNo));
     SetReadSelectLocalFile(true);
     // Column 1 as it is after the renaming, read from the row as it is now.
-    return OpenFile(GetFileFullPassLV(MailListLV));
+    return OpenFile(GetFileFullPassLV(MailListLV), title);
 }
 
 bool Form1::SelectMailDelete()

@@ -15,6 +15,9 @@ struct FaxViewerHost
     std::function<bool(const QString& folder, QString& error)> print;
     // A folder of this user alone; empty for the system's temporary folder.
     QString workFolder;
+    // What the fax is, for the window's title, when it comes from a list of the program (its sender and the time it
+    // arrived): the downloaded file's name says nothing to the user. Empty: the file's own name.
+    QString title;
 };
 
 // The fax viewer: a window of its own for each fax file, showing every page at its true shape. Its library is

@@ -91,13 +91,20 @@ void Form1::MailListLV_DoubleClick()
             setFieldText(record.szReceive_id, Platform::toCp932(id));
             setFieldText(record.szFilePath, Platform::toCp932(GetFilepathFromListView(MailListLV)));
             record.nSend_detail_id = GetSend_detail_idFromListView(MailListLV).toInt();
+            // Named for the viewer by the record as it is before the download lets events through.
+            QString title;
+            qint32* count = nullptr;
+            const stDataList* list = ServerFolderList(folder, &count);
+            if (const stDataList* found = FindRecord(list, count ? *count : 0, Platform::toCp932(id));
+                found && folder == SEL_FOLDER::MSRecvFax)
+                title = FaxViewerChoice::ReceivedTitle(*found);
             QString path;
             {
                 const WaitCursor wait;
                 path = GetAttachedFileHttp(&record, 1);
             }
             if (!path.isEmpty()) {
-                OpenFile(path);
+                OpenFile(path, title);
                 // The service was told at the download: the message is read even when no program opened it. The
                 // mark goes to its row as it is found now, after the events of the download.
                 if (nSelFolder == folder && MailRowKeys::Reselect(MailListLV, ColMessageId, {id}) > 0)
@@ -201,10 +208,10 @@ QString Form1::GetMessageTextHttp(const QString& pstrReceive_id, const QString& 
     return Platform::fromCp932(text);
 }
 
-bool Form1::OpenFile(const QString& pstrFullPath)
+bool Form1::OpenFile(const QString& pstrFullPath, const QString& pstrViewerTitle)
 {
     Form1Log::Start("OpenFile");
-    if (FaxViewerChoice::Show(*this, pstrFullPath)) {
+    if (FaxViewerChoice::Show(*this, pstrFullPath, pstrViewerTitle)) {
         Form1Log::End("OpenFile");
         return true;
     }

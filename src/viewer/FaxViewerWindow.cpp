@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -85,7 +86,7 @@ FaxViewerWindow::FaxViewerWindow(const QString& path, const Platform::FaxViewerH
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("FaxViewerWindow"));
-    const QString name = QFileInfo(path).fileName();
+    const QString name = host.title.isEmpty() ? QFileInfo(path).fileName() : host.title;
     setWindowTitle(name.isEmpty() ? caption() : name + QStringLiteral(" - ") + caption());
     buildActions();
     buildPages();
@@ -104,13 +105,21 @@ QString FaxViewerWindow::caption()
 
 void FaxViewerWindow::buildActions()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("操作"));
-    bar->setObjectName(QStringLiteral("FaxViewerToolBar"));
-    bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The commands in groups, a bar each, which fill the row as far as the window is wide and go on in the next
+    // (flowToolBars): at a large font every command stays in sight, none behind a bar's "»".
+    QToolBar* bar = nullptr;
+    const auto group = [this, &bar](const QString& title, const char* name) {
+        bar = addToolBar(title);
+        bar->setObjectName(QLatin1String(name));
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_toolBars.append(bar);
+    };
+    group(QStringLiteral("ページ送り"), "FaxViewerPageBar");
     // Short names on the bar, so it fits a narrow window; the tip says it in full with its key.
-    const auto add = [this, bar](const QString& text, const QString& tip, const QList<QKeySequence>& keys, auto slot,
-                                 bool pages = true) {
+    const auto add = [this, &bar](const QString& text, const QString& tip, const QList<QKeySequence>& keys, auto slot,
+                                  bool pages = true) {
         auto* action = new QAction(text, this);
         action->setShortcuts(keys);
         action->setToolTip(keys.isEmpty() ? tip
@@ -136,7 +145,7 @@ void FaxViewerWindow::buildActions()
     connect(last, &QAction::triggered, this, [this] { m_column->showPage(m_document->pageCount() - 1, -1); });
     addActions({first, last});
     m_pageActions << first << last;
-    bar->addSeparator();
+    group(QStringLiteral("表示"), "FaxViewerZoomBar");
     add(QStringLiteral("幅に合わせる"), QStringLiteral("ページの幅に合わせる"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
         [this] { m_column->setFit(FaxPageColumn::Fit::Width); });
     add(QStringLiteral("全体表示"), QStringLiteral("ページ全体を表示"), {QKeySequence(Qt::CTRL | Qt::Key_2)},
@@ -144,14 +153,14 @@ void FaxViewerWindow::buildActions()
     add(QStringLiteral("拡大"), QStringLiteral("拡大"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
         [this] { m_column->zoomBy(1.25); });
     add(QStringLiteral("縮小"), QStringLiteral("縮小"), {QKeySequence::ZoomOut}, [this] { m_column->zoomBy(0.8); });
-    bar->addSeparator();
+    group(QStringLiteral("回転"), "FaxViewerTurnBar");
     add(QStringLiteral("左回転"), QStringLiteral("選んだページを左へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_L)},
         [this] { turnChosen(-1); });
     add(QStringLiteral("右回転"), QStringLiteral("選んだページを右へ90°回転"), {QKeySequence(Qt::CTRL | Qt::Key_R)},
         [this] { turnChosen(1); });
     add(QStringLiteral("180°回転"), QStringLiteral("選んだページを180°回転"), {QKeySequence(Qt::CTRL | Qt::Key_U)},
         [this] { turnChosen(2); });
-    bar->addSeparator();
+    group(QStringLiteral("ファイル"), "FaxViewerFileBar");
     add(QStringLiteral("印刷"), QStringLiteral("表示どおりに印刷"), {QKeySequence::Print}, [this] { printPages(); });
     add(QStringLiteral("PDF保存"), QStringLiteral("表示どおりにPDFファイルとして保存"), {QKeySequence::Save},
         [this] { chooseAndSavePdf(); });
@@ -242,9 +251,42 @@ void FaxViewerWindow::buildPages()
     m_column->setFocus();
 }
 
+void FaxViewerWindow::flowToolBars()
+{
+    // Each bar asks for its whole width; where the row has no room left for it, it begins the next row.
+    const int room = contentsRect().width() - 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this);
+    int used = 0;
+    for (QToolBar* bar : std::as_const(m_toolBars)) {
+        const int wanted = bar->sizeHint().width();
+        const bool breaks = used > 0 && used + wanted > room;
+        if (breaks != toolBarBreak(bar)) {
+            if (breaks)
+                insertToolBarBreak(bar);
+            else
+                removeToolBarBreak(bar);
+        }
+        used = (breaks ? 0 : used) + wanted;
+    }
+}
+
+void FaxViewerWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    flowToolBars();
+}
+
+void FaxViewerWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The bars know their new widths once their buttons have taken the new font or style.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        QMetaObject::invokeMethod(this, &FaxViewerWindow::flowToolBars, Qt::QueuedConnection);
+}
+
 void FaxViewerWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    flowToolBars();
     if (!m_shownOnce && m_column) {
         m_shownOnce = true;
         m_column->relayout();

@@ -8,6 +8,7 @@
 
 class QAction;
 class QLabel;
+class QToolBar;
 
 namespace KestrelApp::Viewer {
 
@@ -15,9 +16,9 @@ class FaxDocument;
 class FaxPageColumn;
 class FaxThumbnails;
 
-// One fax file in a window of its own ("<file name> - FAXビューア"): the pages in a column with their pictures
-// beside it, zoom and fits, turning, printing, saving as PDF and handing the file to the desktop's program. The
-// window frees its pages when it closes.
+// One fax file in a window of its own ("<file name> - FAXビューア", the host's title for the fax in place of the file's
+// name): the pages in a column with their pictures beside it, zoom and fits, turning, printing, saving as PDF and
+// handing the file to the desktop's program. The window frees its pages when it closes.
 class FaxViewerWindow : public QMainWindow
 {
     Q_OBJECT
@@ -43,10 +44,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildActions();
     void buildPages();
+    void flowToolBars();
     void updateProblem();
     void refreshPages();
     void updateStatus();
@@ -63,6 +67,7 @@ private:
     QLabel* m_pageLabel = nullptr;
     QLabel* m_zoomLabel = nullptr;
     QList<QAction*> m_pageActions;
+    QList<QToolBar*> m_toolBars;
     bool m_busy = false;
     bool m_closeAfterBusy = false;
     bool m_shownOnce = false;

@@ -1,14 +1,22 @@
 // The texts the program colours itself, measured on their images under a light and a dark palette: each reads at
-// 4.5:1 or better (the web's accessibility guidelines' level for text).
+// 4.5:1 or better (the web's accessibility guidelines' level for text). The pictures of the tool bar and of the
+// options' buttons stand out at 3:1 or better (their level for the parts of a picture that say what it is).
 
 #include "Form1TestSupport.h"
 #include "TextContrast.h"
 #include "app/RecvNotificationFrm.h"
+#include "dialogs/MainWindowImages.h"
+#include "dialogs/SetOptionFrm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -64,6 +72,24 @@ private:
 };
 
 constexpr double kMinimum = TesselaTest::kReadableContrast;
+constexpr double kPictureMinimum = 3.0;
+
+// How a button's picture stands out from the button's background (the commonest colour of the picture's square):
+// the contrast of its strongest colour that covers a few pixels, so that a stray pixel does not count.
+double pictureContrast(QAbstractButton* button)
+{
+    const QSize icon = button->iconSize();
+    const QRect square(QPoint((button->width() - icon.width()) / 2, (button->height() - icon.height()) / 2), icon);
+    return textContrast(button->grab(square).toImage(), 4);
+}
+
+void expectStandsOut(QWidget* widget, const char* what)
+{
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    ASSERT_NE(button, nullptr) << what;
+    ASSERT_TRUE(button->isVisible()) << what;
+    EXPECT_GE(pictureContrast(button), kPictureMinimum) << what;
+}
 
 TEST_P(Contrast, TheMainWindowsOwnColoursRead)
 {
@@ -110,6 +136,43 @@ TEST_P(Contrast, TheNoticeCaptionsRead)
     EXPECT_GE(labelContrast(notice->lblFax), kMinimum) << "an announced kind";
     EXPECT_GE(labelContrast(notice->lblVoice), kMinimum) << "a kind that did not arrive";
     notice->close();
+}
+
+TEST_P(Contrast, TheToolBarAndOptionPicturesStandOut)
+{
+    Form1World world;
+    Form1& form = *world.form;
+    form.show();
+    QCoreApplication::processEvents();
+    const auto button = [&](QAction* action) { return form.toolBarMenu->widgetForAction(action); };
+    const struct
+    {
+        QAction* action;
+        const char* what;
+    } tools[] = {{form.toolLogin, "ログイン"},           {form.toolUpdate, "更新"},
+                 {form.toolWaitFax, "手動FAX送信"},      {form.toolSendFax, "ファイルFAX送信"},
+                 {form.toolMsgOpen, "WebKestrelを開く"}, {form.toolHelp, "ヘルプ"},
+                 {form.toolMakeFax, "FAX作成"}};
+    // Measured enabled, as the user mostly sees them: logged out, some are greyed.
+    for (const auto& tool : tools)
+        tool.action->setEnabled(true);
+    QCoreApplication::processEvents();
+    for (const auto& tool : tools)
+        expectStandsOut(button(tool.action), tool.what);
+    // The first button while logged in.
+    form.toolLogin->setIcon(MainWindowImages::toolLogout());
+    QCoreApplication::processEvents();
+    expectStandsOut(button(form.toolLogin), "ログアウト");
+
+    TesselaTest::ScriptedMessageBox boxes;
+    SetOptionFrm options;
+    options.RecvPopupDisplayRingToneIsSoundedChk->setChecked(true);
+    options.show();
+    for (QWidget* page = options.btnRingTonePlay; page; page = page->parentWidget())
+        if (options.tabControl1->indexOf(page) >= 0)
+            options.tabControl1->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    expectStandsOut(options.btnRingTonePlay, "着信音の再生");
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, Contrast, ::testing::Values(false, true),

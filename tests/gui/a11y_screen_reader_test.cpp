@@ -103,11 +103,16 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     XSession::keys({QStringLiteral("alt+1")});
     EXPECT_TRUE(hears(QStringLiteral("日時の(昇|降)順で並べ替えました")));
 
-    // The three-page fax opened in the viewer (the list has it first or last, by the order of the dates): its page
-    // area by name and page, and each page change by the page.
+    // The three-page fax opened in the viewer (the list has it first or last, by the order of the dates): the
+    // window by the fax's sender and time, its page area by name and page, and each page change by the page.
+    const QString viewerTitle =
+        QStringLiteral("(からの|の|受信)FAX[（(]\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d[）)] - FAXビューア");
     const qsizetype opened = m_reader.spoken().size();
     XSession::keys({QStringLiteral("Home"), QStringLiteral("Return")});
     ASSERT_TRUE(hears(QStringLiteral("^FAXのページ"), 30000));
+    EXPECT_TRUE(QRegularExpression(viewerTitle).match(m_reader.spoken().mid(opened)).hasMatch())
+        << "no window title naming the fax in:\n"
+        << m_reader.spoken().mid(opened).toStdString();
     ASSERT_TRUE(hears(QStringLiteral("1 / [13] ページ")));
     if (m_reader.spoken().mid(opened).contains(QStringLiteral("1 / 1 ページ"))) {
         XSession::keys({QStringLiteral("ctrl+w")});
@@ -127,8 +132,10 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     XSession::keys({QStringLiteral("ctrl+w")});
     EXPECT_TRUE(hears(QStringLiteral("^受信FAXの一覧")));
 
-    // An arrival is spoken as the notice appears, saying what arrived, though the notice takes no focus.
+    // An arrival is spoken as the notice appears, saying what arrived, though the notice takes no focus; and only
+    // once.
     m_reader.mark();
+    const qsizetype arrival = m_reader.spoken().size();
     ASSERT_FALSE(m_sim.addArrival(kTel, SimFolder::Fax).isEmpty());
     const auto noticeShown = [&] {
         const Tree tree = readTree(m_program.processId());
@@ -145,6 +152,12 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     EXPECT_TRUE(hearsFocusOn(QStringLiteral("閉じる"), QStringLiteral("push button")));
     XSession::keys({QStringLiteral("Escape")});
     ASSERT_TRUE(waitFor([&] { return !noticeShown(); }, 10000, 100));
+    // By now the notice has been shown, reached and closed: a second saying would have come. Nor was the sort said
+    // again when the list's window had the keyboard back from the viewer.
+    EXPECT_EQ(m_reader.spoken().mid(arrival).count(QStringLiteral("新着のFAXがあります。")), 1)
+        << m_reader.spoken().mid(arrival).toStdString();
+    EXPECT_EQ(m_reader.spoken().count(QRegularExpression(QStringLiteral("日時の(昇|降)順で並べ替えました"))), 1)
+        << m_reader.spoken().toStdString();
 
     // Two option fields, each by its own caption and not by the unit or note beside it.
     XSession::keys({QStringLiteral("alt+s"), QStringLiteral("e")});

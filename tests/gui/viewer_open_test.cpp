@@ -8,7 +8,9 @@
 #include "dialogs/SetOptionFrm.h"
 #include "foundation/RegCls.h"
 #include "foundation/XmlCls.h"
+#include "platform/Cp932.h"
 #include "server_folders/FaxViewerChoice.h"
+#include "service/stDataList.h"
 #include "support/FaxTiffFiles.h"
 #include "viewer/FaxDocument.h"
 #include "viewer/FaxPdfReader.h"
@@ -76,7 +78,9 @@ protected:
 
 TEST_F(ViewerOpenServer, ReceivedFaxOpensInTheViewerOrWithTheDesktopsProgramByTheChoice)
 {
-    const QString id = add(SimFolder::Fax, {{"pages", 3}});
+    const QString id =
+        add(SimFolder::Fax,
+            {{"pages", 3}, {"number", "0311112222"}, {"displayname", "山田商店"}, {"datetime", "2026-12-01 09:58:12"}});
     ASSERT_TRUE(form->UpdateServerFolderInfo(1));
     form->lblMSRecvFax_Click();
     for (const bool on : {true, false}) {
@@ -91,7 +95,9 @@ TEST_F(ViewerOpenServer, ReceivedFaxOpensInTheViewerOrWithTheDesktopsProgramByTh
             EXPECT_TRUE(opened.paths().isEmpty());
             ASSERT_EQ(viewers.size(), 1);
             const QString path = viewers[0]->document().path();
-            EXPECT_EQ(viewers[0]->windowTitle(), QFileInfo(path).fileName() + QStringLiteral(" - FAXビューア"));
+            // Named by its sender and its time, not by the downloaded file's name.
+            EXPECT_EQ(viewers[0]->windowTitle(),
+                      QStringLiteral("山田商店（0311112222）からのFAX（2026/12/01 09:58:12） - FAXビューア"));
             EXPECT_EQ(viewers[0]->document().pageCount(), 3);
             EXPECT_EQ(viewers[0]->parentWidget(), nullptr);
             EXPECT_EQ(QFileInfo(path).absolutePath() + QLatin1Char('/'), form->GetWorkFolder());
@@ -232,6 +238,83 @@ TEST(ViewerOpenLocal, LocalFaxOpensInTheViewerAndSeveralStayOpenAtOnce)
     EXPECT_TRUE(w.form->OpenSelectLocalFile());
     EXPECT_TRUE(openViewers().isEmpty());
     EXPECT_EQ(opened.paths(), QStringList{folder + QStringLiteral("/a.tif")});
+}
+
+TEST(ViewerOpenLocal, AReceivedFaxIsTitledByItsSenderAndTimeAFileFromOutsideByItsName)
+{
+    TesselaTest::OpenedFiles opened;
+    TesselaTest::LocalWorld w;
+    w.logIn();
+    const QString folder = w.account() + QStringLiteral("/Faxes");
+    QDir().mkpath(folder);
+    const struct
+    {
+        const char* name;
+        const char* title;
+    } cases[] = {
+        {"MCRF20261201095812_0311112222.1001.tif", "0311112222からのFAX（2026/12/01 09:58:12） - FAXビューア"},
+        {"20261202101500_0000000000.tif", "非通知のFAX（2026/12/02 10:15:00） - FAXビューア"},
+        {"MLSF20261203080000_0455556666.tif", "0455556666へのFAX（2026/12/03 08:00:00） - FAXビューア"},
+        {"scan_20261201.tif", "scan_20261201.tif - FAXビューア"},
+        {"fax.tif", "fax.tif - FAXビューア"},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(
+            TesselaTest::writeFaxTiff(folder + QLatin1Char('/') + QLatin1String(c.name), {1728, 1146, 204, 98, 4, 1}));
+    w.form->ResetFolderTV();
+    w.form->LocalFolderTV->setCurrentItem(w.node(QStringLiteral("Faxes")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.select({QLatin1String(c.name)});
+        EXPECT_TRUE(w.form->OpenSelectLocalFile());
+        const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
+        ASSERT_EQ(viewers.size(), 1);
+        EXPECT_EQ(viewers[0]->windowTitle(), QString::fromUtf8(c.title));
+        closeViewers();
+    }
+
+    // A fax the adapter received, opened (and so marked read) from its folder.
+    ASSERT_TRUE(TesselaTest::writeFaxTiff(w.recv() + QStringLiteral("/20261204120000_0312345678_N.tif"),
+                                          {1728, 1146, 204, 98, 4, 1}));
+    w.form->lblRecvFax_Click();
+    w.select({QStringLiteral("20261204120000_0312345678_N.tif")});
+    EXPECT_TRUE(w.form->OpenSelectLocalFile());
+    const QList<Viewer::FaxViewerWindow*> viewers = openViewers();
+    ASSERT_EQ(viewers.size(), 1);
+    EXPECT_EQ(viewers[0]->windowTitle(), QStringLiteral("0312345678からのFAX（2026/12/04 12:00:00） - FAXビューア"));
+    EXPECT_TRUE(viewers[0]->document().path().endsWith(QStringLiteral("/20261204120000_0312345678.tif")));
+    closeViewers();
+    EXPECT_TRUE(opened.paths().isEmpty());
+}
+
+TEST(ViewerTitle, AServiceFaxIsNamedByWhatItsRecordKnows)
+{
+    const struct
+    {
+        const char* name;
+        const char* number;
+        const char* date;
+        const char* title;
+    } cases[] = {
+        {"山田商店", "0311112222", "2026-12-01 09:58:12.345678+09",
+         "山田商店（0311112222）からのFAX（2026/12/01 09:58:12）"},
+        {"", "0311112222", "2026-12-01 09:58:12", "0311112222からのFAX（2026/12/01 09:58:12）"},
+        {"0311112222", "0311112222", "2026-12-01 09:58:12", "0311112222からのFAX（2026/12/01 09:58:12）"},
+        {"", "anonymous", "2026-12-01 09:58:12", "非通知のFAX（2026/12/01 09:58:12）"},
+        {"山田商店", "anonymous", "2026-12-01 09:58:12", "山田商店からのFAX（2026/12/01 09:58:12）"},
+        {"", "", "2026-12-01 09:58:12", "受信FAX（2026/12/01 09:58:12）"},
+        {"山田商店", "", "", "山田商店からのFAX"},
+        // Nothing to name it by: the file's name stays the title.
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        stDataList record;
+        setFieldText(record.szDisplayName, Platform::toCp932(QString::fromUtf8(c.name)));
+        setFieldText(record.szTelNumber, QByteArray(c.number));
+        setFieldText(record.szDateTime, QByteArray(c.date));
+        EXPECT_EQ(FaxViewerChoice::ReceivedTitle(record), QString::fromUtf8(c.title));
+    }
 }
 
 TEST(ViewerOpenOption, TheCheckBoxOnOther2IsKeptInTheRegistryStoreNotInTheSettingsFile)
