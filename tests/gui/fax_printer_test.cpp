@@ -205,6 +205,8 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
     TestUser bob(shared.path(), QStringLiteral("b"), true);
     TestUser carol(shared.path(), QStringLiteral("c"), false);
     ASSERT_TRUE(alice.ok() && bob.ok() && carol.ok());
+    // The jobs the first of Alice's Tesselas shows, which she does not send.
+    QStringList shown;
     {
         PeerTessela aliceTessela(alice);
         PeerTessela bobTessela(bob);
@@ -236,11 +238,13 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
         for (int i = 0; i < 100; ++i)
             EXPECT_EQ(jobs[i + 1].toInt(), printed[i]) << i;
         EXPECT_TRUE(bob.waitingJobs().isEmpty());
+        shown = jobs;
     }
 
     // Alice's Tessela is not running: the job waits in her folder, hers alone, and comes with the next start.
     int code = -1;
-    ASSERT_EQ((alice.print(pdf, QStringLiteral("../請求書/1月"), &code), code), 0);
+    const QString answer = alice.print(pdf, QStringLiteral("../請求書/1月"), &code);
+    ASSERT_EQ(code, 0) << answer.toStdString();
     ASSERT_TRUE(waitFor([&] { return alice.waitingJobs().size() == 1; }, 60000, 50));
     struct stat folder
     {
@@ -260,9 +264,15 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
         << alice.waitingJobs().first().toStdString();
     {
         PeerTessela again(alice);
+        // What the first run showed and she neither sent nor discarded is still hers: it comes again, in its
+        // order, ahead of the new job.
         ASSERT_TRUE(
-            waitFor([&] { return again.said().contains(QStringLiteral("documents 1 ../請求書/1月\n")); }, 60000, 50))
+            waitFor([&] { return again.said().contains(QStringLiteral("documents 102 お見積書\n")); }, 60000, 50))
             << again.said().toStdString();
+        const QStringList jobs = again.said().trimmed().section(QLatin1Char('\n'), -1).mid(5).split(QLatin1Char(','));
+        ASSERT_EQ(jobs.size(), 102);
+        EXPECT_EQ(jobs.mid(0, 101), shown);
+        EXPECT_EQ(jobs.last().toInt(), requestId(answer));
         EXPECT_TRUE(alice.waitingJobs().isEmpty());
     }
 
