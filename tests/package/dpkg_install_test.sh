@@ -27,6 +27,7 @@ queue=Tessela_FAX
 export DEBIAN_FRONTEND=noninteractive
 
 # One install at a time on this machine, whichever build's tests ask for it.
+[ -d /run/lock ] || skip "no /run/lock for the lock that keeps this machine's installs apart"
 exec 9>/run/lock/tessela-package-test.lock
 flock -w 240 9 || fail "another run of this test kept the machine's package for four minutes"
 # Written before the install and removed after the purge: a package found installed with it is this test's own,
