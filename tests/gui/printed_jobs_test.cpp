@@ -168,20 +168,34 @@ TEST_F(FaxPrinterJobs, SendingAJobOrDiscardingItAtTheQuestionLetsItGoAndCancelGo
     ASSERT_EQ(sendWindow(), window);
     EXPECT_EQ(documentsShown(window).size(), 2);
 
-    // The second taken off the list, the first sent: the sent one goes at once; the other is still asked about.
+    // The second taken off the list, the first sent, and a third printed while its fax is being made: the sent one
+    // goes at once, the third stays in the window, not in the fax.
     auto* list = window->findChild<QListWidget*>(QStringLiteral("lstDocuments"));
     list->setCurrentRow(1);
     click(window, "btnRemoveDocument");
     ASSERT_EQ(documentsShown(window).size(), 1);
     EXPECT_EQ(kept().size(), 4);
     window->findChild<QLineEdit*>(QStringLiteral("txtFaxNumber"))->setText(QStringLiteral("03-9999-8888"));
-    s.world.boxes.answer(Platform::MsgResult::Yes);
     click(window, "btnSend");
-    ASSERT_TRUE(waitFor([] { return sendWindow() == nullptr; }, 30000));
+    // The fax is handed over on the window's thread, which is busy here until this returns.
+    print(23, QStringLiteral("あとの文書"));
+    const QString waiting = s.form.GetWaitSendFaxFolder();
+    ASSERT_TRUE(waitFor([&] { return WaitingFaxFolder::List(waiting).size() == 1 && kept().size() == 4; }, 30000))
+        << kept().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(waitFor([] { return allRead(sendWindow()); }));
+    ASSERT_EQ(documentsShown(sendWindow()).size(), 1);
+    EXPECT_TRUE(documentsShown(sendWindow()).first().endsWith(QStringLiteral(" あとの文書.pdf")));
+    EXPECT_EQ(s.world.boxes.shown().size(), 1u);
+    EXPECT_FALSE(kept().join(QLatin1Char(' ')).contains(QStringLiteral("送る文書")));
+
+    // Closed: the one taken off the list and the one not sent are asked about together, and はい discards them.
+    s.world.boxes.answer(Platform::MsgResult::Yes);
+    click(sendWindow(), "btnCancel");
     ASSERT_EQ(s.world.boxes.shown().size(), 2u);
-    EXPECT_TRUE(s.world.boxes.last().text.contains(QStringLiteral("1件を送信していません")))
+    EXPECT_TRUE(s.world.boxes.last().text.contains(QStringLiteral("2件を送信していません")))
         << s.world.boxes.last().text.toStdString();
-    EXPECT_EQ(WaitingFaxFolder::List(s.form.GetWaitSendFaxFolder()).size(), 1);
+    ASSERT_TRUE(waitFor([] { return sendWindow() == nullptr; }));
+    EXPECT_EQ(WaitingFaxFolder::List(waiting).size(), 1);
     // Sent and discarded: nothing of them is left, and the next start offers nothing.
     EXPECT_TRUE(kept().isEmpty()) << kept().join(QLatin1Char(' ')).toStdString();
     restart();
