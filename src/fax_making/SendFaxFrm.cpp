@@ -717,12 +717,13 @@ bool SendFaxFrm::mayClose()
         return true;
     m_asking = true;
     m_closeAsked = false;
+    const QStringList asked = m_kept;
     const QPointer<SendFaxFrm> self(this);
     const Platform::MsgResult answer = Platform::MessageBox::ask(
         this,
         QStringLiteral("Tessela FAXに印刷された文書のうち、%1件を送信していません。\n\n破棄しますか？\n"
                        "「いいえ」を選ぶと文書を残し、次にTesselaを起動したときにもう一度表示します。")
-            .arg(m_kept.size()),
+            .arg(asked.size()),
         Caption, Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel, Platform::MsgResult::No);
     if (!self)
         return false;
@@ -731,8 +732,23 @@ bool SendFaxFrm::mayClose()
     if (m_keepOnClose)
         return true;
     if (answer == Platform::MsgResult::Yes) {
-        letGo(std::exchange(m_kept, {}));
-        return true;
+        // What the question was about and was not sent meanwhile; a document printed meanwhile keeps the window.
+        QStringList discarded;
+        for (const QString& document : asked) {
+            if (m_kept.removeAll(document) > 0)
+                discarded.append(document);
+        }
+        for (int row = m_documents->count() - 1; row >= 0; --row) {
+            if (discarded.contains(m_documents->item(row)->data(KeptRole).toString()))
+                delete m_documents->takeItem(row);
+        }
+        letGo(discarded);
+        if (m_kept.isEmpty())
+            return true;
+        updateCount();
+        showPages();
+        selectionChanged();
+        return false;
     }
     if (answer == Platform::MsgResult::No)
         return true;

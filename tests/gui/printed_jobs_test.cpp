@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <utility>
+
 using namespace KestrelApp;
 using namespace TesselaTest;
 
@@ -188,12 +190,28 @@ TEST_F(FaxPrinterJobs, SendingAJobOrDiscardingItAtTheQuestionLetsItGoAndCancelGo
     EXPECT_EQ(s.world.boxes.shown().size(), 1u);
     EXPECT_FALSE(kept().join(QLatin1Char(' ')).contains(QStringLiteral("送る文書")));
 
-    // Closed: the one taken off the list and the one not sent are asked about together, and はい discards them.
+    // Closed: the one taken off the list and the one not sent are asked about together, and はい discards them; one
+    // printed while the question is open was not in it, and keeps the window.
+    bool printedMeanwhile = false;
+    s.world.boxes.whileOpen = [&](const Platform::MsgRequest&) {
+        if (!std::exchange(printedMeanwhile, true))
+            print(24, QStringLiteral("質問中の文書"));
+    };
     s.world.boxes.answer(Platform::MsgResult::Yes);
     click(sendWindow(), "btnCancel");
     ASSERT_EQ(s.world.boxes.shown().size(), 2u);
     EXPECT_TRUE(s.world.boxes.last().text.contains(QStringLiteral("2件を送信していません")))
         << s.world.boxes.last().text.toStdString();
+    s.world.boxes.whileOpen = nullptr;
+    ASSERT_TRUE(waitFor([] { return allRead(sendWindow()); }));
+    ASSERT_EQ(documentsShown(sendWindow()).size(), 1);
+    EXPECT_TRUE(documentsShown(sendWindow()).first().endsWith(QStringLiteral(" 質問中の文書.pdf")));
+    EXPECT_EQ(kept().size(), 2) << kept().join(QLatin1Char(' ')).toStdString();
+
+    s.world.boxes.answer(Platform::MsgResult::Yes);
+    click(sendWindow(), "btnCancel");
+    ASSERT_EQ(s.world.boxes.shown().size(), 3u);
+    EXPECT_TRUE(s.world.boxes.last().text.contains(QStringLiteral("1件を送信していません")));
     ASSERT_TRUE(waitFor([] { return sendWindow() == nullptr; }));
     EXPECT_EQ(WaitingFaxFolder::List(waiting).size(), 1);
     // Sent and discarded: nothing of them is left, and the next start offers nothing.
