@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <future>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -83,7 +84,16 @@ struct TestUser
         if (uid == 0)
             return;
         QDir(runtime()).removeRecursively();
-        run(QStringLiteral("userdel"), {name});
+        QString said;
+        const bool gone = waitFor(
+            [&] {
+                int code = -1;
+                said = run(QStringLiteral("userdel"), {name}, &code);
+                return code == 0;
+            },
+            30000, 100);
+        if (!gone)
+            std::fprintf(stderr, "userdel %s: %s\n", qPrintable(name), qPrintable(said));
     }
     bool ok() const { return uid != 0; }
     QString runtime() const { return QStringLiteral("/run/user/%1").arg(uid); }
