@@ -69,10 +69,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     if (!m_endpoint.open())
         Form1Log::Error(pstrMsgTelNo, QStringLiteral("KestrelApp::Form1::Form1"),
                         QStringLiteral("window message endpoint unavailable"));
-    // What the printer's jobs of an earlier run were offered in its send window is done with.
+    // The printer's jobs an earlier run offered in its send window, neither sent nor discarded there, wait again
+    // for the login.
     {
         QString error;
-        Platform::PrintJobs::forgetOffered(Platform::PrintJobs::openFolder(QDir::homePath(), &error));
+        Platform::PrintJobs::restoreOffered(Platform::PrintJobs::openFolder(QDir::homePath(), &error));
     }
     if (!m_faxRequests.open([this](const QJsonObject& request, const Platform::FaxRequestServer::Answer& answer) {
             OnFaxRequest(request, answer);

@@ -583,7 +583,7 @@ public:
     // ---- Web pages (src/fax/Form1WebPages.cpp) ---------------------------------------------------------------
     // The send window (FAX作成) with the files among its documents, and the phone book with a number offered for a new
     // entry: both only while logged in, for the logged-in account.
-    bool ShowFaxMaking(const QStringList& files);
+    bool ShowFaxMaking(const QStringList& files, bool kept = false);
     bool ShowPhoneBook(const QString& number, const QString& name);
     Platform::FaxMakingHost FaxMakingHostForAccount();
     // ---- Requests of the user's own programs (src/fax/Form1FaxRequests.cpp) ------------------------------------

@@ -10,8 +10,10 @@
 #include "platform/MessageBox.h"
 #include "platform/OnDemandFaxMaking.h"
 #include "platform/OnDemandFaxViewer.h"
+#include "platform/PrintJobs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -168,17 +170,24 @@ Platform::FaxMakingHost Form1::FaxMakingHostForAccount()
             Platform::MessageBox::ask(QStringLiteral("プレビューを表示できません。"), QStringLiteral("Tessela"),
                                       Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
     };
+    // The printer's jobs are the user's, whichever account sends them.
+    host.letGo = [](const QStringList& documents) {
+        QString error;
+        const Platform::OpenedFolder folder = Platform::PrintJobs::openFolder(QDir::homePath(), &error);
+        if (folder.isOpen())
+            Platform::PrintJobs::letGo(folder, documents);
+    };
     return host;
 }
 
-bool Form1::ShowFaxMaking(const QStringList& files)
+bool Form1::ShowFaxMaking(const QStringList& files, bool kept)
 {
     if (!blnIsLogIn) {
         Platform::MessageBox::ask(this, QStringLiteral("FAXを作成するにはログインして下さい。"),
                                   QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
         return false;
     }
-    if (!Platform::OnDemandFaxMaking::instance().showSendWindow(FaxMakingHostForAccount(), files)) {
+    if (!Platform::OnDemandFaxMaking::instance().showSendWindow(FaxMakingHostForAccount(), files, kept)) {
         Platform::MessageBox::ask(this, QStringLiteral("FAX作成の部品を読み込めないため、FAXを作成できません。"),
                                   QStringLiteral("Tessela"), Platform::MsgIcon::Warning, Platform::MsgButtons::Ok);
         return false;

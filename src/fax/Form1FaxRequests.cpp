@@ -125,7 +125,8 @@ void Form1::TakePrintJobs()
     }
     CommonFuncCls().OutPutLog(pstrMsgTelNo, Form1Log::Name("TakePrintJobs"),
                               QStringLiteral("Tessela FAXの印刷を受け取りました：%1件").arg(jobs.size()), false);
-    if (ShowFaxMaking(files))
+    // Should no window come, the jobs stay offered and wait again at the next start.
+    if (ShowFaxMaking(files, true))
         Platform::OnDemandFaxMaking::instance().offerSubject(subject);
 }
 

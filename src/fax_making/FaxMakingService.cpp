@@ -28,7 +28,7 @@ void bringUp(QWidget* window, bool fresh)
 
 } // namespace
 
-bool FaxMakingService::showSendWindow(const Platform::FaxMakingHost& host, const QStringList& files)
+bool FaxMakingService::showSendWindow(const Platform::FaxMakingHost& host, const QStringList& files, bool kept)
 {
     // A window closed a moment ago is on its way out, however long its deletion waits for the event loop.
     const bool fresh = !m_send || !m_send->isVisible();
@@ -37,7 +37,7 @@ bool FaxMakingService::showSendWindow(const Platform::FaxMakingHost& host, const
         QObject::connect(m_send.data(), &SendFaxFrm::phoneBookRequested, m_send.data(),
                          [this, host] { showPhoneBook(host, {}); });
     }
-    m_send->addFiles(files);
+    m_send->addFiles(files, kept);
     bringUp(m_send, fresh);
     return true;
 }
@@ -73,7 +73,7 @@ void FaxMakingService::offerSubject(const QString& subject)
 void FaxMakingService::closeAll()
 {
     if (m_send)
-        m_send->close();
+        m_send->closeKeeping();
     if (m_book)
         m_book->close();
 }

@@ -13,7 +13,7 @@ class PhoneBookFrm;
 class FaxMakingService final : public Platform::FaxMakingCom
 {
 public:
-    bool showSendWindow(const Platform::FaxMakingHost& host, const QStringList& files) override;
+    bool showSendWindow(const Platform::FaxMakingHost& host, const QStringList& files, bool kept) override;
     bool showPhoneBook(const Platform::FaxMakingHost& host, const Platform::FaxContact& add) override;
     void offerSubject(const QString& subject) override;
     void queueFax(const Platform::FaxMakingHost& host, const Platform::FaxOrder& order,

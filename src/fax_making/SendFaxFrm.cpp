@@ -27,12 +27,15 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace KestrelApp::FaxMaking {
 
@@ -43,6 +46,8 @@ constexpr int PathRole = Qt::UserRole + 1;
 constexpr int PhotoRole = Qt::UserRole + 2;
 constexpr int PagesRole = Qt::UserRole + 3;
 constexpr int ThumbsRole = Qt::UserRole + 4;
+// The path a kept document was given by, for the host's letGo; empty for the user's own files.
+constexpr int KeptRole = Qt::UserRole + 5;
 // Pages drawn small per document; the rest are counted.
 constexpr int MostThumbnails = 60;
 
@@ -349,18 +354,29 @@ void SendFaxFrm::offerSubject(const QString& subject)
         m_subject->setText(subject.trimmed());
 }
 
-void SendFaxFrm::addFiles(const QStringList& files)
+void SendFaxFrm::addFiles(const QStringList& files, bool kept)
 {
     for (const QString& file : files)
-        addDocument(file);
+        addDocument(file, kept);
 }
 
-void SendFaxFrm::addDocument(const QString& path)
+void SendFaxFrm::closeKeeping()
+{
+    m_keepOnClose = true;
+    close();
+}
+
+void SendFaxFrm::addDocument(const QString& path, bool kept)
 {
     const int id = m_nextId++;
     auto* item = new QListWidgetItem(documentText(path, -1, false), m_documents);
     item->setData(IdRole, id);
     item->setData(PathRole, QFileInfo(path).absoluteFilePath());
+    if (kept) {
+        item->setData(KeptRole, path);
+        if (!m_kept.contains(path))
+            m_kept.append(path);
+    }
     item->setData(PhotoRole, false);
     item->setData(PagesRole, -1);
     item->setToolTip(QFileInfo(path).absoluteFilePath());
@@ -583,6 +599,9 @@ void SendFaxFrm::start(bool preview)
                                : Platform::Clock::current().now();
     const QString folderPath = preview ? m_host.workFolder : m_host.waitingFolder;
     m_stop = std::make_shared<std::atomic_bool>(false);
+    m_sending.clear();
+    for (int row = 0; !preview && row < m_documents->count(); ++row)
+        m_sending.append(m_documents->item(row)->data(IdRole).toInt());
     setBusy(true);
     m_status->setText(preview ? QStringLiteral("プレビューを作成中です…") : QStringLiteral("FAXデータを作成中です…"));
     if (!preview && m_host.progress)
@@ -621,6 +640,7 @@ void SendFaxFrm::finished(bool preview, bool ok, bool stopped, const QString& pa
 {
     setBusy(false);
     m_status->clear();
+    const QList<int> sending = std::exchange(m_sending, {});
     if (stopped)
         return;
     if (!ok) {
@@ -636,10 +656,29 @@ void SendFaxFrm::finished(bool preview, bool ok, bool stopped, const QString& pa
     }
     if (m_host.progress)
         m_host.progress(4);
-    // The fax is queued: the window's work is done, and the program takes it from here.
+    // The fax is queued: its documents are sent, the kept ones let go, and the program takes it from here.
+    QStringList sent;
+    for (const int id : sending) {
+        QListWidgetItem* item = itemOf(id);
+        if (!item)
+            continue;
+        const QString kept = item->data(KeptRole).toString();
+        if (!kept.isEmpty()) {
+            sent.append(kept);
+            m_kept.removeAll(kept);
+        }
+        delete item;
+    }
+    letGo(sent);
     const auto queued = m_host.queued;
-    m_documents->clear();
-    close();
+    // Documents that came while the fax was made are not in it: the window stays with them.
+    if (m_documents->count() == 0) {
+        close();
+    } else {
+        updateCount();
+        showPages();
+        selectionChanged();
+    }
     if (queued)
         queued(path);
 }
@@ -660,8 +699,73 @@ void SendFaxFrm::setBusy(bool busy)
     selectionChanged();
 }
 
+void SendFaxFrm::letGo(const QStringList& documents)
+{
+    if (!documents.isEmpty() && m_host.letGo)
+        m_host.letGo(documents);
+}
+
+bool SendFaxFrm::mayClose()
+{
+    // A close while the question is open (the fax being made was queued, the program closes its windows) waits
+    // for the answer.
+    if (m_asking) {
+        m_closeAsked = true;
+        return false;
+    }
+    if (m_keepOnClose || m_kept.isEmpty())
+        return true;
+    m_asking = true;
+    m_closeAsked = false;
+    const QStringList asked = m_kept;
+    const QPointer<SendFaxFrm> self(this);
+    const Platform::MsgResult answer = Platform::MessageBox::ask(
+        this,
+        QStringLiteral("Tessela FAXに印刷された文書のうち、%1件を送信していません。\n\n破棄しますか？\n"
+                       "「いいえ」を選ぶと文書を残し、次にTesselaを起動したときにもう一度表示します。")
+            .arg(asked.size()),
+        Caption, Platform::MsgIcon::Question, Platform::MsgButtons::YesNoCancel, Platform::MsgResult::No);
+    if (!self)
+        return false;
+    m_asking = false;
+    // The program closing its windows meanwhile keeps them, whatever the answer.
+    if (m_keepOnClose)
+        return true;
+    if (answer == Platform::MsgResult::Yes) {
+        // What the question was about and was not sent meanwhile; a document printed meanwhile keeps the window.
+        QStringList discarded;
+        for (const QString& document : asked) {
+            if (m_kept.removeAll(document) > 0)
+                discarded.append(document);
+        }
+        for (int row = m_documents->count() - 1; row >= 0; --row) {
+            if (discarded.contains(m_documents->item(row)->data(KeptRole).toString()))
+                delete m_documents->takeItem(row);
+        }
+        letGo(discarded);
+        if (m_kept.isEmpty())
+            return true;
+        updateCount();
+        showPages();
+        selectionChanged();
+        return false;
+    }
+    if (answer == Platform::MsgResult::No)
+        return true;
+    // キャンセル: back to the window, unless its fax went meanwhile and nothing is left in it.
+    return m_closeAsked && m_documents->count() == 0;
+}
+
 void SendFaxFrm::closeEvent(QCloseEvent* event)
 {
+    const QPointer<SendFaxFrm> self(this);
+    const bool closing = mayClose();
+    if (!self)
+        return;
+    if (!closing) {
+        event->ignore();
+        return;
+    }
     // Whatever is being made stops; its file is discarded by the maker.
     if (m_stop)
         m_stop->store(true);

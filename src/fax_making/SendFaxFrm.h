@@ -34,13 +34,16 @@ public:
     explicit SendFaxFrm(const Platform::FaxMakingHost& host);
     ~SendFaxFrm() override;
 
-    void addFiles(const QStringList& files);
+    // Kept files are documents the program keeps until they are sent or discarded (the host's letGo).
+    void addFiles(const QStringList& files, bool kept = false);
     // The phone book's entries and the send history, offered as the user types.
     void refreshCompletion();
     // Sets the destination (from the phone book).
     void setDestination(const Platform::FaxContact& contact);
     // The cover page's subject, unless the user has written one.
     void offerSubject(const QString& subject);
+    // Closes without asking: the kept documents stay kept (at logout, at exit).
+    void closeKeeping();
 
     // Width of a page thumbnail.
     static constexpr int ThumbnailWidth = 72;
@@ -58,7 +61,10 @@ private:
     QWidget* buildDestination();
     QWidget* buildDocuments();
     QWidget* buildOptions();
-    void addDocument(const QString& path);
+    void addDocument(const QString& path, bool kept);
+    // Whether the window may close; asks what becomes of the kept documents not sent.
+    bool mayClose();
+    void letGo(const QStringList& documents);
     void readDocument(int id);
     void documentRead(int id, bool photo, int pageCount, const QList<QImage>& thumbnails, const QString& error);
     void showPages();
@@ -78,6 +84,14 @@ private:
     Platform::FaxMakingHost m_host;
     int m_nextId = 1;
     bool m_busy = false;
+    // The kept documents given to this window and neither sent nor discarded, by path: also those taken off the
+    // list, which are still the user's.
+    QStringList m_kept;
+    // The documents (by id) of the fax being made.
+    QList<int> m_sending;
+    bool m_asking = false;
+    bool m_closeAsked = false;
+    bool m_keepOnClose = false;
     std::shared_ptr<std::atomic_bool> m_stop;
     // Set when the window goes: the thumbnails still being drawn for it stop.
     std::shared_ptr<std::atomic_bool> m_closing = std::make_shared<std::atomic_bool>(false);

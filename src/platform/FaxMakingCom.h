@@ -36,6 +36,9 @@ struct FaxMakingHost
     std::function<void(const QString& path)> queued;
     // Shows a made fax file in the fax viewer.
     std::function<void(const QString& path)> preview;
+    // Documents the program keeps for the user until they are sent or discarded (jobs printed to Tessela FAX),
+    // handed back once a queued fax was made of them or the user discarded them.
+    std::function<void(const QStringList& documents)> letGo;
 };
 
 // A fax asked for without a window (tessela-send): made as the send window makes it, of the files in order.
@@ -68,8 +71,10 @@ public:
     virtual ~FaxMakingCom() = default;
 
     // Shows the send window of the account with the files added to its documents; a window already open takes
-    // them and comes to the front. False when no window could be made.
-    virtual bool showSendWindow(const FaxMakingHost& host, const QStringList& files) = 0;
+    // them and comes to the front. Kept files are documents the program keeps until they are sent or discarded
+    // (the host's letGo): closed with some of them not sent, the window asks whether to discard or keep them.
+    // False when no window could be made.
+    virtual bool showSendWindow(const FaxMakingHost& host, const QStringList& files, bool kept) = 0;
     // The subject of the open send window's cover page (a printed document's title), unless it has one.
     virtual void offerSubject(const QString& subject) = 0;
     // Shows the account's phone book; a number given is offered as a new entry with its name.
@@ -78,7 +83,8 @@ public:
     // messages, and tells the host as the window does; done gets the outcome on the window thread.
     virtual void queueFax(const FaxMakingHost& host, const FaxOrder& order,
                           const std::function<void(const FaxOrderResult&)>& done) = 0;
-    // Closes the windows of the account (at logout); a fax being made is stopped and nothing is queued.
+    // Closes the windows of the account (at logout, at exit) without asking; a fax being made is stopped and
+    // nothing is queued, and kept documents stay kept.
     virtual void closeAll() = 0;
 };
 

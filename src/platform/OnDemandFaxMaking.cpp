@@ -2,10 +2,10 @@
 
 namespace KestrelApp::Platform {
 
-bool OnDemandFaxMaking::showSendWindow(const FaxMakingHost& host, const QStringList& files)
+bool OnDemandFaxMaking::showSendWindow(const FaxMakingHost& host, const QStringList& files, bool kept)
 {
     FaxMakingCom* making = m_making.get();
-    return making && making->showSendWindow(host, files);
+    return making && making->showSendWindow(host, files, kept);
 }
 
 bool OnDemandFaxMaking::showPhoneBook(const FaxMakingHost& host, const FaxContact& add)

@@ -11,7 +11,7 @@ namespace KestrelApp::Platform {
 class OnDemandFaxMaking final : public FaxMakingCom
 {
 public:
-    bool showSendWindow(const FaxMakingHost& host, const QStringList& files) override;
+    bool showSendWindow(const FaxMakingHost& host, const QStringList& files, bool kept) override;
     bool showPhoneBook(const FaxMakingHost& host, const FaxContact& add) override;
     void offerSubject(const QString& subject) override;
     void queueFax(const FaxMakingHost& host, const FaxOrder& order,

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -12,6 +13,11 @@ namespace KestrelApp::Platform::PrintJobs {
 namespace {
 
 const QString kOffered = QStringLiteral("offered");
+
+QString titleFile(const QString& pdf)
+{
+    return pdf.chopped(4) + QStringLiteral(".title");
+}
 
 QString readTitle(const OpenedFolder& folder, const QString& name)
 {
@@ -72,20 +78,45 @@ QList<Job> take(const OpenedFolder& folder)
     for (const QString& name : names) {
         if (!name.endsWith(QLatin1String(".pdf")) || name.startsWith(QLatin1Char('.')))
             continue;
-        const QString base = name.chopped(4);
-        const QString title = readTitle(folder, base + QStringLiteral(".title"));
+        const QString title = titleFile(name);
+        const QString text = readTitle(folder, title);
         if (!folder.moveFile(name, offered, name, &error))
             continue;
-        folder.removeFile(base + QStringLiteral(".title"), nullptr);
-        jobs.append({offered.filePath(name), title});
+        // Kept with the job, should it wait again; without it the job is still whole.
+        if (!folder.moveFileReplacing(title, offered, title, nullptr))
+            folder.removeFile(title, nullptr);
+        jobs.append({offered.filePath(name), text});
     }
     return jobs;
 }
 
-void forgetOffered(const OpenedFolder& folder)
+void letGo(const OpenedFolder& folder, const QStringList& paths)
 {
     QString error;
-    folder.removeChild(kOffered, &error);
+    const OpenedFolder offered = folder.privateChild(kOffered, &error);
+    if (!offered.isOpen())
+        return;
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        // Only what take gave: a job of the folder, by the very path.
+        if (!name.endsWith(QLatin1String(".pdf")) || offered.filePath(name) != path)
+            continue;
+        offered.removeFile(name, nullptr);
+        offered.removeFile(titleFile(name), nullptr);
+    }
+}
+
+void restoreOffered(const OpenedFolder& folder)
+{
+    QString error;
+    const OpenedFolder offered = folder.privateChild(kOffered, &error);
+    if (!offered.isOpen())
+        return;
+    for (const QString& name : offered.regularFiles()) {
+        // A name taken meanwhile cannot be: names carry the job's number. Should it be, the job stays offered and
+        // is tried again at the next start.
+        offered.moveFile(name, folder, name, nullptr);
+    }
 }
 
 } // namespace KestrelApp::Platform::PrintJobs

@@ -33,12 +33,16 @@ struct Job
     QString title;
 };
 
-// Moves the jobs waiting in the folder, oldest first, into the folder "offered" inside it, where they stay until
-// the next start, and gives their paths and titles. Jobs that cannot be moved stay for the next time.
+// Moves the jobs waiting in the folder, oldest first, with their titles into the folder "offered" inside it, where
+// they stay while the send window has them, and gives their paths and titles. Jobs that cannot be moved stay for
+// the next time.
 QList<Job> take(const OpenedFolder& folder);
 
-// Deletes what an earlier run offered.
-void forgetOffered(const OpenedFolder& folder);
+// A job leaves only when the user has sent or discarded it: these offered jobs (paths take gave) go.
+void letGo(const OpenedFolder& folder, const QStringList& paths);
+
+// What an earlier run offered and the user neither sent nor discarded waits again, in its place in the order.
+void restoreOffered(const OpenedFolder& folder);
 
 } // namespace PrintJobs
 

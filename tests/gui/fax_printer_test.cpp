@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <future>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -32,6 +33,8 @@ using namespace TesselaTest;
 namespace {
 
 const char kPeerVar[] = "TESSELA_TEST_PRINT_PEER";
+// Set for a Tessela that starts logged out and logs in once the file "<report>.login" exists.
+const char kPeerLaterVar[] = "TESSELA_TEST_PRINT_PEER_LOGIN_LATER";
 const QString kQueue = QStringLiteral("Tessela_FAX");
 
 QString run(const QString& program, const QStringList& arguments, int* code = nullptr)
@@ -81,7 +84,16 @@ struct TestUser
         if (uid == 0)
             return;
         QDir(runtime()).removeRecursively();
-        run(QStringLiteral("userdel"), {name});
+        QString said;
+        const bool gone = waitFor(
+            [&] {
+                int code = -1;
+                said = run(QStringLiteral("userdel"), {name}, &code);
+                return code == 0;
+            },
+            30000, 100);
+        if (!gone)
+            std::fprintf(stderr, "userdel %s: %s\n", qPrintable(name), qPrintable(said));
     }
     bool ok() const { return uid != 0; }
     QString runtime() const { return QStringLiteral("/run/user/%1").arg(uid); }
@@ -105,12 +117,16 @@ struct PeerTessela
     QProcess process;
     QString report;
 
-    explicit PeerTessela(const TestUser& user) : report(user.home + QStringLiteral("/tessela-shows.txt"))
+    explicit PeerTessela(const TestUser& user, bool logInLater = false)
+        : report(user.home + QStringLiteral("/tessela-shows.txt"))
     {
         QFile::remove(report);
         QFile::remove(report + QStringLiteral(".stop"));
+        QFile::remove(report + QStringLiteral(".login"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kPeerVar), report);
+        if (logInLater)
+            env.insert(QString::fromLatin1(kPeerLaterVar), QStringLiteral("1"));
         env.insert(QStringLiteral("HOME"), user.home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), user.runtime());
         env.insert(QStringLiteral("TMPDIR"), user.home);
@@ -132,7 +148,21 @@ struct PeerTessela
     }
     QString said() const { return QString::fromUtf8(readFile(report)); }
     bool ready() const { return said().contains(QStringLiteral("ready\n")); }
+    void logIn() const { writeFile(report + QStringLiteral(".login"), QByteArray()); }
 };
+
+// The jobs the scheduler has finished with, as the print dialog lists them.
+QString completedJobs()
+{
+    return run(QStringLiteral("lpstat"),
+               {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-l"), kQueue});
+}
+
+// "request id is Tessela_FAX-<n> (1 file(s))"
+int requestId(const QString& answer)
+{
+    return answer.section(QLatin1Char('-'), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
+}
 
 class FaxPrinter : public ::testing::Test
 {
@@ -185,6 +215,8 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
     TestUser bob(shared.path(), QStringLiteral("b"), true);
     TestUser carol(shared.path(), QStringLiteral("c"), false);
     ASSERT_TRUE(alice.ok() && bob.ok() && carol.ok());
+    // The jobs the first of Alice's Tesselas shows, which she does not send.
+    QStringList shown;
     {
         PeerTessela aliceTessela(alice);
         PeerTessela bobTessela(bob);
@@ -205,8 +237,7 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
         for (int i = 0; i < 100; ++i) {
             const QString answer = alice.print(pdf, QStringLiteral("一括%1").arg(i), &code);
             ASSERT_EQ(code, 0) << answer.toStdString();
-            // "request id is Tessela_FAX-<n> (1 file(s))"
-            printed.append(answer.section(QLatin1Char('-'), 1, 1).section(QLatin1Char(' '), 0, 0).toInt());
+            printed.append(requestId(answer));
         }
         ASSERT_TRUE(waitFor([&] { return aliceTessela.said().contains(QStringLiteral("documents 101 お見積書\n")); },
                             120000, 100))
@@ -217,11 +248,13 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
         for (int i = 0; i < 100; ++i)
             EXPECT_EQ(jobs[i + 1].toInt(), printed[i]) << i;
         EXPECT_TRUE(bob.waitingJobs().isEmpty());
+        shown = jobs;
     }
 
     // Alice's Tessela is not running: the job waits in her folder, hers alone, and comes with the next start.
     int code = -1;
-    ASSERT_EQ((alice.print(pdf, QStringLiteral("../請求書/1月"), &code), code), 0);
+    const QString answer = alice.print(pdf, QStringLiteral("../請求書/1月"), &code);
+    ASSERT_EQ(code, 0) << answer.toStdString();
     ASSERT_TRUE(waitFor([&] { return alice.waitingJobs().size() == 1; }, 60000, 50));
     struct stat folder
     {
@@ -241,24 +274,85 @@ TEST_F(FaxPrinter, AJobReachesOnlyItsUsersTesselaAtOnceOrAtItsNextStartAndOneWit
         << alice.waitingJobs().first().toStdString();
     {
         PeerTessela again(alice);
+        // What the first run showed and she neither sent nor discarded is still hers: it comes again, in its
+        // order, ahead of the new job.
         ASSERT_TRUE(
-            waitFor([&] { return again.said().contains(QStringLiteral("documents 1 ../請求書/1月\n")); }, 60000, 50))
+            waitFor([&] { return again.said().contains(QStringLiteral("documents 102 お見積書\n")); }, 60000, 50))
             << again.said().toStdString();
+        const QStringList jobs = again.said().trimmed().section(QLatin1Char('\n'), -1).mid(5).split(QLatin1Char(','));
+        ASSERT_EQ(jobs.size(), 102);
+        EXPECT_EQ(jobs.mid(0, 101), shown);
+        EXPECT_EQ(jobs.last().toInt(), requestId(answer));
         EXPECT_TRUE(alice.waitingJobs().isEmpty());
     }
 
     // Carol has no session here: her job ends, and says why.
     ASSERT_EQ((carol.print(pdf, QStringLiteral("注文書"), &code), code), 0);
+    ASSERT_TRUE(waitFor([&] { return completedJobs().contains(QStringLiteral("ログインしていません")); }, 60000, 200))
+        << completedJobs().toStdString();
+    EXPECT_TRUE(carol.waitingJobs().isEmpty());
+}
+
+TEST_F(FaxPrinter, AJobPrintedWhileTesselaIsLoggedOutComesWithTheLoginAndOneFromAnotherMachineSaysWhy)
+{
+    TestUser dave(shared.path(), QStringLiteral("d"), true);
+    ASSERT_TRUE(dave.ok());
+    PeerTessela tessela(dave, true);
+    ASSERT_TRUE(waitFor([&] { return tessela.said().contains(QStringLiteral("logged out\n")); }, 60000, 50))
+        << tessela.said().toStdString();
+
+    // Tessela runs, nobody is logged in to it: the job waits, and no window opens for it.
+    int code = -1;
+    const QString answer = dave.print(pdf, QStringLiteral("見積依頼"), &code);
+    ASSERT_EQ(code, 0) << answer.toStdString();
+    const QString job = QStringLiteral("%1-%2 ").arg(kQueue).arg(requestId(answer));
+    ASSERT_TRUE(waitFor([&] { return completedJobs().contains(job) && dave.waitingJobs().size() == 1; }, 60000, 100))
+        << completedJobs().toStdString();
+    EXPECT_EQ(tessela.said(), QStringLiteral("logged out\n"));
+    tessela.logIn();
+    ASSERT_TRUE(waitFor([&] { return tessela.said().contains(QStringLiteral("documents 1 見積依頼\n")); }, 60000, 50))
+        << tessela.said().toStdString();
+    EXPECT_TRUE(dave.waitingJobs().isEmpty());
+
+    // A job another machine sent through a print server of this one (as its LPD service does): the scheduler
+    // records the machine, and the job ends with the reason, though its user is here and logged in.
+    const QString test = documents + QStringLiteral("/remote.test");
+    ASSERT_TRUE(writeFile(test, QStringLiteral("{\n"
+                                               "OPERATION Print-Job\n"
+                                               "GROUP operation-attributes-tag\n"
+                                               "ATTR charset attributes-charset utf-8\n"
+                                               "ATTR naturalLanguage attributes-natural-language ja\n"
+                                               "ATTR uri printer-uri $uri\n"
+                                               "ATTR name requesting-user-name $user\n"
+                                               "ATTR mimeMediaType document-format application/pdf\n"
+                                               "ATTR name job-name 遠くの見積書\n"
+                                               "ATTR name job-originating-host-name faraway.example.com\n"
+                                               "FILE %1\n"
+                                               "STATUS successful-ok\n"
+                                               "}\n")
+                                    .arg(pdf)
+                                    .toUtf8()));
+    ::chmod(QFile::encodeName(test).constData(), 0644);
+    // The scheduler's socket as the host of the address.
+    const QString printer = QStringLiteral("ipp://") +
+                            qEnvironmentVariable("CUPS_SERVER").replace(QLatin1Char('/'), QStringLiteral("%2F")) +
+                            QStringLiteral("/printers/") + kQueue;
+    const QString sent =
+        run(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=%1").arg(dave.uid), QStringLiteral("--regid=%1").arg(dave.gid),
+             QStringLiteral("--init-groups"), QStringLiteral("ipptool"), QStringLiteral("-T"), QStringLiteral("30"),
+             QStringLiteral("-d"), QStringLiteral("user=") + dave.name, printer, test},
+            &code);
+    ASSERT_EQ(code, 0) << sent.toStdString();
     ASSERT_TRUE(waitFor(
         [&] {
-            return run(QStringLiteral("lpstat"),
-                       {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-l"), kQueue})
-                .contains(QStringLiteral("ログインしていません"));
+            return completedJobs().contains(
+                QStringLiteral("Tessela FAXは他のコンピューター（faraway.example.com）からの印刷を受け付けません"));
         },
         60000, 200))
-        << run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-l")})
-               .toStdString();
-    EXPECT_TRUE(carol.waitingJobs().isEmpty());
+        << completedJobs().toStdString();
+    EXPECT_TRUE(dave.waitingJobs().isEmpty());
+    EXPECT_FALSE(tessela.said().contains(QStringLiteral("documents 2")));
 }
 
 // Pictures of an application's print dialog listing Tessela FAX and of the send window a job opens, from the whole
@@ -343,13 +437,18 @@ TEST(FaxPrinterPeer, RunsAsTheUsersTessela)
     Form1 form;
     form.httpCov.SetHttpDomainName(ServiceBase());
     form.webuploadCov.SetHttpDomainName(ServiceBase());
-    form.LoginRepeat();
-    ASSERT_TRUE(form.blnIsLogIn);
     const auto say = [&](const QString& line) {
         QFile file(report);
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write((line + QLatin1Char('\n')).toUtf8());
     };
+    // Running, not logged in, until told.
+    if (!qEnvironmentVariableIsEmpty(kPeerLaterVar)) {
+        say(QStringLiteral("logged out"));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(report + QStringLiteral(".login")); }, 5 * 60 * 1000, 50));
+    }
+    form.LoginRepeat();
+    ASSERT_TRUE(form.blnIsLogIn);
     say(QStringLiteral("ready"));
     // Until stopped: each change of what the send window shows.
     QString shown;

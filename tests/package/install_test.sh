@@ -43,18 +43,7 @@ dpkg-deb -e "$deb" "$work/control"
 if readelf -d "$root/usr/lib/cups/backend/tessela" | grep -Eq 'RUNPATH|RPATH|libtessela'; then fail "backend libraries"; fi
 for script in postinst prerm postrm; do [ -x "$work/control/$script" ] || fail "no $script"; done
 [ -x "$root/usr/libexec/tessela/tessela-fax-queue" ] || fail "no tessela-fax-queue"
-# Installing adds the queue "Tessela FAX", removing takes it away: the package's own scripts, run on the private
-# scheduler of scripts/with-test-services that has the backend, as dpkg runs them for a root of its own.
-if [ -n "${TESSELA_TEST_CUPS_FAX_BACKEND:-}" ] && [ -n "${CUPS_SERVER:-}" ]; then
-    DPKG_ROOT=$root "$work/control/postinst" configure || fail "postinst"
-    lpstat -v Tessela_FAX | grep -q 'tessela:/' || fail "postinst did not add the queue: $(lpstat -v 2>&1)"
-    lpstat -l -p Tessela_FAX | grep -q 'Description: Tessela FAX' || fail "queue description"
-    DPKG_ROOT=$root "$work/control/prerm" remove || fail "prerm"
-    DPKG_ROOT=$root "$work/control/postrm" remove || fail "postrm"
-    if lpstat -v Tessela_FAX >/dev/null 2>&1; then fail "removing left the queue"; fi
-else
-    echo "the queue's scripts not run: no scheduler with the fax backend" >&2
-fi
+# What the scripts do to the print system, dpkg_install_test.sh shows with the package installed.
 program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"

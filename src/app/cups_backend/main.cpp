@@ -66,12 +66,15 @@ QString sessionFolder(uid_t uid)
     return QFile::decodeName(path);
 }
 
-// Where the job was sent from, as the scheduler recorded it; empty when it cannot say.
+// Where the job was sent from, as the scheduler recorded it; empty when it cannot say. The scheduler shows a job's
+// origin only to its owner and the administrators, so the request names the backend's user (root), or it is
+// answered without it.
 QString originOf(int job)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(job);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "job-originating-host-name");
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
@@ -115,8 +118,11 @@ int main(int argc, char** argv)
         if (input < 0)
             return refuse(QStringLiteral("印刷データを読めません"));
     }
+    // A job whose origin is not known may have come from anywhere.
     const QString origin = originOf(job);
-    if (!origin.isEmpty() && !isThisMachine(origin))
+    if (origin.isEmpty())
+        return refuse(QStringLiteral("印刷元のコンピューターを確かめられないため、Tessela FAXは受け付けません"));
+    if (!isThisMachine(origin))
         return refuse(QStringLiteral("Tessela FAXは他のコンピューター（%1）からの印刷を受け付けません").arg(origin));
     const passwd* found = ::getpwnam(argv[2]);
     if (!found)
