@@ -55,6 +55,20 @@ int collectWarning(TIFF*, void* userData, const char* module, const char* format
 // grow past this.
 constexpr tmsize_t MaxSingleAllocation = 256 * 1024 * 1024;
 
+// Eight bytes at a time: a byte at a time, turning a page's bits over cost a tenth of decoding it.
+void invertBytes(uchar* bytes, qint64 count)
+{
+    qint64 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        word = ~word;
+        std::memcpy(bytes + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        bytes[i] = uchar(~bytes[i]);
+}
+
 bool usable(float dpi)
 {
     return std::isfinite(dpi) && dpi >= 10.0f && dpi <= 10000.0f;
@@ -382,10 +396,8 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
             m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目が読めません").arg(row + 1) : m_handle->error;
             return false;
         }
-        if (minIsWhite) {
-            for (tmsize_t i = 0; i < lineSize; ++i)
-                line[i] = uchar(~line[i]);
-        }
+        if (minIsWhite)
+            invertBytes(line, lineSize);
     }
     page.image = std::move(image);
     return true;
