@@ -126,6 +126,7 @@ void FaxThumbnails::pictureReady(int index, QSize size, int turns, const QImage&
         // The pictures in view are asked for at once, not by drawing the list again: that would cost the window's
         // first page the time of a whole list.
         m_started = true;
+        executeDelayedItemsLayout();
         const QRect view = viewport()->rect();
         for (int row = 0; row < count(); ++row) {
             if (!isRowHidden(row) && visualRect(model()->index(row, 0)).intersects(view) &&
