@@ -123,16 +123,8 @@ void FaxThumbnails::pictureReady(int index, QSize size, int turns, const QImage&
     if (index < 0 || index >= int(m_pictures.size()))
         return;
     if (!m_started) {
-        // The pictures in view are asked for at once, not by drawing the list again: that would cost the window's
-        // first page the time of a whole list.
         m_started = true;
-        executeDelayedItemsLayout();
-        const QRect view = viewport()->rect();
-        for (int row = 0; row < count(); ++row) {
-            if (!isRowHidden(row) && visualRect(model()->index(row, 0)).intersects(view) &&
-                m_pictures[size_t(row)].isNull())
-                drawLater(row);
-        }
+        viewport()->update();
     }
     if (picture.isNull()) {
         m_pending[size_t(index)] = false;
