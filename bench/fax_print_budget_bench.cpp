@@ -3,7 +3,8 @@
 // normal 10-page fine fax (1728 x 2292 dots, 204 x 196 dpi). Each job runs in a fresh process of this program, so
 // that its peak memory is its own; the figures are that process's peak resident memory and processor time, and
 // the hostile jobs are printed as ratios to the normal fax measured in the same run (the budget: a hostile page
-// costs no more than twice the normal fax's memory).
+// costs no more than twice the normal fax's memory). The hostile pages are measured in colour too, beside a real
+// colour page as large as one comes.
 
 #include "platform/print/FaxPageRender.h"
 #include "support/FaxTiffFiles.h"
@@ -111,6 +112,26 @@ void BM_HostilePage1728x65535(benchmark::State& state)
 }
 BENCHMARK(BM_HostilePage1728x65535)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same hostile pages in colour, and a real colour page as large as one comes (an A4 scan at 600 dpi), which is
+// reduced as it is read to the resolution colour prints at.
+void BM_HostileColourPage22000Square(benchmark::State& state)
+{
+    measure(state, "22000 x 22000 in colour", fax("square-colour.tif", {22000, 22000, 204, 196, 5, 1, false, true}));
+}
+BENCHMARK(BM_HostileColourPage22000Square)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HostileColourPage1728x65535(benchmark::State& state)
+{
+    measure(state, "1728 x 65535 in colour", fax("lines-colour.tif", {1728, 65535, 204, 196, 5, 1, false, true}));
+}
+BENCHMARK(BM_HostileColourPage1728x65535)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ColourScanA4At600Dpi(benchmark::State& state)
+{
+    measure(state, "colour A4 at 600 dpi", fax("scan-colour.tif", {4961, 7016, 600, 600, 5, 1, false, true}));
+}
+BENCHMARK(BM_ColourScanA4At600Dpi)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The child: draws the one file into the document and ends; a refused page is no failure of the job's process.
 int renderJob(const char* input, const char* output)
 {
@@ -139,9 +160,10 @@ int main(int argc, char** argv)
     for (const auto& [name, cost] : g_costs) {
         if (name == "normal")
             continue;
-        std::printf("hostile page %s: peak memory %.2fx the normal fax (%.1f MiB), processor time %.2fx (%.3f s)\n",
-                    name.c_str(), cost.peakMiB / normal->second.peakMiB, cost.peakMiB,
-                    cost.cpuSeconds / normal->second.cpuSeconds, cost.cpuSeconds);
+        std::printf("%s page %s: peak memory %.2fx the normal fax (%.1f MiB), processor time %.2fx (%.3f s)\n",
+                    name.rfind("colour A4", 0) == 0 ? "real" : "hostile", name.c_str(),
+                    cost.peakMiB / normal->second.peakMiB, cost.peakMiB, cost.cpuSeconds / normal->second.cpuSeconds,
+                    cost.cpuSeconds);
     }
     return 0;
 }

@@ -1,12 +1,13 @@
 // The fax viewer on a 10-page fine-resolution fax (1728 x 2292 dots, 204 x 196 dpi, CCITT G4), against libtiff
 // decoding the same pages on its own (TIFFReadScanline of every row):
-//   - the time from asking for a viewer to its first page drawn, against decoding one page;
+//   - the time from asking for a viewer to its first page drawn, against decoding one page, warm and on the viewer's
+//     first use in the process (its library loaded on the way);
 //   - the time to save the fax as PDF from a viewer just opened, against decoding every page, and against tiff2pdf
 //     writing the same fax as PDF (its time and its file's size);
 //   - the memory the open viewer adds to the process (resident memory with the fax shown at fit width, less the
 //     memory before the viewer's library was first loaded), against the fax's pages as one-bit images.
-// Goals: at most 3x, 2x and 8x. Times are the process's processor time: the machines these run on are shared.
-// The viewer is reached as the program reaches it, through its library loaded on first use.
+// Goals: at most 3x (5x on first use), 2x and 8x. Times are the process's processor time: the machines these run on are
+// shared. The viewer is reached as the program reaches it, through its library loaded on first use.
 
 #include "RatioReporter.h"
 #include "common/FaxTiffPage.h"
@@ -296,7 +297,10 @@ int main(int argc, char** argv)
     // The memory first, before anything has loaded the viewer.
     QApplication::processEvents();
     const double before = residentBytes();
+    // The first viewer of the process is also the viewer's first use: its library is loaded on the way.
+    const double firstStarted = cpuSeconds();
     QWidget* window = openViewer();
+    const double firstUse = window ? cpuSeconds() - firstStarted : 0;
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents();
     const double after = residentBytes();
@@ -342,6 +346,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     reporter.printRatios();
+    const double onePage = reporter.seconds("BM_LibtiffOnePage");
+    if (firstUse <= 0 || onePage <= 0)
+        std::printf("first page shown on the viewer's first use: not measured\n");
+    else
+        std::printf(
+            "first page shown on the viewer's first use / libtiff decoding one page (goal <= 5): %.2fx (%.1f us "
+            "vs %.1f us)\n",
+            firstUse / onePage, firstUse * 1e6, onePage * 1e6);
     const qint64 savedBytes = QFileInfo(folder().filePath(QStringLiteral("fine.pdf"))).size();
     if (g_tiff2pdfBytes > 0 && savedBytes > 0)
         std::printf("PDF saved / tiff2pdf's file, in size (goal <= 1): %.2fx (%lld vs %lld bytes)\n",

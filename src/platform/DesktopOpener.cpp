@@ -67,4 +67,12 @@ bool OpenWithAssociatedProgram(const QString& path, QString* error)
     return true;
 }
 
+QString NoAssociatedProgramMessage(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    const QString tail = QStringLiteral("ファイルに対してこの操作を行うプログラムが関連付けられていません。"
+                                        "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください");
+    return (suffix.isEmpty() ? QStringLiteral("選択された") : suffix) + tail;
+}
+
 } // namespace KestrelApp::Platform

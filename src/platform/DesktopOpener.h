@@ -19,4 +19,7 @@ bool WatchStartedChild(qint64 pid, int watchMs = kStartWatchMs, int* status = nu
 // program failed at once).
 bool OpenWithAssociatedProgram(const QString& path, QString* error = nullptr);
 
+// What the user is told when OpenWithAssociatedProgram fails: no program is associated with the file's type.
+QString NoAssociatedProgramMessage(const QString& path);
+
 } // namespace KestrelApp::Platform

@@ -218,11 +218,7 @@ bool Form1::OpenFile(const QString& pstrFullPath, const QString& pstrViewerTitle
     // Judged by how the desktop's opener ends: it fails when no program is associated with the file's type.
     QString error;
     if (!Platform::OpenWithAssociatedProgram(pstrFullPath, &error)) {
-        const QString suffix = QFileInfo(pstrFullPath).suffix();
-        const QString tail =
-            QStringLiteral("ファイルに対してこの操作を行うプログラムが関連付けられていません。"
-                           "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください");
-        msgCls.LocalMsaage(suffix.isEmpty() ? QStringLiteral("選択された") + tail : suffix + tail);
+        msgCls.LocalMsaage(Platform::NoAssociatedProgramMessage(pstrFullPath));
         Form1Log::Error(pstrMsgTelNo, Form1Log::Name("OpenFile"),
                         QStringLiteral("cannot open ") + pstrFullPath + QStringLiteral(": ") + error);
         return false;

@@ -3,6 +3,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace KestrelApp::Viewer::FaxBitmap {
@@ -13,6 +15,15 @@ int normalisedTurns(int quarterTurns)
 {
     return ((quarterTurns % 4) + 4) % 4;
 }
+
+// The dots set in each byte.
+constexpr auto DotsIn = [] {
+    std::array<uchar, 256> dots{};
+    for (int i = 0; i < 256; ++i)
+        dots[size_t(i)] = uchar((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) + (i >> 4 & 1) + (i >> 5 & 1) +
+                                (i >> 6 & 1) + (i >> 7 & 1));
+    return dots;
+}();
 
 bool bitAt(const uchar* line, int x)
 {
@@ -93,44 +104,98 @@ QImage scaledGrey(const QImage& image, QSize size)
         return {};
     const bool ink = inkIsOne(image);
     const bool shrinking = dw <= sw;
-    // Shrinking: the screen column each dot falls in. Growing: the dot each screen column shows.
-    std::vector<int> map(static_cast<size_t>(shrinking ? sw : dw));
-    std::vector<int> width(static_cast<size_t>(dw), shrinking ? 0 : 1);
-    for (int i = 0; i < int(map.size()); ++i) {
-        map[size_t(i)] = shrinking ? int(qint64(i) * dw / sw) : int(qint64(i) * sw / dw);
-        if (shrinking)
-            ++width[size_t(map[size_t(i)])];
-    }
-    std::vector<int> count(static_cast<size_t>(dw));
     const int lineBytes = (sw + 7) / 8;
+    std::vector<int> count(static_cast<size_t>(dw));
+    // The dots each screen pixel covers across: all of them when shrinking, one when growing.
+    std::vector<int> width(static_cast<size_t>(dw), 1);
+    // Shrinking: each byte of a row gives its ink to the screen columns its eight dots fall in, a bit mask for each,
+    // so a byte is counted with a few look-ups instead of dot by dot. Growing: the dot each column shows.
+    struct Share
+    {
+        int column;
+        uchar mask;
+    };
+    std::vector<Share> shares;
+    std::vector<int> firstShare(static_cast<size_t>(lineBytes) + 1, 0);
+    std::vector<int> shown;
+    if (shrinking) {
+        std::fill(width.begin(), width.end(), 0);
+        shares.reserve(static_cast<size_t>(lineBytes) * 2);
+        for (int byte = 0; byte < lineBytes; ++byte) {
+            firstShare[size_t(byte)] = int(shares.size());
+            const int end = std::min(8, sw - byte * 8);
+            for (int b = 0; b < end; ++b) {
+                const int column = int(qint64(byte * 8 + b) * dw / sw);
+                ++width[size_t(column)];
+                if (int(shares.size()) > firstShare[size_t(byte)] && shares.back().column == column)
+                    shares.back().mask |= uchar(0x80 >> b);
+                else
+                    shares.push_back({column, uchar(0x80 >> b)});
+            }
+        }
+        firstShare[size_t(lineBytes)] = int(shares.size());
+    } else {
+        shown.resize(static_cast<size_t>(dw));
+        for (int dx = 0; dx < dw; ++dx)
+            shown[size_t(dx)] = int(qint64(dx) * sw / dw);
+    }
+    // Paper, eight bytes at a time, is skipped: most of a fax is paper.
+    const uchar paper = ink ? 0x00 : 0xFF;
+    quint64 paperWord = 0;
+    std::memset(&paperWord, paper, sizeof paperWord);
+    // The grey of a pixel is 255 less its share of ink, by a multiplication: a division for each of the pixels of
+    // a large window would cost as much as the counting.
+    std::vector<quint32> scale(static_cast<size_t>(dw));
+    int scaledRows = 0;
+    std::fill(count.begin(), count.end(), 0);
     for (int dy = 0; dy < dh; ++dy) {
         const int first = int(qint64(dy) * sh / dh);
         const int last = std::max(first + 1, int(qint64(dy + 1) * sh / dh));
-        std::fill(count.begin(), count.end(), 0);
+        bool inked = false;
         for (int sy = first; sy < last; ++sy) {
             const uchar* line = image.constScanLine(sy);
             if (shrinking) {
-                for (int byte = 0; byte < lineBytes; ++byte) {
-                    const uchar bits = ink ? line[byte] : uchar(~line[byte]);
-                    if (!bits)
-                        continue;
-                    const int end = std::min(8, sw - byte * 8);
-                    for (int b = 0; b < end; ++b) {
-                        if (bits & (0x80 >> b))
-                            ++count[size_t(map[size_t(byte * 8 + b)])];
+                int byte = 0;
+                while (byte < lineBytes) {
+                    if (byte + 8 <= lineBytes) {
+                        quint64 word;
+                        std::memcpy(&word, line + byte, sizeof word);
+                        if (word == paperWord) {
+                            byte += 8;
+                            continue;
+                        }
                     }
+                    const uchar bits = ink ? line[byte] : uchar(~line[byte]);
+                    if (bits) {
+                        inked = true;
+                        const int end = firstShare[size_t(byte) + 1];
+                        for (int s = firstShare[size_t(byte)]; s < end; ++s)
+                            count[size_t(shares[size_t(s)].column)] += DotsIn[bits & shares[size_t(s)].mask];
+                    }
+                    ++byte;
                 }
             } else {
+                inked = true;
                 for (int dx = 0; dx < dw; ++dx)
-                    count[size_t(dx)] += bitAt(line, map[size_t(dx)]) == ink;
+                    count[size_t(dx)] += bitAt(line, shown[size_t(dx)]) == ink;
             }
         }
         uchar* out = result.scanLine(dy);
-        const int rows = last - first;
-        for (int dx = 0; dx < dw; ++dx) {
-            const int area = std::max(1, rows * width[size_t(dx)]);
-            out[dx] = uchar(255 - (count[size_t(dx)] * 255 + area / 2) / area);
+        if (!inked) {
+            std::memset(out, 255, size_t(dw));
+            continue;
         }
+        const int rows = last - first;
+        if (rows != scaledRows) {
+            scaledRows = rows;
+            for (int dx = 0; dx < dw; ++dx)
+                scale[size_t(dx)] = quint32((255u << 16) / uint(std::max(1, rows * width[size_t(dx)])));
+        }
+        for (int dx = 0; dx < dw; ++dx) {
+            const quint32 share = (quint32(count[size_t(dx)]) * scale[size_t(dx)] + 0x8000) >> 16;
+            out[dx] = uchar(255 - std::min<quint32>(255, share));
+        }
+        std::fill(count.begin(), count.end(), 0);
     }
     return result;
 }

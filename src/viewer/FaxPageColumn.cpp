@@ -285,6 +285,23 @@ void FaxPageColumn::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+// The widget's own handling of the focus draws the whole column again (the window's first activation among them),
+// when only the frame around the pages shows the focus: that alone is drawn again.
+void FaxPageColumn::focusInEvent(QFocusEvent*)
+{
+    updateFrame();
+}
+
+void FaxPageColumn::focusOutEvent(QFocusEvent*)
+{
+    updateFrame();
+}
+
+void FaxPageColumn::updateFrame()
+{
+    update(QRegion(rect()).subtracted(QRegion(contentsRect())));
+}
+
 void FaxPageColumn::scrollContentsBy(int, int)
 {
     viewport()->update();

@@ -56,6 +56,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void applyFit();
@@ -64,6 +66,7 @@ private:
     QImage drawn(int index, QSize size);
     void pictureReady(int index, QSize size, int turns, const QImage& picture);
     void reportCurrent();
+    void updateFrame();
 
     FaxDocument& m_document;
     double m_zoom = 96;

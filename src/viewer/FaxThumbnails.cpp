@@ -4,6 +4,7 @@
 #include "viewer/FaxDocument.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -78,6 +79,17 @@ FaxThumbnails::FaxThumbnails(FaxDocument& document, QWidget* parent)
     }
     const int width = FaxThumbnails::Box + 2 * Pad + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 4;
     setFixedWidth(width);
+}
+
+bool FaxThumbnails::viewportEvent(QEvent* event)
+{
+    // A list draws itself whole again when its window is activated or deactivated, for the colour of the chosen
+    // rows; with a palette whose colours stay the same that is the cost of a whole list for nothing (the window's
+    // first page among it).
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) &&
+        palette().isEqual(QPalette::Active, QPalette::Inactive))
+        return QAbstractScrollArea::viewportEvent(event);
+    return QListWidget::viewportEvent(event);
 }
 
 QImage FaxThumbnails::thumbnail(int index)

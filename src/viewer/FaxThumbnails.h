@@ -35,6 +35,9 @@ Q_SIGNALS:
     // A page turned out unreadable while its picture was being drawn.
     void pageFailed();
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
     // Asks the document for the picture of a page, drawn on its thread.
     void drawLater(int index);

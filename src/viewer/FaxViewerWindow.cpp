@@ -2,6 +2,7 @@
 
 #include "foundation/CommonFuncCls.h"
 #include "platform/Clock.h"
+#include "platform/DesktopOpener.h"
 #include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenedFolder.h"
@@ -13,12 +14,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -27,7 +28,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -420,11 +420,19 @@ bool FaxViewerWindow::printPages()
     return ok;
 }
 
-void FaxViewerWindow::openWithDesktop()
+bool FaxViewerWindow::openWithDesktop()
 {
     const QString path = m_document->path();
-    if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        warn(QStringLiteral("このファイルを開くプログラムが見つかりません。\n%1").arg(QDir::toNativeSeparators(path)));
+    // Judged by how the desktop's opener ends, as the main window opens a file: it fails when no program is
+    // associated with the file's type. The opener is watched while events go on, and the window may close meanwhile.
+    const QPointer<FaxViewerWindow> self(this);
+    QString error;
+    if (Platform::OpenWithAssociatedProgram(path, &error))
+        return true;
+    log("OpenWithDesktop", QStringLiteral("cannot open ") + path + QStringLiteral(": ") + error, false);
+    if (self)
+        warn(Platform::NoAssociatedProgramMessage(path));
+    return false;
 }
 
 void FaxViewerWindow::setBusy(bool busy)

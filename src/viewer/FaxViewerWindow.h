@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE bool savePdf(const QString& path);
     // The pages as shown, on the program's printer; false after telling the user why.
     bool printPages();
+    // The file, to the program the desktop associates with its type; false after telling the user that none is.
+    bool openWithDesktop();
 
     static QString caption();
 
@@ -55,7 +57,6 @@ private:
     void refreshPages();
     void updateStatus();
     void chooseAndSavePdf();
-    void openWithDesktop();
     void setBusy(bool busy);
     void warn(const QString& text);
 

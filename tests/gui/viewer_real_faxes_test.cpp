@@ -53,12 +53,14 @@ struct Decoded
 
 // Every page of the file, by two runs of the decoder: the resolutions, then the pages turned upright as one stream
 // of PGM (grey) or PPM (colour) images.
-std::optional<QList<Decoded>> decodeWithImageMagick(const QString& file, bool colour)
+// The pages may be reduced by the tool on the way (its arguments in `reduce`, after turning them upright).
+std::optional<QList<Decoded>> decodeWithImageMagick(const QString& file, bool colour, const QStringList& reduce = {})
 {
     const auto info = run({QStringLiteral("convert"), file, QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
                            QStringLiteral("-format"), QStringLiteral("%x %y\n"), QStringLiteral("info:")});
-    const auto images = run({QStringLiteral("convert"), file, QStringLiteral("-auto-orient"), QStringLiteral("-depth"),
-                             QStringLiteral("8"), colour ? QStringLiteral("ppm:-") : QStringLiteral("pgm:-")});
+    const auto images = run(QStringList{QStringLiteral("convert"), file, QStringLiteral("-auto-orient")} + reduce +
+                            QStringList{QStringLiteral("-depth"), QStringLiteral("8"),
+                                        colour ? QStringLiteral("ppm:-") : QStringLiteral("pgm:-")});
     if (!info || !images)
         return std::nullopt;
     QList<Decoded> pages;
@@ -335,6 +337,81 @@ TEST_F(RealFaxes, LargePagesGhostscriptsFaxDevicesGreyColourAndACutPage)
         // Its coded data ends after 100 bytes, long before its last line.
         ASSERT_TRUE(TesselaTest::cutFaxPage(file, 1, 100));
         expectPagesAsDecoded(file, 3, false, {1});
+    }
+}
+
+TEST_F(RealFaxes, LargeColourAndGreyPagesAreKeptAtTheColourResolutionAsTheToolReducesThem)
+{
+    // 600-dpi scans of A4 and a smaller one turned by its Orientation tag: kept at 300 dpi, half their dots each way,
+    // where the tool's own reduction (the mean of each two by two dots) is what they are compared with.
+    struct Case
+    {
+        const char* name;
+        QString size;
+        bool colour;
+        QString compression;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"colour-a4-600.tif", QStringLiteral("4960x7016"), true, QStringLiteral("LZW"), 1},
+        {"grey-a4-600.tif", QStringLiteral("4960x7016"), false, QStringLiteral("Zip"), 1},
+        {"colour-turned-600.tif", QStringLiteral("1200x1600"), true, QStringLiteral("LZW"), 6},
+        {"grey-mirrored-600.tif", QStringLiteral("1200x1600"), false, QStringLiteral("None"), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(run({QStringLiteral("convert"),
+                         QStringLiteral("-size"),
+                         c.size,
+                         QStringLiteral("gradient:red-blue"),
+                         QStringLiteral("-fill"),
+                         QStringLiteral("green"),
+                         QStringLiteral("-draw"),
+                         QStringLiteral("circle 600,700 600,1100"),
+                         QStringLiteral("-fill"),
+                         QStringLiteral("black"),
+                         QStringLiteral("-draw"),
+                         QStringLiteral("rectangle 101,101 503,150"),
+                         QStringLiteral("-type"),
+                         c.colour ? QStringLiteral("TrueColor") : QStringLiteral("Grayscale"),
+                         QStringLiteral("-depth"),
+                         QStringLiteral("8"),
+                         QStringLiteral("-density"),
+                         QStringLiteral("600"),
+                         QStringLiteral("-units"),
+                         QStringLiteral("PixelsPerInch"),
+                         QStringLiteral("-compress"),
+                         c.compression,
+                         file}));
+        if (c.orientation != 1) {
+            ASSERT_TRUE(run({QStringLiteral("tiffset"), QStringLiteral("-s"), QStringLiteral("274"),
+                             QString::number(c.orientation), file}));
+        }
+        const auto reduced = decodeWithImageMagick(file, c.colour, {QStringLiteral("-scale"), QStringLiteral("50%")});
+        ASSERT_TRUE(reduced);
+        ASSERT_EQ(reduced->size(), 1);
+        const Decoded& theirs = reduced->front();
+
+        // The print component's reader, and the viewer's document, which reads through it.
+        FaxTiffReader reader(file);
+        FaxPage page;
+        ASSERT_TRUE(reader.readPage(0, page)) << reader.errorString().toStdString();
+        FaxDocument document(file);
+        const auto shown = document.page(0);
+        ASSERT_NE(shown, nullptr) << document.problem().toStdString();
+        for (const FaxPage* ours : std::initializer_list<const FaxPage*>{&page, shown.get()}) {
+            ASSERT_EQ(ours->image.size(), theirs.size);
+            EXPECT_NEAR(ours->xDpi, 300, 0.5);
+            EXPECT_NEAR(ours->yDpi, 300, 0.5);
+            EXPECT_LE(ours->image.sizeInBytes(), qint64(theirs.size.width()) * theirs.size.height() * 4);
+            const QByteArray dots = dotsOf(ours->image, c.colour);
+            ASSERT_EQ(dots.size(), theirs.dots.size());
+            int worst = 0;
+            for (qsizetype i = 0; i < dots.size(); ++i)
+                worst = std::max(worst, std::abs(int(uchar(dots[i])) - int(uchar(theirs.dots[i]))));
+            EXPECT_LE(worst, 2) << "a dot differs from the tool's reduction by " << worst;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The fax viewer's window: pages at their true shape in a column with their pictures, fits and zoom, paging by
 // keys, turning, the line on what could not be read, and printing and saving the pages as shown.
+#include "DesktopOpenerStandIn.h"
 #include "PrintTestSupport.h"
 #include "WaitFor.h"
 
@@ -41,6 +42,34 @@ namespace {
 
 const FaxTiffParams Standard{1728, 1146, 204, 98, 4, 3};
 const FaxTiffParams Fine{1728, 2292, 204, 196, 4, 3};
+
+// The window's timer ticks every 20 ms from its making; the longest time between two ticks is how long the window was
+// held.
+class WindowPing
+{
+public:
+    WindowPing()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
+            m_last = m_clock.elapsed();
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.elapsed() - m_last);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    QTimer m_timer;
+};
 
 class ViewerWindow : public ::testing::Test
 {
@@ -327,26 +356,14 @@ TEST_F(ViewerWindow, AHostilePdfNeverHoldsTheWindowAndItsOtherPagesStayUsable)
     const QString hostile = env.root() + QStringLiteral("/fax.tif");
     ASSERT_TRUE(TesselaTest::writeFile(hostile, millionStrokesPdf()));
 
-    // The window's timer ticks every 20 ms; the longest time between two ticks is how long the window was held.
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ping;
-    ping.setInterval(20);
-    QObject::connect(&ping, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    clock.start();
-    ping.start();
-
+    WindowPing ping;
     FaxViewerWindow* window = open(hostile);
     ASSERT_NE(window->column(), nullptr);
     ASSERT_EQ(window->document().pageCount(), 2);
     const bool printed = window->printPages();
     const QString pdf = env.root() + QStringLiteral("/saved.pdf");
     const bool saved = window->savePdf(pdf);
-    ping.stop();
+    const qint64 longest = ping.stop();
     KestrelApp::Platform::FaxPrintCom::install(nullptr);
 
     EXPECT_LT(longest, 200) << "the window was held for " << longest << " ms";
@@ -358,4 +375,90 @@ TEST_F(ViewerWindow, AHostilePdfNeverHoldsTheWindowAndItsOtherPagesStayUsable)
     EXPECT_TRUE(window->problemLine()->text().startsWith(QStringLiteral("1ページ目を読めません")))
         << window->problemLine()->text().toStdString();
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+namespace {
+
+// A TIFF of the given number of one-dot pages, each directory chained to the next, all sharing one byte of dots: a
+// few megabytes that a reader walking every directory takes many seconds over.
+QByteArray chainedPages(int pages)
+{
+    const auto put16 = [](QByteArray& to, quint16 value) {
+        to.append(char(value & 0xFF));
+        to.append(char(value >> 8));
+    };
+    const auto put32 = [&put16](QByteArray& to, quint32 value) {
+        put16(to, quint16(value & 0xFFFF));
+        put16(to, quint16(value >> 16));
+    };
+    constexpr quint32 Dots = 8;
+    constexpr quint32 First = 10;
+    constexpr quint32 DirectorySize = 2 + 5 * 12 + 4;
+    QByteArray tiff("II*\0", 4);
+    put32(tiff, First);
+    tiff.append(char(0x80)).append('\0');
+    tiff.reserve(qsizetype(First + DirectorySize * quint32(pages)));
+    const auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        put16(tiff, tag);
+        put16(tiff, type);
+        put32(tiff, 1);
+        if (type == 3) {
+            put16(tiff, quint16(value));
+            put16(tiff, 0);
+        } else {
+            put32(tiff, value);
+        }
+    };
+    for (int i = 0; i < pages; ++i) {
+        put16(tiff, 5);
+        entry(256, 3, 1);    // width
+        entry(257, 3, 1);    // length
+        entry(262, 3, 0);    // min is white
+        entry(273, 4, Dots); // the strip
+        entry(279, 4, 1);    // of one byte
+        put32(tiff, i + 1 < pages ? First + DirectorySize * quint32(i + 1) : 0);
+    }
+    return tiff;
+}
+
+} // namespace
+
+TEST_F(ViewerWindow, AHundredThousandChainedPagesOpenAtOnceUpToTheJobsCapWithItsMessage)
+{
+    const QString endless = env.root() + QStringLiteral("/endless.tif");
+    ASSERT_TRUE(TesselaTest::writeFile(endless, chainedPages(100000)));
+
+    WindowPing ping;
+    FaxViewerWindow* window = open(endless);
+    ASSERT_NE(window->column(), nullptr);
+    EXPECT_TRUE(TesselaTest::waitFor([window] { return window->column()->paintedPages() > 0; }));
+    const qint64 longest = ping.stop();
+
+    EXPECT_LT(longest, 200) << "the window was held for " << longest << " ms";
+    EXPECT_EQ(window->document().pageCount(), KestrelApp::Viewer::FaxDocument::MaxPages);
+    EXPECT_EQ(window->thumbnails()->count(), KestrelApp::Viewer::FaxDocument::MaxPages);
+    EXPECT_FALSE(window->problemLine()->isHidden());
+    EXPECT_TRUE(window->problemLine()->text().contains(
+        QStringLiteral("500ページを超えるため、最初の500ページだけを表示します")))
+        << window->problemLine()->text().toStdString();
+}
+
+TEST_F(ViewerWindow, OpeningWithTheDesktopsProgramIsJudgedByHowTheOpenerEnds)
+{
+    const QString path = fax(QStringLiteral("standard.tif"), Standard);
+    FaxViewerWindow* window = open(path);
+    {
+        TesselaTest::OpenedFiles opened;
+        EXPECT_TRUE(window->openWithDesktop());
+        EXPECT_EQ(opened.paths(), QStringList{path});
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+    // An opener that finds no program for the file ends with an error: the user is told as the main window tells it.
+    TesselaTest::OpenedFiles failing(3);
+    EXPECT_FALSE(window->openWithDesktop());
+    EXPECT_EQ(failing.paths(), QStringList{path});
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.last().text,
+              QStringLiteral("tifファイルに対してこの操作を行うプログラムが関連付けられていません。"
+                             "「フォルダーオプション」コントロールパネルでプログラムを関連付けてください"));
 }

@@ -48,7 +48,7 @@ program=$root/usr/libexec/tessela
 [ -x "$program/tessela" ] || fail "no program in the program folder"
 [ "$(readlink -f "$root/usr/bin/tessela")" = "$(readlink -f "$program/tessela")" ] || fail "/usr/bin/tessela"
 # Loaded at run time, not linked: nothing but their presence in the program folder makes them found.
-for lib in libtessela_print.so libtessela_sound.so libtessela_viewer.so libtessela_viewer_pdf.so libtessela_fax_making.so; do
+for lib in libtessela_fax_pages.so libtessela_print.so libtessela_sound.so libtessela_viewer.so libtessela_viewer_pdf.so libtessela_fax_making.so; do
     [ -f "$program/$lib" ] || fail "no $lib"
 done
 [ "$(readlink -f "$root/usr/bin/tessela-viewer")" = "$(readlink -f "$program/tessela-viewer")" ] || fail "/usr/bin/tessela-viewer"

@@ -8,6 +8,33 @@
 
 namespace TesselaTest {
 
+namespace {
+
+bool writeColourPage(TIFF* tiff, const FaxTiffParams& params, int page)
+{
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<unsigned char> line(static_cast<size_t>(params.width) * 3);
+    bool ok = true;
+    for (int row = 0; row < params.height && ok; ++row) {
+        const bool frame = row < 4 || row >= params.height - 4;
+        const bool bar = row >= 40 && row < 40 + 20 * (page + 1);
+        for (int x = 0; x < params.width; ++x) {
+            const bool edge = frame || x < 4 || x >= params.width - 4;
+            unsigned char* dot = &line[static_cast<size_t>(x) * 3];
+            dot[0] = edge ? 0 : bar ? 220 : 255;
+            dot[1] = edge || bar ? 0 : 255;
+            dot[2] = edge || bar ? 0 : 255;
+        }
+        ok = TIFFWriteScanline(tiff, line.data(), static_cast<uint32_t>(row), 0) >= 0;
+    }
+    return ok;
+}
+
+} // namespace
+
 bool writeFaxTiff(const QString& path, const FaxTiffParams& params)
 {
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
@@ -19,18 +46,22 @@ bool writeFaxTiff(const QString& path, const FaxTiffParams& params)
     for (int p = 0; p < params.pages && ok; ++p) {
         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, params.width);
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, params.height);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, params.minIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, params.compression);
-        TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, params.height);
         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, params.xDpi);
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, params.yDpi);
         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, p, params.pages);
+        if (params.colour) {
+            ok = writeColourPage(tiff, params, p) && TIFFWriteDirectory(tiff);
+            continue;
+        }
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, params.minIsBlack ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, params.height);
         if (params.compression == COMPRESSION_CCITTFAX3)
             TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_2DENCODING);
         for (int row = 0; row < params.height && ok; ++row) {

@@ -5,8 +5,8 @@
 namespace TesselaTest {
 
 // A fax image to write: size in dots, resolution across and down, TIFF compression number
-// (1 none, 3 CCITT G3, 4 CCITT G4, 5 LZW), number of pages, and whether bit 1 is white ("min is black")
-// instead of the fax convention's black.
+// (1 none, 3 CCITT G3, 4 CCITT G4, 5 LZW), number of pages, whether bit 1 is white ("min is black")
+// instead of the fax convention's black, and whether the pages are in colour (8-bit RGB; LZW or none) instead.
 struct FaxTiffParams
 {
     int width = 1728;
@@ -16,9 +16,11 @@ struct FaxTiffParams
     int compression = 4;
     int pages = 1;
     bool minIsBlack = false;
+    bool colour = false;
 };
 
-// Writes a bilevel multi-page TIFF whose pages show a black frame and a bar across the top; false on failure.
+// Writes a bilevel (or colour) multi-page TIFF whose pages show a black frame and a bar across the top (in red on a
+// colour page); false on failure.
 bool writeFaxTiff(const QString& path, const FaxTiffParams& params);
 
 // Garbles the coded data of one page (counted from 0) of a TIFF written by writeFaxTiff, in place, so that the

@@ -1,6 +1,7 @@
 #include "platform/print/FaxTiffReader.h"
 
 #include <QFile>
+#include <QTransform>
 
 #include <tiffio.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace KestrelApp::Platform {
 
@@ -53,6 +55,20 @@ int collectWarning(TIFF*, void* userData, const char* module, const char* format
 // The library's libraries (CCITT decoding, the RGBA reader) allocate on their own; nothing single may
 // grow past this.
 constexpr tmsize_t MaxSingleAllocation = 256 * 1024 * 1024;
+
+// Eight bytes at a time: a byte at a time, turning a page's bits over cost a tenth of decoding it.
+void invertBytes(uchar* bytes, qint64 count)
+{
+    qint64 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        word = ~word;
+        std::memcpy(bytes + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        bytes[i] = uchar(~bytes[i]);
+}
 
 bool usable(float dpi)
 {
@@ -186,9 +202,9 @@ bool FaxTiffReader::readPage(int index, FaxPage& page)
         if (read && orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tiff))
             page.g4 = codedG4(minIsWhite);
     } else {
-        if (pixels * 4 > FaxPageLimits::MaxColourBytes)
+        if (pixels > FaxPageLimits::MaxColourSourceDots)
             return refuse(width, height);
-        read = readColour(page, width, height);
+        read = readColour(page, width, height, orientation, xDpi, yDpi);
     }
     if (read && !m_handle->warning.isEmpty()) {
         m_error = m_handle->warning;
@@ -433,10 +449,8 @@ bool FaxTiffReader::readBilevel(FaxPage& page, quint32 width, quint32 height, bo
             m_error = m_handle->error.isEmpty() ? QStringLiteral("%1行目が読めません").arg(row + 1) : m_handle->error;
             return false;
         }
-        if (minIsWhite) {
-            for (tmsize_t i = 0; i < lineSize; ++i)
-                line[i] = uchar(~line[i]);
-        }
+        if (minIsWhite)
+            invertBytes(line, lineSize);
     }
     page.image = std::move(image);
     return true;
@@ -470,7 +484,98 @@ bool FaxTiffReader::readStrips(QImage& image, quint32 height, qint64 lineSize)
     return true;
 }
 
-bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height)
+namespace {
+
+// A page reduced as its rows come: each kept dot is the mean of the stored dots that fall on it, across and down.
+class ReducedRows
+{
+public:
+    ReducedRows(QImage& image, quint32 width, quint32 height) : m_image(image), m_height(height)
+    {
+        const int kept = image.width();
+        m_columns.resize(width);
+        m_shares.assign(size_t(kept), 0);
+        for (quint32 x = 0; x < width; ++x) {
+            m_columns[x] = int(quint64(x) * quint64(kept) / width);
+            ++m_shares[size_t(m_columns[x])];
+        }
+        m_sums.assign(size_t(kept) * 3, 0);
+    }
+
+    // The stored rows in order, each as the library's packed A, B, G, R from the high byte down.
+    void add(const quint32* row)
+    {
+        const int target = int(quint64(m_row) * quint64(m_image.height()) / m_height);
+        if (target != m_target)
+            flush();
+        m_target = target;
+        quint32* sums = m_sums.data();
+        for (size_t x = 0; x < m_columns.size(); ++x) {
+            const quint32 abgr = row[x];
+            quint32* sum = sums + size_t(m_columns[x]) * 3;
+            sum[0] += TIFFGetR(abgr);
+            sum[1] += TIFFGetG(abgr);
+            sum[2] += TIFFGetB(abgr);
+        }
+        ++m_rows;
+        ++m_row;
+    }
+
+    void flush()
+    {
+        if (m_rows == 0)
+            return;
+        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(m_target));
+        for (int x = 0; x < m_image.width(); ++x) {
+            const quint32 area = quint32(m_shares[size_t(x)]) * m_rows;
+            const quint32* sum = m_sums.data() + size_t(x) * 3;
+            out[x] = area ? qRgb(int((sum[0] + area / 2) / area), int((sum[1] + area / 2) / area),
+                                 int((sum[2] + area / 2) / area))
+                          : qRgb(255, 255, 255);
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        m_rows = 0;
+    }
+
+private:
+    QImage& m_image;
+    quint32 m_height;
+    std::vector<int> m_columns;
+    std::vector<int> m_shares;
+    std::vector<quint32> m_sums;
+    quint32 m_row = 0;
+    quint32 m_rows = 0;
+    int m_target = 0;
+};
+
+// The page as stored, turned and mirrored as its Orientation tag says it is to be shown.
+QImage orientedColour(const QImage& stored, quint16 orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+        return stored.mirrored(true, false);
+    case ORIENTATION_BOTRIGHT:
+        return stored.mirrored(true, true);
+    case ORIENTATION_BOTLEFT:
+        return stored.mirrored(false, true);
+    // The stored rows are the shown columns.
+    case ORIENTATION_LEFTTOP:
+        return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case ORIENTATION_RIGHTTOP:
+        return stored.transformed(QTransform().rotate(90));
+    case ORIENTATION_RIGHTBOT:
+        return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
+    case ORIENTATION_LEFTBOT:
+        return stored.transformed(QTransform().rotate(270));
+    default:
+        return stored;
+    }
+}
+
+} // namespace
+
+bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height, quint16 orientation, double& xDpi,
+                               double& yDpi)
 {
     TIFF* tiff = m_handle->tiff;
     char why[1024] = {};
@@ -478,25 +583,77 @@ bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height)
         m_error = QString::fromLocal8Bit(why);
         return false;
     }
-    QImage image(int(width), int(height), QImage::Format_ARGB32);
+    // The kept size: no finer than the colour resolution, and within the memory budget (twice over for a page that
+    // is turned, which is copied once).
+    double keptX = std::min(1.0, FaxPageLimits::ColourDpi / xDpi);
+    double keptY = std::min(1.0, FaxPageLimits::ColourDpi / yDpi);
+    const double budget = double(FaxPageLimits::MaxColourBytes) / (orientation == ORIENTATION_TOPLEFT ? 4.0 : 8.0);
+    const double dots = double(width) * keptX * double(height) * keptY;
+    if (dots > budget) {
+        const double shrink = std::sqrt(budget / dots);
+        keptX *= shrink;
+        keptY *= shrink;
+    }
+    const int keptWidth = std::clamp(int(std::lround(width * keptX)), 1, int(width));
+    const int keptHeight = std::clamp(int(std::lround(height * keptY)), 1, int(height));
+    QImage image(keptWidth, keptHeight, QImage::Format_RGB32);
     if (image.isNull()) {
         m_error = QStringLiteral("画像のためのメモリが足りません");
         return false;
     }
-    auto* raster = reinterpret_cast<quint32*>(image.bits());
-    // Stopping at the first error: a strip that cannot be read must not leave another's pixels in its place.
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 1) || !m_handle->error.isEmpty()) {
-        m_error = m_handle->error.isEmpty() ? QStringLiteral("画像が読めません") : m_handle->error;
+    TIFFRGBAImage reader{};
+    if (!TIFFRGBAImageBegin(&reader, tiff, 1, why)) {
+        m_error = QString::fromLocal8Bit(why);
         return false;
     }
-    // The library packs A, B, G, R from the high byte down; the image wants A, R, G, B.
-    const qsizetype count = qsizetype(width) * height;
-    for (qsizetype i = 0; i < count; ++i) {
-        const quint32 abgr = raster[i];
-        raster[i] = qRgba(TIFFGetR(abgr), TIFFGetG(abgr), TIFFGetB(abgr), TIFFGetA(abgr));
+    // The rows as stored, whatever the orientation: the page is turned once reduced.
+    reader.req_orientation = reader.orientation;
+    // Band by band, a strip's or a row of tiles' worth at a time, so that the library decodes each once.
+    quint32 band = 0;
+    if (TIFFIsTiled(tiff))
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &band);
+    constexpr quint64 MaxBandBytes = 32ull * 1024 * 1024;
+    const quint32 mostRows = quint32(std::max<quint64>(1, MaxBandBytes / (quint64(width) * 4)));
+    band = std::clamp<quint32>(band, 1, std::min(height, mostRows));
+    std::vector<quint32> raster;
+    raster.resize(size_t(width) * band);
+    ReducedRows reduced(image, width, height);
+    bool ok = true;
+    for (quint32 first = 0; first < height && ok; first += band) {
+        if (late()) {
+            ok = false;
+            break;
+        }
+        const quint32 rows = std::min(band, height - first);
+        reader.row_offset = int(first);
+        reader.col_offset = 0;
+        // Stopping at the first error: a strip that cannot be read must not leave another's dots in its place.
+        if (!TIFFRGBAImageGet(&reader, raster.data(), width, rows) || !m_handle->error.isEmpty()) {
+            m_error =
+                m_handle->error.isEmpty() ? QStringLiteral("%1行目からが読めません").arg(first + 1) : m_handle->error;
+            ok = false;
+            break;
+        }
+        for (quint32 r = 0; r < rows; ++r)
+            reduced.add(raster.data() + size_t(r) * width);
     }
-    // In place: a second copy of a large colour page would double what it costs.
-    image.convertTo(QImage::Format_RGB32);
+    TIFFRGBAImageEnd(&reader);
+    if (!ok)
+        return false;
+    reduced.flush();
+    xDpi *= double(keptWidth) / width;
+    yDpi *= double(keptHeight) / height;
+    if (orientation != ORIENTATION_TOPLEFT) {
+        image = orientedColour(image, orientation);
+        if (image.isNull()) {
+            m_error = QStringLiteral("画像のためのメモリが足りません");
+            return false;
+        }
+        if (orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT)
+            std::swap(xDpi, yDpi);
+    }
     page.image = std::move(image);
     return true;
 }

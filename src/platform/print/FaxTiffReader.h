@@ -34,8 +34,9 @@ struct FaxPage
 // Reads the pages of a TIFF file with libtiff: bilevel pages (CCITT G3/G4, LZW, PackBits, none; in strips or in
 // tiles; turned as their Orientation tag says) into one-bit images whose colour table is black then white whatever the
 // file's photometric (the form Qt's drawing keeps as a bitmap instead of widening it to 32 bits a pixel), anything else
-// through the library's RGBA reader. A page whose tags are bad, whose size is beyond the page budget or whose data is
-// cut short is a failed page with a reason, never a crash or an unbounded allocation.
+// through the library's RGBA reader, band by band, reduced as it comes to FaxPageLimits::ColourDpi and turned as its
+// Orientation tag says. A page whose tags are bad, whose size is beyond the page budget or whose data is cut short is
+// a failed page with a reason, never a crash or an unbounded allocation.
 class FaxTiffReader
 {
 public:
@@ -86,7 +87,9 @@ private:
     QByteArray codedG4(bool minIsWhite) const;
     // The one-bit page as stored, turned and mirrored as its Orientation tag says it is to be shown.
     static QImage oriented(const QImage& stored, quint16 orientation);
-    bool readColour(FaxPage& page, quint32 width, quint32 height);
+    // Reduced as it is read to the colour resolution (and the budget), turned as its Orientation tag says; the
+    // resolutions become the kept page's.
+    bool readColour(FaxPage& page, quint32 width, quint32 height, quint16 orientation, double& xDpi, double& yDpi);
     // The page's resolution across and down, by its tags or, without usable ones, by its width.
     void readResolution(quint32 width, double& xDpi, double& yDpi) const;
 
