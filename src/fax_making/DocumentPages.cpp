@@ -72,13 +72,27 @@ public:
     QImage page(int index, double yDpi) override
     {
         QImage grey;
+        std::vector<uchar> greys;
+        int y = 0;
         const bool drawn = draw(
             index, yDpi,
             [&](int width, int height) {
                 grey = QImage(width, height, QImage::Format_Grayscale8);
+                greys.assign(size_t(width), 255);
                 return !grey.isNull();
             },
-            [&](int y, const uchar* greys) { std::memcpy(grey.scanLine(y), greys, size_t(grey.width())); });
+            [&](const QImage& band, int lines) {
+                // What the library leaves short of the band, across or down, is paper.
+                for (int row = 0; row < lines; ++row, ++y) {
+                    if (row < band.height()) {
+                        FaxBilevel::greyRow(band, row, greys.data());
+                        std::fill(greys.begin() + band.width(), greys.end(), uchar(255));
+                    } else {
+                        std::fill(greys.begin(), greys.end(), uchar(255));
+                    }
+                    std::memcpy(grey.scanLine(y), greys.data(), greys.size());
+                }
+            });
         return drawn ? grey : QImage();
     }
 
@@ -92,15 +106,16 @@ public:
                 maker.emplace(width, height, photo);
                 return !maker->isNull();
             },
-            [&](int, const uchar* greys) { maker->addGreys(greys); });
+            [&](const QImage& band, int lines) { maker->addBand(band, lines); });
         return drawn ? maker->take() : QImage();
     }
 
 private:
-    // Draws the page in bands of lines and hands on its rows as greys, top to bottom: begin(width, height) first
-    // (false when there is no memory for the page), then row(y, greys) for every line.
+    // Draws the page in bands of lines and hands them on, top to bottom: begin(width, height) first (false when
+    // there is no memory for the page), then band(image, lines) for each band of `lines` lines of the page, of which
+    // the image may hold fewer lines or a narrower width (the rest is paper).
     bool draw(int index, double yDpi, const std::function<bool(int, int)>& begin,
-              const std::function<void(int, const uchar*)>& row)
+              const std::function<void(const QImage&, int)>& band)
     {
         const std::unique_ptr<Poppler::Page> pdfPage =
             index >= 0 && index < pageCount() ? m_document->page(index) : nullptr;
@@ -125,23 +140,12 @@ private:
             return fail(QStringLiteral("ページの大きさがありません"));
         if (!begin(pageWidth, pageHeight))
             return fail(QStringLiteral("ページを描けません"));
-        std::vector<uchar> greys(size_t(pageWidth), 255);
         for (int top = 0; top < pageHeight; top += BandLines) {
             const int lines = std::min(BandLines, pageHeight - top);
-            const QImage band = pdfPage->renderToImage(xres, yres, 0, top, pageWidth, lines, rotation);
-            if (band.isNull() || band.width() > pageWidth)
+            const QImage drawn = pdfPage->renderToImage(xres, yres, 0, top, pageWidth, lines, rotation);
+            if (drawn.isNull() || drawn.width() > pageWidth)
                 return fail(QStringLiteral("ページを描けません"));
-            // What the library leaves short of the band, across or down, is paper.
-            const int rows = std::min(lines, band.height());
-            for (int y = 0; y < lines; ++y) {
-                if (y < rows) {
-                    FaxBilevel::greyRow(band, y, greys.data());
-                    std::fill(greys.begin() + band.width(), greys.end(), uchar(255));
-                } else {
-                    std::fill(greys.begin(), greys.end(), uchar(255));
-                }
-                row(top + y, greys.data());
-            }
+            band(drawn, lines);
         }
         return true;
     }
