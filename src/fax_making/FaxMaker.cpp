@@ -4,6 +4,7 @@
 #include "fax_making/DocumentPages.h"
 #include "fax_making/FaxBilevel.h"
 #include "fax_making/FaxG4Writer.h"
+#include "fax_making/PagesAhead.h"
 #include "platform/OpenedFolder.h"
 
 #include <QRegularExpression>
@@ -99,18 +100,19 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
     for (size_t d = 0; d < documents.size(); ++d) {
         const Document& document = request.documents[qsizetype(d)];
         DocumentPages& pages = *documents[d];
+        PagesAhead ahead(pages, yDpi, document.photo, stop);
         for (int i = 0; i < pages.pageCount(); ++i) {
+            QString why;
+            const QImage page = ahead.next(why);
             if (stop.load()) {
                 result.stopped = true;
                 return result;
             }
-            const QImage page = pages.faxPage(i, yDpi, document.photo);
             const QString source =
                 QStringLiteral("%1 の%2ページ目").arg(document.path.section(QLatin1Char('/'), -1)).arg(i + 1);
             if (page.isNull()) {
-                result.error = pages.errorString().isEmpty()
-                                   ? QStringLiteral("ページを作成できません：%1").arg(source)
-                                   : QStringLiteral("%1を読めません（%2）").arg(source, pages.errorString());
+                result.error = why.isEmpty() ? QStringLiteral("ページを作成できません：%1").arg(source)
+                                             : QStringLiteral("%1を読めません（%2）").arg(source, why);
                 return result;
             }
             if (!add(page, source))
