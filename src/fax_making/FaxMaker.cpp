@@ -14,6 +14,13 @@
 
 namespace KestrelApp::FaxMaking {
 
+namespace {
+
+// How far the time of a fax's name moves on past faxes already queued under it: a minute.
+constexpr int MaxLaterSeconds = 60;
+
+} // namespace
+
 QString FaxMaker::waitingName(const QDateTime& time, const QString& number)
 {
     return QStringLiteral("MLSF%1_%2.tif").arg(time.toString(QStringLiteral("yyyyMMddHHmmss")), number);
@@ -65,7 +72,7 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
     QDateTime stamp = time;
     QString name = waitingName(stamp, number);
     for (int tries = 0; folder.holds(name); ++tries) {
-        if (!nextFree || tries >= 60) {
+        if (!nextFree || tries >= MaxLaterSeconds) {
             result.error = QStringLiteral("同じ名前の送信待ちFAXがあります：%1").arg(name);
             return result;
         }
@@ -127,14 +134,21 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
         result.error = QStringLiteral("送信待ちフォルダにFAXを書けません（%1）").arg(writer.errorString());
         return result;
     }
-    // Checked once more just before the name is taken: a fax queued meanwhile under it is never replaced.
-    if (folder.holds(name)) {
-        result.error = QStringLiteral("同じ名前の送信待ちFAXがあります：%1").arg(name);
-        return result;
-    }
-    if (!file.publish(Platform::NewFile::defaultMode(), true)) {
-        result.error = QStringLiteral("送信待ちフォルダにFAXを書けません（%1）").arg(file.error());
-        return result;
+    // The name is taken in one step that never replaces an entry: a fax queued under it meanwhile stays as it is,
+    // and this one takes the next second's name when it may.
+    int moved = int(time.secsTo(stamp));
+    while (!file.publishNew(Platform::NewFile::defaultMode(), true)) {
+        if (!file.nameTaken()) {
+            result.error = QStringLiteral("送信待ちフォルダにFAXを書けません（%1）").arg(file.error());
+            return result;
+        }
+        if (!nextFree || ++moved > MaxLaterSeconds) {
+            result.error = QStringLiteral("同じ名前の送信待ちFAXがあります：%1").arg(name);
+            return result;
+        }
+        stamp = stamp.addSecs(1);
+        name = waitingName(stamp, number);
+        file.rename(name);
     }
     result.ok = true;
     result.path = folder.filePath(name);

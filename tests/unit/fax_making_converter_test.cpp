@@ -298,6 +298,38 @@ TEST_F(FaxMakingConverter, StoppedOrTakenNameLeavesTheWaitingFolderAsItWas)
     EXPECT_TRUE(result.path.endsWith(QStringLiteral("MLSF20270103093001_0312345678.tif")));
 }
 
+// Another fax queued under the same name while this one is made (the fax printer, a script): it is never replaced,
+// whatever was free when this one began; this one takes the next second's name when it may, or says why.
+TEST_F(FaxMakingConverter, AFaxQueuedUnderTheNameMeanwhileIsKept)
+{
+    const QString name = QStringLiteral("MLSF20270103093000_0312345678.tif");
+    const QByteArray other("queued meanwhile");
+    Request request;
+    request.documents.append({pdf("two.pdf", TesselaTest::boxPages(2)), false});
+    const auto queueOther = [&](int done, int total) {
+        if (done == total) {
+            ASSERT_TRUE(TesselaTest::writeFile(folder.filePath(name), other));
+        }
+    };
+    for (const bool nextFree : {false, true}) {
+        SCOPED_TRACE(nextFree ? "next second allowed" : "the name only");
+        QFile::remove(folder.filePath(name));
+        const FaxMaker::Result result =
+            FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), nextFree, stop, queueOther);
+        EXPECT_EQ(TesselaTest::readFile(folder.filePath(name)), other);
+        if (nextFree) {
+            ASSERT_TRUE(result.ok) << result.error.toStdString();
+            EXPECT_TRUE(result.path.endsWith(QStringLiteral("MLSF20270103093001_0312345678.tif")));
+            EXPECT_EQ(result.pages, 2);
+            EXPECT_EQ(waitingEntries(), QStringList({name, QStringLiteral("MLSF20270103093001_0312345678.tif")}));
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.contains(name)) << result.error.toStdString();
+            EXPECT_EQ(waitingEntries(), QStringList{name});
+        }
+    }
+}
+
 TEST(FaxMakingNumber, NumbersTheNamesCanCarry)
 {
     struct Case
