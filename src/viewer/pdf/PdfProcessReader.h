@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PdfPagesProgram.h"
 #include "viewer/FaxPageSource.h"
 
 namespace KestrelApp::Viewer {
@@ -20,7 +21,7 @@ public:
     // such pages would otherwise keep a save or a print going for hours.
     static constexpr int MaxLatePages = 3;
     // The program's name beside the libraries.
-    static constexpr const char* Program = "tessela-viewer-pdf-pages";
+    static constexpr const char* Program = Platform::PdfPagesProgram::Name;
 };
 
 } // namespace KestrelApp::Viewer
