@@ -2,6 +2,7 @@
 
 #include "fax_making/DocumentPages.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace KestrelApp::FaxMaking {
@@ -23,12 +24,21 @@ PagesAhead::~PagesAhead()
         m_quit = true;
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
+    // A page still being drawn when the fax is given up is not waited for.
+    if (m_thread.joinable()) {
+        if (!m_finished)
+            m_pages.abandon();
         m_thread.join();
+    }
 }
 
 void PagesAhead::draw()
 {
+    struct Finished
+    {
+        std::atomic_bool& flag;
+        ~Finished() { flag = true; }
+    } finished{m_finished};
     for (int index = 0; index < m_pages.pageCount(); ++index) {
         Drawn drawn;
         if (!m_stop.load()) {
@@ -58,7 +68,15 @@ QImage PagesAhead::next(QString& error)
         return page;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_ready.has_value(); });
+    // The fax given up while a page is drawn: the page is given up too, not waited for.
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_ready.has_value(); })) {
+        if (m_stop.load()) {
+            lock.unlock();
+            m_pages.abandon();
+            error.clear();
+            return {};
+        }
+    }
     Drawn drawn = std::move(*m_ready);
     m_ready.reset();
     lock.unlock();

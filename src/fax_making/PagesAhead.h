@@ -45,6 +45,8 @@ private:
     std::condition_variable m_changed;
     std::optional<Drawn> m_ready;
     bool m_quit = false;
+    // Set by the thread once it draws no more.
+    std::atomic_bool m_finished{false};
     // The next page to draw when there is no thread.
     int m_index = 0;
     std::thread m_thread;

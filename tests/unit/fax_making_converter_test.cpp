@@ -2,13 +2,16 @@
 // 1728 dots wide at the chosen resolution, with the ink where the document has it; bad documents fail with a
 // message naming the file and leave nothing in the waiting folder.
 #include "fax_making/FaxMaker.h"
+#include "fax_making/PdfProgramPages.h"
 #include "platform/OpenedFolder.h"
 #include "platform/print/FaxTiffReader.h"
 #include "support/GhostscriptPdf.h"
+#include "support/HostilePdf.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -328,6 +331,33 @@ TEST_F(FaxMakingConverter, AFaxQueuedUnderTheNameMeanwhileIsKept)
             EXPECT_EQ(waitingEntries(), QStringList{name});
         }
     }
+}
+
+// A PDF of a few hundred bytes that would keep the PDF library drawing for minutes: the page drawing program is ended
+// when the page is not ready in time, the fax fails naming the page, and nothing is queued; when the fax is given up
+// meanwhile (the window closed), the making ends at once.
+TEST_F(FaxMakingConverter, AHostilePdfPageIsGivenUpInTimeOrAtOnceWhenStopped)
+{
+    const QString hostile = dir.filePath(QStringLiteral("strokes.pdf"));
+    ASSERT_TRUE(TesselaTest::writeFile(hostile, TesselaTest::millionStrokesPdf()));
+    QElapsedTimer clock;
+    clock.start();
+    FaxMaker::Result result = make({hostile});
+    EXPECT_FALSE(result.ok);
+    EXPECT_LT(clock.elapsed(), KestrelApp::FaxMaking::PdfPageTimeLimitMs + 5000);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("strokes.pdf の1ページ目"))) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("秒以内に描けませんでした"))) << result.error.toStdString();
+    EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
+
+    // Given up (the window closed) once the page before it is made.
+    Request request;
+    request.documents = {{pdf("one.pdf", TesselaTest::boxPages(1)), false}, {hostile, false}};
+    clock.restart();
+    result = FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), false, stop,
+                            [this](int done, int) { stop = done == 1; });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_LT(clock.elapsed(), KestrelApp::FaxMaking::PdfPageTimeLimitMs / 2);
+    EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
 }
 
 TEST(FaxMakingNumber, NumbersTheNamesCanCarry)
