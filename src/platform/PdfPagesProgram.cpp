@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,16 +70,37 @@ bool PdfPagesProgram::start(int pdf, QString& error, const QStringList& argument
 
 bool PdfPagesProgram::send(const QByteArray& line)
 {
+    // A program that has ended (a page it could not survive) leaves a pipe without reader, and a write to it would
+    // end this process with SIGPIPE: the signal is held back for this thread while writing, and one raised by the
+    // write is taken back before it is let through.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    const bool wasPending = [&] {
+        sigset_t pending;
+        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }();
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     qsizetype done = 0;
+    bool broken = false;
     while (done < line.size()) {
         const ssize_t n = write(m_in, line.constData() + done, size_t(line.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n <= 0) {
+            broken = n < 0 && errno == EPIPE;
+            break;
+        }
         done += n;
     }
-    return true;
+    if (broken && !wasPending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return done == line.size();
 }
 
 PdfPagesProgram::Read PdfPagesProgram::readLine(QByteArray& line, Clock::time_point deadline)

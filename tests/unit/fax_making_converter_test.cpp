@@ -4,6 +4,7 @@
 #include "fax_making/FaxMaker.h"
 #include "fax_making/PdfProgramPages.h"
 #include "platform/OpenedFolder.h"
+#include "platform/PdfPagesProgram.h"
 #include "platform/print/FaxTiffReader.h"
 #include "support/GhostscriptPdf.h"
 #include "support/HostilePdf.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -358,6 +360,33 @@ TEST_F(FaxMakingConverter, AHostilePdfPageIsGivenUpInTimeOrAtOnceWhenStopped)
     EXPECT_TRUE(result.stopped);
     EXPECT_LT(clock.elapsed(), KestrelApp::FaxMaking::PdfPageTimeLimitMs / 2);
     EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
+}
+
+// The drawing program ended (killed by its limits, or by a page it could not survive) before the next page is asked
+// for: the request fails, and the asking process lives on, instead of being ended by the broken pipe.
+TEST_F(FaxMakingConverter, ADrawingProgramThatEndedIsAskedInVain)
+{
+    QFile file(pdf("one.pdf", TesselaTest::boxPages(1)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    KestrelApp::Platform::PdfPagesProgram program;
+    QString error;
+    ASSERT_TRUE(program.start(file.handle(), error, {QStringLiteral("--fax"), QStringLiteral("text")}))
+        << error.toStdString();
+    program.interrupt();
+    // Its answers end once it has: what it said before it was killed, then nothing.
+    const auto deadline = KestrelApp::Platform::PdfPagesProgram::Clock::now() + std::chrono::seconds(10);
+    QByteArray line;
+    KestrelApp::Platform::PdfPagesProgram::Read read;
+    while ((read = program.readLine(line, deadline)) == KestrelApp::Platform::PdfPagesProgram::Read::Ok) {
+    }
+    ASSERT_EQ(read, KestrelApp::Platform::PdfPagesProgram::Read::Ended);
+    // As a process starts: a broken pipe's signal ends it unless caught (the test runner's libraries ignore it).
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    const bool first = program.send("page 0 196\n");
+    const bool second = program.send("page 0 196\n");
+    std::signal(SIGPIPE, previous);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
 }
 
 TEST(FaxMakingNumber, NumbersTheNamesCanCarry)
