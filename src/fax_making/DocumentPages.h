@@ -9,9 +9,9 @@
 
 namespace KestrelApp::FaxMaking {
 
-// The pages of one document to be faxed (a PDF through poppler, any image Qt reads, a multi-page TIFF too), each
-// drawn when asked for as a grey page at the fax resolution: a landscape page turned to portrait, a page wider
-// than the fax line reduced to it, a page longer than the longest fax paper reduced to that, nothing cut.
+// The pages of one document to be faxed (a PDF, drawn by the page drawing program; any image Qt reads, a multi-page
+// TIFF too), each drawn when asked for as a grey page at the fax resolution: a landscape page turned to portrait, a
+// page wider than the fax line reduced to it, a page longer than the longest fax paper reduced to that, nothing cut.
 class DocumentPages
 {
 public:

@@ -61,7 +61,7 @@ public:
         QString reason;
         if (!m_program.running() && !start(reason))
             return fail(reason);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(PdfPageTimeLimitMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(Program::PageTimeLimitMs);
         QByteArray line;
         Program::Read read =
             m_program.send("page " + QByteArray::number(index) + ' ' + QByteArray::number(yDpi, 'g', 10) + '\n')
@@ -98,7 +98,7 @@ public:
         }
         if (read == Program::Read::Late) {
             m_program.end();
-            return fail(QStringLiteral("%1秒以内に描けませんでした").arg(PdfPageTimeLimitMs / 1000));
+            return fail(QStringLiteral("%1秒以内に描けませんでした").arg(Program::PageTimeLimitMs / 1000));
         }
         if (read != Program::Read::Ok) {
             m_program.end();
@@ -130,7 +130,7 @@ private:
         if (!m_program.start(m_file.handle(), reason,
                              {QStringLiteral("--fax"), m_photo ? QStringLiteral("photo") : QStringLiteral("text")}))
             return false;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(PdfOpenTimeLimitMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(Program::OpenTimeLimitMs);
         QByteArray line;
         const Program::Read read = m_program.readLine(line, deadline);
         if (read == Program::Read::Ok && line.startsWith("count ")) {
@@ -145,7 +145,7 @@ private:
         if (read == Program::Read::Ok && line.startsWith("error "))
             reason = QString::fromUtf8(line.mid(6));
         else if (read == Program::Read::Late)
-            reason = QStringLiteral("%1秒以内に開けませんでした").arg(PdfOpenTimeLimitMs / 1000);
+            reason = QStringLiteral("%1秒以内に開けませんでした").arg(Program::OpenTimeLimitMs / 1000);
         else
             reason = QStringLiteral("PDFを読めません（壊れているか途中で切れています）");
         return false;

@@ -14,8 +14,4 @@ namespace KestrelApp::FaxMaking {
 // memory. The program gets the file opened here, never its name. Null with a message naming the file in `error`.
 std::unique_ptr<DocumentPages> openPdfPages(const QString& path, bool photo, QString& error);
 
-// What the program may take to open a file and count its pages, and to draw one page.
-inline constexpr int PdfOpenTimeLimitMs = 10000;
-inline constexpr int PdfPageTimeLimitMs = 10000;
-
 } // namespace KestrelApp::FaxMaking

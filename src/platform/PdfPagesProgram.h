@@ -22,6 +22,9 @@ public:
     using Clock = std::chrono::steady_clock;
     // The program's name beside the libraries.
     static constexpr const char* Name = "tessela-viewer-pdf-pages";
+    // What the program may take to open a file and count its pages, and to draw one page.
+    static constexpr int OpenTimeLimitMs = 10000;
+    static constexpr int PageTimeLimitMs = 10000;
 
     PdfPagesProgram() = default;
     ~PdfPagesProgram() { end(); }

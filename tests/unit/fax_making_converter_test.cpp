@@ -2,7 +2,6 @@
 // 1728 dots wide at the chosen resolution, with the ink where the document has it; bad documents fail with a
 // message naming the file and leave nothing in the waiting folder.
 #include "fax_making/FaxMaker.h"
-#include "fax_making/PdfProgramPages.h"
 #include "platform/OpenedFolder.h"
 #include "platform/PdfPagesProgram.h"
 #include "platform/print/FaxTiffReader.h"
@@ -346,7 +345,7 @@ TEST_F(FaxMakingConverter, AHostilePdfPageIsGivenUpInTimeOrAtOnceWhenStopped)
     clock.start();
     FaxMaker::Result result = make({hostile});
     EXPECT_FALSE(result.ok);
-    EXPECT_LT(clock.elapsed(), KestrelApp::FaxMaking::PdfPageTimeLimitMs + 5000);
+    EXPECT_LT(clock.elapsed(), KestrelApp::Platform::PdfPagesProgram::PageTimeLimitMs + 5000);
     EXPECT_TRUE(result.error.contains(QStringLiteral("strokes.pdf の1ページ目"))) << result.error.toStdString();
     EXPECT_TRUE(result.error.contains(QStringLiteral("秒以内に描けませんでした"))) << result.error.toStdString();
     EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
@@ -358,7 +357,7 @@ TEST_F(FaxMakingConverter, AHostilePdfPageIsGivenUpInTimeOrAtOnceWhenStopped)
     result = FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), false, stop,
                             [this](int done, int) { stop = done == 1; });
     EXPECT_TRUE(result.stopped);
-    EXPECT_LT(clock.elapsed(), KestrelApp::FaxMaking::PdfPageTimeLimitMs / 2);
+    EXPECT_LT(clock.elapsed(), KestrelApp::Platform::PdfPagesProgram::PageTimeLimitMs / 2);
     EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
 }
 

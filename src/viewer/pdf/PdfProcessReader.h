@@ -15,8 +15,8 @@ public:
     std::unique_ptr<FaxPageSource> open(const QString& path, QString& error) override;
 
     // What the program may take to open a file and count its pages, and to draw one page.
-    static constexpr int OpenTimeLimitMs = 10000;
-    static constexpr int PageTimeLimitMs = 10000;
+    static constexpr int OpenTimeLimitMs = Platform::PdfPagesProgram::OpenTimeLimitMs;
+    static constexpr int PageTimeLimitMs = Platform::PdfPagesProgram::PageTimeLimitMs;
     // After this many pages in a row not drawn in time, the file's other pages are not tried: a hostile file of many
     // such pages would otherwise keep a save or a print going for hours.
     static constexpr int MaxLatePages = 3;
