@@ -379,13 +379,16 @@ TEST_F(FaxMakingConverter, ADrawingProgramThatEndedIsAskedInVain)
     while ((read = program.readLine(line, deadline)) == KestrelApp::Platform::PdfPagesProgram::Read::Ok) {
     }
     ASSERT_EQ(read, KestrelApp::Platform::PdfPagesProgram::Read::Ended);
-    // As a process starts: a broken pipe's signal ends it unless caught (the test runner's libraries ignore it).
+    // As a process starts: a broken pipe's signal ends it unless caught (the test runner's libraries ignore it). The
+    // program's last files are let go a moment after its answers end: the requests fail from then on.
     const auto previous = std::signal(SIGPIPE, SIG_DFL);
-    const bool first = program.send("page 0 196\n");
-    const bool second = program.send("page 0 196\n");
+    bool taken = true;
+    while (taken && KestrelApp::Platform::PdfPagesProgram::Clock::now() < deadline)
+        taken = program.send("page 0 196\n");
+    const bool again = program.send("page 0 196\n");
     std::signal(SIGPIPE, previous);
-    EXPECT_FALSE(first);
-    EXPECT_FALSE(second);
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(again);
 }
 
 TEST(FaxMakingNumber, NumbersTheNamesCanCarry)
