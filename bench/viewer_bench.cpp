@@ -14,6 +14,8 @@
 #include "platform/OnDemandFaxViewer.h"
 #include "viewer/FaxDocument.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -302,17 +304,33 @@ int main(int argc, char** argv)
         closeViewer(window);
     const double oneBitPages = double(Pages) * ((Width + 31) / 32 * 4) * Height;
 
-    // A long fax open after "PDF保存": what it keeps is bounded by the document's budget, not by its pages.
+    // A long fax open after "PDF保存": what it keeps is bounded by the document's budget, not by its pages. Once as
+    // it came, once with every page turned, so that every page is decoded, turned and coded again for the file.
     const QString longFile = longFax();
     const double beforeLong = residentBytes();
     double afterLong = 0;
+    double afterTurned = 0;
     if (QWidget* longWindow = openViewer(longFile)) {
-        bool saved = false;
-        QMetaObject::invokeMethod(longWindow, "savePdf", Q_RETURN_ARG(bool, saved),
-                                  Q_ARG(QString, folder().filePath(QStringLiteral("long.pdf"))));
-        for (int i = 0; i < 50; ++i)
-            QApplication::processEvents();
-        afterLong = saved ? residentBytes() : 0;
+        const auto save = [longWindow] {
+            bool saved = false;
+            QMetaObject::invokeMethod(longWindow, "savePdf", Q_RETURN_ARG(bool, saved),
+                                      Q_ARG(QString, folder().filePath(QStringLiteral("long.pdf"))));
+            for (int i = 0; i < 50; ++i)
+                QApplication::processEvents();
+            return saved ? residentBytes() : 0;
+        };
+        afterLong = save();
+        auto* pictures = longWindow->findChild<QAbstractItemView*>(QStringLiteral("FaxViewerThumbnails"));
+        QAction* halfTurn = nullptr;
+        for (QAction* action : longWindow->findChildren<QAction*>()) {
+            if (action->text() == QStringLiteral("180°回転"))
+                halfTurn = action;
+        }
+        if (pictures && halfTurn) {
+            pictures->selectAll();
+            halfTurn->trigger();
+            afterTurned = save();
+        }
         closeViewer(longWindow);
     }
 
@@ -335,13 +353,17 @@ int main(int argc, char** argv)
         std::printf("memory added by the open viewer / the pages as one-bit images (goal <= 8): %.2fx (%.1f MiB vs "
                     "%.1f MiB)\n",
                     (after - before) / oneBitPages, (after - before) / 1048576.0, oneBitPages / 1048576.0);
-    if (afterLong <= 0)
-        std::printf("memory with a %d-page fax open after saving it as PDF: not measured\n", LongPages);
-    else
-        std::printf("memory with a %d-page fax open after saving it as PDF / the document's budget (goal <= 1): "
-                    "%.2fx (%.1f MiB vs %.1f MiB)\n",
-                    LongPages, (afterLong - beforeLong) / double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes),
-                    (afterLong - beforeLong) / 1048576.0,
-                    double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes) / 1048576.0);
+    const auto printLongMemory = [beforeLong](const char* how, double after) {
+        if (after <= 0)
+            std::printf("memory with a %d-page fax open after saving it as PDF%s: not measured\n", LongPages, how);
+        else
+            std::printf("memory with a %d-page fax open after saving it as PDF%s / the document's budget (goal <= 1): "
+                        "%.2fx (%.1f MiB vs %.1f MiB)\n",
+                        LongPages, how, (after - beforeLong) / double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes),
+                        (after - beforeLong) / 1048576.0,
+                        double(KestrelApp::Viewer::FaxDocument::MaxDecodedBytes) / 1048576.0);
+    };
+    printLongMemory("", afterLong);
+    printLongMemory(", every page turned", afterTurned);
     return 0;
 }

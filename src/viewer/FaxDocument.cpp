@@ -27,6 +27,10 @@ public:
     // Counted no further than a document shows, and one more to tell there are more.
     int pageCount() const override { return m_count; }
     bool readPage(int index, Platform::FaxPage& page) override { return m_reader->readPage(index, page); }
+    bool readCoded(int index, Platform::FaxPage& page, bool& ended) override
+    {
+        return m_reader->readCoded(index, page, ended);
+    }
     QString errorString() const override { return m_reader->errorString(); }
     void abandon() override { m_reader->abandon(); }
 
@@ -34,6 +38,12 @@ private:
     std::unique_ptr<Platform::FaxTiffReader> m_reader;
     int m_count;
 };
+
+// What a decoded page keeps: its dots, and the file's coded data kept with them for a PDF.
+qint64 bytesOf(const Platform::FaxPage& page)
+{
+    return page.image.sizeInBytes() + page.g4.size();
+}
 
 } // namespace
 
@@ -114,6 +124,11 @@ FaxDocument::~FaxDocument()
 
 std::shared_ptr<const Platform::FaxPage> FaxDocument::page(int index)
 {
+    return decode(index, true);
+}
+
+std::shared_ptr<const Platform::FaxPage> FaxDocument::decode(int index, bool stay)
+{
     if (index < 0 || index >= pageCount())
         return nullptr;
     {
@@ -143,19 +158,21 @@ std::shared_ptr<const Platform::FaxPage> FaxDocument::page(int index)
         entry.error = m_source->errorString();
         return nullptr;
     }
-    keep(index, read);
+    keep(index, read, stay);
     return read;
 }
 
-void FaxDocument::keep(int index, std::shared_ptr<const Platform::FaxPage> page)
+void FaxDocument::keep(int index, std::shared_ptr<const Platform::FaxPage> page, bool stay)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     Page& entry = m_pages[size_t(index)];
     entry.decoded = true;
     entry.readable = true;
     entry.inches = QSizeF(page->widthInches(), page->heightInches());
+    if (!stay)
+        return;
     entry.lastUse = ++m_uses;
-    m_decodedBytes += page->image.sizeInBytes();
+    m_decodedBytes += bytesOf(*page);
     entry.page = std::move(page);
     // The budget: the pages used longest ago go first; the one just read stays whatever it costs.
     while (m_decodedBytes > MaxDecodedBytes) {
@@ -166,7 +183,7 @@ void FaxDocument::keep(int index, std::shared_ptr<const Platform::FaxPage> page)
         }
         if (!oldest)
             break;
-        m_decodedBytes -= oldest->page->image.sizeInBytes();
+        m_decodedBytes -= bytesOf(*oldest->page);
         oldest->page.reset();
     }
 }
@@ -200,7 +217,8 @@ void FaxDocument::turn(int index, int quarterTurns)
 
 Platform::FaxPage FaxDocument::turnedPage(int index)
 {
-    const std::shared_ptr<const Platform::FaxPage> read = page(index);
+    // A save or a print walks every page once: the pages it reads would only push out those in view.
+    const std::shared_ptr<const Platform::FaxPage> read = decode(index, false);
     if (!read)
         return {};
     const int quarter = turns(index);
@@ -211,6 +229,33 @@ Platform::FaxPage FaxDocument::turnedPage(int index)
     if (quarter == 0)
         result.g4 = read->g4;
     return result;
+}
+
+Platform::FaxPage FaxDocument::pageForPdf(int index)
+{
+    if (index < 0 || index >= pageCount())
+        return {};
+    bool readBefore = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const Page& entry = m_pages[size_t(index)];
+        if (entry.decoded && !entry.readable)
+            return {};
+        readBefore = entry.decoded;
+    }
+    if (turns(index) == 0) {
+        Platform::FaxPage coded;
+        bool ended = false;
+        bool read = false;
+        {
+            const std::lock_guard<std::mutex> decoding(m_decodeMutex);
+            read = m_source->readCoded(index, coded, ended);
+        }
+        // Data without its end may be cut short: the decoder finds that out and leaves the page out with its reason.
+        if (read && (ended || readBefore))
+            return coded;
+    }
+    return turnedPage(index);
 }
 
 QSizeF FaxDocument::shownInches(int index) const

@@ -54,8 +54,12 @@ public:
     int turns(int index) const;
     void turn(int index, int quarterTurns);
     // The page as shown, at full resolution, its resolutions swapped with a quarter turn; an empty page when it
-    // cannot be read.
+    // cannot be read. A page not in memory is decoded for the caller alone: the pages kept stay as they were.
     Platform::FaxPage turnedPage(int index);
+    // The page as "PDF保存" writes it: an unturned page of one strip of G4 as the file's coded data alone, read
+    // without decoding (as a file converter copies it) when the data is whole or the page has been read before, and
+    // not kept; any other page as turnedPage gives it.
+    Platform::FaxPage pageForPdf(int index);
     // The size in inches the page is shown at, turned. Before it is decoded, the size of the page read nearest
     // before it (faxes keep one size), or an A4 page.
     QSizeF shownInches(int index) const;
@@ -67,7 +71,7 @@ public:
 
     // One line on what could not be read; empty when everything read so far was fine.
     QString problem() const;
-    // The memory the decoded pages take.
+    // The memory the decoded pages take, with the coded data they keep for a PDF.
     qint64 decodedBytes() const;
 
     static constexpr qint64 MaxDecodedBytes = 64ll * 1024 * 1024;
@@ -79,7 +83,9 @@ Q_SIGNALS:
 private:
     void openPdf(const QFileInfo& info);
     void setPageCount(int listed);
-    void keep(int index, std::shared_ptr<const Platform::FaxPage> page);
+    // The page, decoded when it is not in memory, and then kept within the budget when it is to stay.
+    std::shared_ptr<const Platform::FaxPage> decode(int index, bool stay);
+    void keep(int index, std::shared_ptr<const Platform::FaxPage> page, bool stay);
     void decodeLoop();
 
     struct Page

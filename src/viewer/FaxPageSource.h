@@ -17,6 +17,9 @@ public:
     virtual int pageCount() const = 0;
     // False with the reason in errorString().
     virtual bool readPage(int index, Platform::FaxPage& page) = 0;
+    // The page's coded data alone, not decoded, as Platform::FaxTiffReader::readCoded gives it; false for a source
+    // or a page without such data.
+    virtual bool readCoded(int, Platform::FaxPage&, bool&) { return false; }
     virtual QString errorString() const = 0;
     // From any thread: gives up a page being read, whose readPage then fails at once; the source reads no more.
     virtual void abandon() {}

@@ -80,18 +80,20 @@ QByteArray flate(const QByteArray& data)
 }
 
 // The image's dictionary entries and its compressed samples.
-void imageData(const QImage& image, const QByteArray& g4, QByteArray& dictionary, QByteArray& data)
+void imageData(const Platform::FaxPage& page, QByteArray& dictionary, QByteArray& data)
 {
+    const QImage& image = page.image;
+    const QSize dots = page.size();
     const QByteArray size =
-        "/Width " + QByteArray::number(image.width()) + " /Height " + QByteArray::number(image.height());
-    if (image.format() == QImage::Format_Mono) {
+        "/Width " + QByteArray::number(dots.width()) + " /Height " + QByteArray::number(dots.height());
+    if (image.isNull() || image.format() == QImage::Format_Mono) {
         // Coded as the fax itself is: a tenth of what Flate makes of it, and quicker.
-        data = g4.isEmpty() ? FaxG4::encode(image) : g4;
+        data = page.g4.isEmpty() ? FaxG4::encode(image) : page.g4;
         if (!data.isEmpty()) {
             dictionary = "/Type /XObject /Subtype /Image " + size +
                          " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
                          "/Columns " +
-                         QByteArray::number(image.width()) + " /Rows " + QByteArray::number(image.height()) + " >>";
+                         QByteArray::number(dots.width()) + " /Rows " + QByteArray::number(dots.height()) + " >>";
             return;
         }
         dictionary = "/Type /XObject /Subtype /Image " + size +
@@ -136,13 +138,13 @@ bool FaxPdfWriter::write(const QString& path, int count, const std::function<Pla
     int next = 3;
     for (int i = 0; i < count && ok; ++i) {
         const Platform::FaxPage page = pageAt(i);
-        if (page.image.isNull() || page.xDpi <= 0 || page.yDpi <= 0)
+        if ((page.image.isNull() && page.g4.isEmpty()) || page.size().isEmpty() || page.xDpi <= 0 || page.yDpi <= 0)
             continue;
         const double width = page.widthInches() * 72.0;
         const double height = page.heightInches() * 72.0;
         QByteArray dictionary;
         QByteArray data;
-        imageData(page.image, page.g4, dictionary, data);
+        imageData(page, dictionary, data);
         const int pageId = next;
         next += 3;
         const QByteArray draw = "q " + number(width) + " 0 0 " + number(height) + " 0 0 cm /Im0 Do Q";

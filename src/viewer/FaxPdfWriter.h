@@ -14,7 +14,8 @@ namespace KestrelApp::Viewer {
 class FaxPdfWriter
 {
 public:
-    // The pages in order: the callback answers page i (an empty image for one to leave out) for i in [0, count).
+    // The pages in order: the callback answers page i for i in [0, count): its image, or its G4 data alone (as
+    // FaxDocument::pageForPdf gives it), or neither for a page to leave out.
     bool write(const QString& path, int count, const std::function<Platform::FaxPage(int)>& pageAt);
     QString errorString() const { return m_error; }
 

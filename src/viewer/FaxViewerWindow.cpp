@@ -309,7 +309,7 @@ bool FaxViewerWindow::savePdf(const QString& path)
     FaxPdfWriter writer;
     FaxDocument* document = m_document.get();
     const bool ok = offWindowThread([&writer, path, document] {
-        return writer.write(path, document->pageCount(), [document](int i) { return document->turnedPage(i); });
+        return writer.write(path, document->pageCount(), [document](int i) { return document->pageForPdf(i); });
     });
     setBusy(false);
     refreshPages();

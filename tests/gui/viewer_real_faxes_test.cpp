@@ -1,7 +1,9 @@
 // Real fax files, made at run time by independent tools (libtiff's tools, Ghostscript's fax devices, ImageMagick):
-// every page is read with its count, its physical size and its dots as the tool that made the file decodes them.
+// every page is read with its count, its physical size and its dots as the tool that made the file decodes them, and
+// saved as PDF with the same dots as the PDF library takes out of the saved file.
 #include "support/FaxTiffFiles.h"
 #include "viewer/FaxDocument.h"
+#include "viewer/FaxPdfWriter.h"
 
 #include "platform/print/FaxTiffReader.h"
 
@@ -20,11 +22,12 @@
 using KestrelApp::Platform::FaxPage;
 using KestrelApp::Platform::FaxTiffReader;
 using KestrelApp::Viewer::FaxDocument;
+using KestrelApp::Viewer::FaxPdfWriter;
 
 namespace {
 
-const QStringList Tools{QStringLiteral("tiffcp"), QStringLiteral("tiffset"), QStringLiteral("tiff2pdf"),
-                        QStringLiteral("convert"), QStringLiteral("gs")};
+const QStringList Tools{QStringLiteral("tiffcp"),  QStringLiteral("tiffset"), QStringLiteral("tiff2pdf"),
+                        QStringLiteral("convert"), QStringLiteral("gs"),      QStringLiteral("pdfimages")};
 
 // The program's standard output, or nullopt (with the failure added) when it did not end well.
 std::optional<QByteArray> run(const QStringList& command)
@@ -100,6 +103,27 @@ QByteArray dotsOf(const QImage& image, bool colour)
     return dots;
 }
 
+// The file saved as the viewer's "PDF保存" saves it, and the images of the PDF as the PDF library decodes them,
+// page by page (one-bit images as black and white, colour ones in colour).
+std::optional<QList<QImage>> savedAsPdf(const QString& file)
+{
+    FaxDocument document(file);
+    FaxPdfWriter writer;
+    const QString pdf = file + QStringLiteral(".pdf");
+    if (!writer.write(pdf, document.pageCount(), [&](int i) { return document.pageForPdf(i); })) {
+        ADD_FAILURE() << writer.errorString().toStdString();
+        return std::nullopt;
+    }
+    const QString images = file + QStringLiteral(".images");
+    if (!QDir().mkpath(images) || !run({QStringLiteral("pdfimages"), pdf, images + QStringLiteral("/page")}))
+        return std::nullopt;
+    QList<QImage> pages;
+    const QDir folder(images);
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+        pages.append(QImage(folder.filePath(name)));
+    return pages;
+}
+
 class RealFaxes : public ::testing::Test
 {
 protected:
@@ -154,6 +178,10 @@ protected:
         const std::optional<QList<Decoded>> all = decodeWithImageMagick(readable, colour);
         ASSERT_TRUE(all);
         ASSERT_EQ(all->size(), pages - unreadable.size());
+        // A page that cannot be read is left out of the PDF as well, whatever way its data goes into it.
+        const std::optional<QList<QImage>> saved = savedAsPdf(file);
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->size(), all->size());
         int next = 0;
         for (int i = 0; i < pages; ++i) {
             SCOPED_TRACE(i + 1);
@@ -183,6 +211,9 @@ protected:
                 << "the dots differ from the tool's decode from byte " << first << " of " << ours.size() << " ("
                 << (first < ours.size() ? int(uchar(ours[first])) : -1) << " against "
                 << (first < decoded->dots.size() ? int(uchar(decoded->dots[first])) : -1) << ")";
+            const QImage& inPdf = (*saved)[next - 1];
+            EXPECT_EQ(inPdf.size(), decoded->size);
+            EXPECT_TRUE(dotsOf(inPdf, colour) == decoded->dots) << "the saved PDF's image differs from the page";
         }
     }
 
@@ -290,14 +321,21 @@ TEST_F(RealFaxes, LargePagesGhostscriptsFaxDevicesGreyColourAndACutPage)
                          QStringLiteral("TrueColor"), QStringLiteral("-depth"), QStringLiteral("8")}));
     expectPagesAsDecoded(path(QStringLiteral("colour.tif")), 1, true);
 
-    // Page 2 of three cut short: the others read as they decode, page 2 fails with a reason.
+    // Page 2 of three cut short: the others read as they decode, page 2 fails with a reason. Once in the fax's own
+    // form (min-is-white G4, whose data the PDF keeps as it is), once the other way round.
     const QString base = threePages();
     const QString cut = path(QStringLiteral("cut.tif"));
+    const QString cutFax = path(QStringLiteral("cut-miniswhite.tif"));
     ASSERT_TRUE(run({QStringLiteral("tiffcp"), QStringLiteral("-c"), QStringLiteral("g4"), QStringLiteral("-r"),
                      QStringLiteral("10000"), base, cut}));
-    // Its coded data ends after 100 bytes, long before its last line.
-    ASSERT_TRUE(TesselaTest::cutFaxPage(cut, 1, 100));
-    expectPagesAsDecoded(cut, 3, false, {1});
+    ASSERT_TRUE(run({QStringLiteral("convert"), base, QStringLiteral("-define"),
+                     QStringLiteral("quantum:polarity=min-is-white"), QStringLiteral("-compress"),
+                     QStringLiteral("Group4"), cutFax}));
+    for (const QString& file : {cut, cutFax}) {
+        // Its coded data ends after 100 bytes, long before its last line.
+        ASSERT_TRUE(TesselaTest::cutFaxPage(file, 1, 100));
+        expectPagesAsDecoded(file, 3, false, {1});
+    }
 }
 
 TEST_F(RealFaxes, APdfFaxShowsItsPagesAtTheirSizeAsGhostscriptDrawsThem)

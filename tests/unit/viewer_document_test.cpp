@@ -100,7 +100,8 @@ TEST_F(ViewerDocument, PagesAreReadWhenAskedForAndShownAtTheirTrueShape)
     EXPECT_TRUE(standard.isDecoded(1));
     EXPECT_FALSE(standard.isDecoded(0));
     EXPECT_FALSE(standard.isDecoded(2));
-    EXPECT_EQ(standard.decodedBytes(), page->image.sizeInBytes());
+    // With the file's coded data the page keeps for a PDF.
+    EXPECT_EQ(standard.decodedBytes(), page->image.sizeInBytes() + page->g4.size());
     EXPECT_TRUE(standard.problem().isEmpty());
 
     // Half the lines at half the resolution down: the same paper.
@@ -336,11 +337,16 @@ TEST_F(ViewerDocument, DecodedPagesStayWithinTheBudgetAndAPageLetGoIsDecodedAgai
     ASSERT_EQ(document.pageCount(), 30);
     const qint64 pageBytes = qint64((4678 + 31) / 32 * 4) * 6617;
     ASSERT_GT(pageBytes * 30, FaxDocument::MaxDecodedBytes);
+    for (int i = 0; i < document.pageCount(); ++i)
+        ASSERT_NE(document.page(i), nullptr) << i;
+    EXPECT_LE(document.decodedBytes(), FaxDocument::MaxDecodedBytes);
+    const qint64 kept = document.decodedBytes();
+    EXPECT_GT(kept, 0);
+    // A save reads every page once and keeps none of those it read: the pages kept (those in view) stay.
     FaxPdfWriter writer;
     ASSERT_TRUE(writer.write(dir.filePath(QStringLiteral("a3.pdf")), document.pageCount(),
                              [&](int i) { return document.turnedPage(i); }));
-    EXPECT_LE(document.decodedBytes(), FaxDocument::MaxDecodedBytes);
-    EXPECT_GT(document.decodedBytes(), 0);
+    EXPECT_EQ(document.decodedBytes(), kept);
     EXPECT_EQ(pdfPageSizes(dir.filePath(QStringLiteral("a3.pdf")), 30).size(), 30);
     // The first page was let go long ago; asked for again, it is read again, the same.
     const auto first = document.page(0);

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -296,6 +297,58 @@ QByteArray FaxTiffReader::codedG4(bool minIsWhite) const
     if (TIFFReadRawStrip(tiff, 0, coded.data(), size) != size)
         return {};
     return coded;
+}
+
+bool FaxTiffReader::readCoded(int index, FaxPage& page, bool& ended)
+{
+    page = FaxPage();
+    ended = false;
+    TIFF* tiff = m_handle->tiff;
+    if (!tiff || m_abandoned || index < 0 || !TIFFSetDirectory(tiff, static_cast<tdir_t>(index)))
+        return false;
+    m_handle->error.clear();
+    m_handle->warning.clear();
+    quint32 width = 0;
+    quint32 height = 0;
+    quint16 orientation = ORIENTATION_TOPLEFT;
+    quint16 bitsPerSample = 1;
+    quint16 samplesPerPixel = 1;
+    quint16 photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    const bool hasPhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0 || width > MaxSide || height > MaxSide || orientation != ORIENTATION_TOPLEFT ||
+        bitsPerSample != 1 || samplesPerPixel != 1 || TIFFIsTiled(tiff) ||
+        (hasPhotometric && photometric != PHOTOMETRIC_MINISWHITE))
+        return false;
+    // The budget readPage keeps, so that a page is saved exactly when it could be shown.
+    double xDpi = 0;
+    double yDpi = 0;
+    readResolution(width, xDpi, yDpi);
+    if (width / xDpi > FaxPageLimits::MaxPageWidthInches || height / yDpi > FaxPageLimits::MaxPageLengthInches ||
+        quint64((width + 31) / 32 * 4) * height > FaxPageLimits::MaxBilevelBytes)
+        return false;
+    QByteArray coded = codedG4(true);
+    if (coded.isEmpty() || !m_handle->error.isEmpty())
+        return false;
+    // EOFB is two EOL codes (eleven 0 bits and a 1, twice), then 0 bits up to the byte; more 0 bytes may follow.
+    qsizetype end = coded.size();
+    while (end > 0 && end > coded.size() - 8 && coded[end - 1] == 0)
+        --end;
+    if (end >= 3) {
+        quint32 last = 0;
+        for (qsizetype i = std::max<qsizetype>(0, end - 4); i < end; ++i)
+            last = last << 8 | uchar(coded[i]);
+        const int fill = std::countr_zero(last);
+        ended = fill < 8 && ((last >> fill) & 0xFFFFFF) == 0x001001;
+    }
+    page.g4 = std::move(coded);
+    page.codedSize = QSize(int(width), int(height));
+    page.xDpi = xDpi;
+    page.yDpi = yDpi;
+    return true;
 }
 
 QImage FaxTiffReader::oriented(const QImage& stored, quint16 orientation)

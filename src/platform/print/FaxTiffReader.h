@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -21,10 +22,13 @@ struct FaxPage
     // The page's own coded data when it is one strip of CCITT G4 that reads as the image (black runs are ink, the
     // first dot in the high bit): a PDF writer can keep it as it is. Empty otherwise, and for a page changed since.
     QByteArray g4 = {};
+    // The size in dots of a page given by its coded data alone, without its image (FaxTiffReader::readCoded).
+    QSize codedSize = {};
 
+    QSize size() const { return image.isNull() ? codedSize : image.size(); }
     // The page's physical size in inches.
-    double widthInches() const { return image.width() / xDpi; }
-    double heightInches() const { return image.height() / yDpi; }
+    double widthInches() const { return size().width() / xDpi; }
+    double heightInches() const { return size().height() / yDpi; }
 };
 
 // Reads the pages of a TIFF file with libtiff: bilevel pages (CCITT G3/G4, LZW, PackBits, none; in strips or in
@@ -47,6 +51,11 @@ public:
     int pageCount(int atMost) const;
     // False with the reason in errorString().
     bool readPage(int index, FaxPage& page);
+    // The page's coded data alone, not decoded, when it is one strip of CCITT G4 that stands for its image as it is
+    // (FaxPage::g4): the page then has its g4, codedSize and resolution, and no image. False for any other page and
+    // for one readPage refuses; readPage says why. `ended` tells whether the data ends with the code a G4 coder ends
+    // a page with (EOFB), which data cut short lacks: whether every row is there only decoding tells.
+    bool readCoded(int index, FaxPage& page, bool& ended);
     // Whether the last readPage refused its page for its size alone, before decoding it: the file is sound, the
     // page is beyond what a fax can be.
     bool pageRefused() const { return m_refused; }
