@@ -2,7 +2,8 @@
 // fax device on the same PDF in the same run (gs -sDEVICE=tiffg4 -r204x196, the converter other fax programs on
 // Linux use). Each conversion runs in a process of its own, so its peak memory is its own: ours is
 // bench_fax_making_convert, which holds the converter and what it needs, as a converting process would, and not this
-// benchmark's libraries. The figures are printed as ratios of wall time and of peak resident memory to Ghostscript's.
+// benchmark's libraries, with the page drawing program it runs beside it (their two peaks added, as they run at the
+// same time). The figures are printed as ratios of wall time and of peak resident memory to Ghostscript's.
 
 #include "support/GhostscriptPdf.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,16 +58,23 @@ struct Cost
     double peakMiB = 0;
 };
 
+// Runs the conversion; a process that prints "peak <own> <drawing>" (KiB) is counted with the program it ran.
 bool runChild(const std::vector<std::string>& args, Cost& cost)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    const QByteArray said = QFile::encodeName(folder().filePath(QStringLiteral("said.txt")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, said.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return false;
     int status = 0;
     rusage usage{};
@@ -73,6 +82,12 @@ bool runChild(const std::vector<std::string>& args, Cost& cost)
         return false;
     cost.seconds = timer.nsecsElapsed() / 1e9;
     cost.peakMiB = usage.ru_maxrss / 1024.0;
+    QFile output(QString::fromLocal8Bit(said));
+    long own = 0;
+    long drawing = 0;
+    if (output.open(QIODevice::ReadOnly) &&
+        std::sscanf(output.readAll().constData(), "peak %ld %ld", &own, &drawing) == 2)
+        cost.peakMiB = double(own + drawing) / 1024.0;
     return true;
 }
 

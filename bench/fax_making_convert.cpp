@@ -1,12 +1,15 @@
 // The conversion the fax making benchmark measures: makes the fax of a document into a folder as the send window
 // does (fine resolution, text, the number of the benchmark), checks it has the pages expected, then removes it for
-// the next run. Usage: bench_fax_making_convert <document> <folder> <pages>
+// the next run. It prints its own peak resident memory and that of the page drawing program it ran, in KiB, as
+// "peak <own> <drawing>". Usage: bench_fax_making_convert <document> <folder> <pages>
 
 #include "fax_making/FaxMaker.h"
 #include "platform/OpenedFolder.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -31,5 +34,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(result.ok ? QStringLiteral("wrong page count") : result.error));
         return 1;
     }
-    return target.removeFile(QFileInfo(result.path).fileName(), nullptr) ? 0 : 1;
+    if (!target.removeFile(QFileInfo(result.path).fileName(), nullptr))
+        return 1;
+    rusage own{};
+    rusage drawing{};
+    getrusage(RUSAGE_SELF, &own);
+    getrusage(RUSAGE_CHILDREN, &drawing);
+    std::printf("peak %ld %ld\n", own.ru_maxrss, drawing.ru_maxrss);
+    return 0;
 }

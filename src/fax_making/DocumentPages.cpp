@@ -2,8 +2,7 @@
 
 #include "fax_making/FaxBilevel.h"
 #include "fax_making/FaxMakingRequest.h"
-
-#include <poppler-qt6.h>
+#include "fax_making/PdfProgramPages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,17 +17,6 @@
 #include <vector>
 
 namespace KestrelApp::FaxMaking {
-
-double PageFit::scale(double widthInches, double heightInches)
-{
-    const double lineInches = PageWidth / XDpi;
-    double s = 1.0;
-    if (widthInches > lineInches)
-        s = lineInches / widthInches;
-    if (heightInches * s > MaxLengthInches)
-        s = MaxLengthInches / heightInches;
-    return s;
-}
 
 namespace {
 
@@ -56,105 +44,6 @@ QImage grey(const QImage& image)
     painter.end();
     return paper.convertToFormat(QImage::Format_Grayscale8);
 }
-
-class PdfPages final : public DocumentPages
-{
-public:
-    // Lines of a page drawn at a time. The library draws each band on white paper in 32-bit colour, most of what a
-    // page costs in memory; but every band is drawn by a renderer of its own that loads the page's fonts and draws
-    // their glyphs anew, so each band costs a few milliseconds more. Half a fine A4 page, about 8 MB of colour.
-    static constexpr int BandLines = 1160;
-
-    explicit PdfPages(std::unique_ptr<Poppler::Document> document) : m_document(std::move(document)) {}
-    int pageCount() const override { return m_document->numPages(); }
-    QString errorString() const override { return m_error; }
-
-    QImage page(int index, double yDpi) override
-    {
-        QImage grey;
-        const bool drawn = draw(
-            index, yDpi,
-            [&](int width, int height) {
-                grey = QImage(width, height, QImage::Format_Grayscale8);
-                return !grey.isNull();
-            },
-            [&](int y, const uchar* greys) { std::memcpy(grey.scanLine(y), greys, size_t(grey.width())); });
-        return drawn ? grey : QImage();
-    }
-
-    // Straight into black and white, a band at a time, without a page of greys between.
-    QImage faxPage(int index, double yDpi, bool photo) override
-    {
-        std::optional<FaxBilevel::PageMaker> maker;
-        const bool drawn = draw(
-            index, yDpi,
-            [&](int width, int height) {
-                maker.emplace(width, height, photo);
-                return !maker->isNull();
-            },
-            [&](int, const uchar* greys) { maker->addGreys(greys); });
-        return drawn ? maker->take() : QImage();
-    }
-
-private:
-    // Draws the page in bands of lines and hands on its rows as greys, top to bottom: begin(width, height) first
-    // (false when there is no memory for the page), then row(y, greys) for every line.
-    bool draw(int index, double yDpi, const std::function<bool(int, int)>& begin,
-              const std::function<void(int, const uchar*)>& row)
-    {
-        const std::unique_ptr<Poppler::Page> pdfPage =
-            index >= 0 && index < pageCount() ? m_document->page(index) : nullptr;
-        if (!pdfPage)
-            return fail(QStringLiteral("ページがありません"));
-        const QSizeF points = pdfPage->pageSizeF();
-        double width = points.width() / 72.0;
-        double height = points.height() / 72.0;
-        if (!std::isfinite(width) || !std::isfinite(height) || width * XDpi < 1 || height * yDpi < 1)
-            return fail(QStringLiteral("ページの大きさがありません"));
-        const bool landscape = width > height;
-        if (landscape)
-            std::swap(width, height);
-        const double s = PageFit::scale(width, height);
-        // A turned page is drawn with its top to the left, as printers feed landscape pages.
-        const double xres = XDpi * s;
-        const double yres = yDpi * s;
-        const Poppler::Page::Rotation rotation = landscape ? Poppler::Page::Rotate270 : Poppler::Page::Rotate0;
-        const int pageWidth = std::min(PageWidth, int(std::ceil(width * s * XDpi - 0.01)));
-        const int pageHeight = int(std::ceil(height * s * yDpi - 0.01));
-        if (pageWidth < 1 || pageHeight < 1)
-            return fail(QStringLiteral("ページの大きさがありません"));
-        if (!begin(pageWidth, pageHeight))
-            return fail(QStringLiteral("ページを描けません"));
-        std::vector<uchar> greys(size_t(pageWidth), 255);
-        for (int top = 0; top < pageHeight; top += BandLines) {
-            const int lines = std::min(BandLines, pageHeight - top);
-            const QImage band = pdfPage->renderToImage(xres, yres, 0, top, pageWidth, lines, rotation);
-            if (band.isNull() || band.width() > pageWidth)
-                return fail(QStringLiteral("ページを描けません"));
-            // What the library leaves short of the band, across or down, is paper.
-            const int rows = std::min(lines, band.height());
-            for (int y = 0; y < lines; ++y) {
-                if (y < rows) {
-                    FaxBilevel::greyRow(band, y, greys.data());
-                    std::fill(greys.begin() + band.width(), greys.end(), uchar(255));
-                } else {
-                    std::fill(greys.begin(), greys.end(), uchar(255));
-                }
-                row(top + y, greys.data());
-            }
-        }
-        return true;
-    }
-
-    bool fail(const QString& why)
-    {
-        m_error = why;
-        return false;
-    }
-
-    std::unique_ptr<Poppler::Document> m_document;
-    QString m_error;
-};
 
 class ImagePages final : public DocumentPages
 {
@@ -208,41 +97,6 @@ private:
     QString m_error;
 };
 
-void logLibraryMessage(const QString& message, const QVariant&)
-{
-    qDebug("PDF library: %s", qPrintable(message));
-}
-
-std::unique_ptr<DocumentPages> openPdf(const QString& path, bool photo, QString& error)
-{
-    Poppler::setDebugErrorFunction(logLibraryMessage, QVariant());
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document) {
-        error = named(path, QStringLiteral("PDFを読めません（壊れているか途中で切れています）"));
-        return nullptr;
-    }
-    if (document->isLocked()) {
-        error = named(path, QStringLiteral("パスワードで保護されたPDFは送信できません"));
-        return nullptr;
-    }
-    const int pages = document->numPages();
-    if (pages <= 0) {
-        error = named(path, QStringLiteral("PDFにページがありません"));
-        return nullptr;
-    }
-    if (pages > PageFit::MaxPages) {
-        error = named(path, QStringLiteral("ページ数が多すぎます（%1ページまで）").arg(PageFit::MaxPages));
-        return nullptr;
-    }
-    document->setRenderHint(Poppler::Document::Antialiasing, photo);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, photo);
-    if (!photo)
-        document->setRenderHint(Poppler::Document::ThinLineSolid, true);
-    // Drawn on white paper: a band without a sheet under it would carry an alpha channel that the library lays
-    // over its colours once more in a pass of its own over every pixel.
-    return std::make_unique<PdfPages>(std::move(document));
-}
-
 std::unique_ptr<DocumentPages> openImage(const QString& path, QString& error)
 {
     QImageReader reader(path);
@@ -287,7 +141,7 @@ std::unique_ptr<DocumentPages> DocumentPages::open(const QString& path, bool pho
         return nullptr;
     }
     if (looksLikePdf(file))
-        return openPdf(path, photo, error);
+        return openPdfPages(path, photo, error);
     return openImage(path, error);
 }
 

@@ -18,11 +18,45 @@ inline void setInk(uchar* line, int x)
     line[x >> 3] &= uchar(~(0x80 >> (x & 7)));
 }
 
-// One row of the drawn page as greys on white paper. Premultiplied pixels are laid on white: what the alpha leaves
-// uncovered is paper. Each form has a loop of its own without branches, which the compiler runs several pixels at
-// a time.
+// The fax line's ink marks (a byte, 1 or 0, a pixel), eight at a time into one byte of a black-is-zero row.
+inline void foldMarks(const uchar* marks, uchar* out)
+{
+    for (int i = 0; i < PageWidth / 8; ++i) {
+        quint64 eight;
+        std::memcpy(&eight, marks + i * 8, sizeof eight);
+        if constexpr (std::endian::native == std::endian::big)
+            eight = __builtin_bswap64(eight);
+        // The first pixel's mark to the byte's top bit, the eighth's to its lowest.
+        out[i] = uchar(~((eight * 0x8040201008040201ull) >> 56));
+    }
+}
+
+// Ink marks (1 or 0) of a row of 32-bit colour on paper, at the grey level greyRow makes of it; false when the row
+// has no ink. The sum of the weighted channels never passes 16 bits, so the loop takes many pixels at a time, twice as
+// many again where the processor has the wider registers.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESSELA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSELA_WIDE_LOOP
+#endif
+TESSELA_WIDE_LOOP bool inkMarks(const quint32* in, int width, uchar* marks)
+{
+    uchar any = 0;
+    for (int x = 0; x < width; ++x) {
+        const quint32 p = in[x];
+        const auto level =
+            quint16(quint16((p >> 16) & 0xFF) * 77 + quint16((p >> 8) & 0xFF) * 151 + quint16(p & 0xFF) * 28);
+        const uchar mark = level < TextThreshold * 256 ? 1 : 0;
+        marks[x] = mark;
+        any |= mark;
+    }
+    return any != 0;
+}
+
 } // namespace
 
+// Premultiplied pixels are laid on white: what the alpha leaves uncovered is paper. Each form has a loop of its own
+// without branches, which the compiler runs several pixels at a time.
 void greyRow(const QImage& drawn, int y, uchar* out)
 {
     const int width = drawn.width();
@@ -87,6 +121,44 @@ void PageMaker::addRow(const QImage& drawn, int y)
     addGreys(m_row.data());
 }
 
+void PageMaker::addBand(const QImage& band, int rows)
+{
+    if (m_page.isNull())
+        return;
+    const int width = std::min(band.width(), m_width);
+    // Text on opaque paper, the form the PDF library draws in, goes to black and white at once, without greys between.
+    const bool direct = !m_photo && band.format() == QImage::Format_RGB32;
+    for (int y = 0; y < rows && m_y < m_page.height(); ++y) {
+        if (y >= band.height()) {
+            // Paper, which a text page already is; a photo's error is carried through it.
+            if (m_photo) {
+                std::fill(m_row.begin(), m_row.end(), uchar(255));
+                addGreys(m_row.data());
+            } else {
+                ++m_y;
+            }
+            continue;
+        }
+        if (direct) {
+            addTextRow(reinterpret_cast<const quint32*>(band.constScanLine(y)), width);
+            continue;
+        }
+        greyRow(band, y, m_row.data());
+        std::fill(m_row.begin() + width, m_row.end(), uchar(255));
+        addGreys(m_row.data());
+    }
+}
+
+void PageMaker::addTextRow(const quint32* in, int width)
+{
+    // Most lines of a text page are bare paper, which the page already is.
+    uchar* marks = m_marks.data() + m_offset;
+    std::fill(marks + width, marks + m_width, uchar(0));
+    if (inkMarks(in, width, marks))
+        foldMarks(m_marks.data(), m_page.scanLine(m_y));
+    ++m_y;
+}
+
 void PageMaker::addGreys(const uchar* row)
 {
     if (m_page.isNull() || m_y >= m_page.height())
@@ -100,14 +172,7 @@ void PageMaker::addGreys(const uchar* row)
         uchar* marks = m_marks.data();
         for (int x = 0; x < width; ++x)
             marks[offset + x] = row[x] < TextThreshold ? 1 : 0;
-        for (int i = 0; i < PageWidth / 8; ++i) {
-            quint64 eight;
-            std::memcpy(&eight, marks + i * 8, sizeof eight);
-            if constexpr (std::endian::native == std::endian::big)
-                eight = __builtin_bswap64(eight);
-            // The first pixel's mark to the byte's top bit, the eighth's to its lowest.
-            out[i] = uchar(~((eight * 0x8040201008040201ull) >> 56));
-        }
+        foldMarks(marks, out);
         ++m_y;
         return;
     }

@@ -31,9 +31,14 @@ public:
     void addGreys(const uchar* greys);
     // Row y of a drawn image (a form toFaxPage takes) as the next row.
     void addRow(const QImage& drawn, int y);
+    // The first `rows` rows of a band drawn on white paper (a form toFaxPage takes, at most drawnWidth wide, the rest
+    // of each row paper) as the next rows; rows past the band's own height are paper.
+    void addBand(const QImage& band, int rows);
     QImage take() { return std::move(m_page); }
 
 private:
+    // Row y of a band in 32-bit colour on paper, straight into black and white (text only).
+    void addTextRow(const quint32* in, int width);
     QImage m_page;
     int m_width;
     int m_offset;

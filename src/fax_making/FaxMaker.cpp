@@ -4,6 +4,7 @@
 #include "fax_making/DocumentPages.h"
 #include "fax_making/FaxBilevel.h"
 #include "fax_making/FaxG4Writer.h"
+#include "fax_making/PagesAhead.h"
 #include "platform/OpenedFolder.h"
 
 #include <QRegularExpression>
@@ -12,6 +13,13 @@
 #include <vector>
 
 namespace KestrelApp::FaxMaking {
+
+namespace {
+
+// How far the time of a fax's name moves on past faxes already queued under it: a minute.
+constexpr int MaxLaterSeconds = 60;
+
+} // namespace
 
 QString FaxMaker::waitingName(const QDateTime& time, const QString& number)
 {
@@ -64,7 +72,7 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
     QDateTime stamp = time;
     QString name = waitingName(stamp, number);
     for (int tries = 0; folder.holds(name); ++tries) {
-        if (!nextFree || tries >= 60) {
+        if (!nextFree || tries >= MaxLaterSeconds) {
             result.error = QStringLiteral("同じ名前の送信待ちFAXがあります：%1").arg(name);
             return result;
         }
@@ -99,18 +107,19 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
     for (size_t d = 0; d < documents.size(); ++d) {
         const Document& document = request.documents[qsizetype(d)];
         DocumentPages& pages = *documents[d];
+        PagesAhead ahead(pages, yDpi, document.photo, stop);
         for (int i = 0; i < pages.pageCount(); ++i) {
+            QString why;
+            const QImage page = ahead.next(why);
             if (stop.load()) {
                 result.stopped = true;
                 return result;
             }
-            const QImage page = pages.faxPage(i, yDpi, document.photo);
             const QString source =
                 QStringLiteral("%1 の%2ページ目").arg(document.path.section(QLatin1Char('/'), -1)).arg(i + 1);
             if (page.isNull()) {
-                result.error = pages.errorString().isEmpty()
-                                   ? QStringLiteral("ページを作成できません：%1").arg(source)
-                                   : QStringLiteral("%1を読めません（%2）").arg(source, pages.errorString());
+                result.error = why.isEmpty() ? QStringLiteral("ページを作成できません：%1").arg(source)
+                                             : QStringLiteral("%1を読めません（%2）").arg(source, why);
                 return result;
             }
             if (!add(page, source))
@@ -125,14 +134,21 @@ FaxMaker::Result FaxMaker::make(const Request& request, const Platform::OpenedFo
         result.error = QStringLiteral("送信待ちフォルダにFAXを書けません（%1）").arg(writer.errorString());
         return result;
     }
-    // Checked once more just before the name is taken: a fax queued meanwhile under it is never replaced.
-    if (folder.holds(name)) {
-        result.error = QStringLiteral("同じ名前の送信待ちFAXがあります：%1").arg(name);
-        return result;
-    }
-    if (!file.publish(Platform::NewFile::defaultMode(), true)) {
-        result.error = QStringLiteral("送信待ちフォルダにFAXを書けません（%1）").arg(file.error());
-        return result;
+    // The name is taken in one step that never replaces an entry: a fax queued under it meanwhile stays as it is,
+    // and this one takes the next second's name when it may.
+    int moved = int(time.secsTo(stamp));
+    while (!file.publishNew(Platform::NewFile::defaultMode(), true)) {
+        if (!file.nameTaken()) {
+            result.error = QStringLiteral("送信待ちフォルダにFAXを書けません（%1）").arg(file.error());
+            return result;
+        }
+        if (!nextFree || ++moved > MaxLaterSeconds) {
+            result.error = QStringLiteral("同じ名前の送信待ちFAXがあります：%1").arg(name);
+            return result;
+        }
+        stamp = stamp.addSecs(1);
+        name = waitingName(stamp, number);
+        file.rename(name);
     }
     result.ok = true;
     result.path = folder.filePath(name);

@@ -786,8 +786,17 @@ bool NewFile::publishNew(mode_t mode, bool sync)
     return finish(mode, sync, false);
 }
 
+bool NewFile::rename(const QString& name)
+{
+    if (!isOpen() || !validName(name))
+        return false;
+    m_name = name;
+    return true;
+}
+
 bool NewFile::finish(mode_t mode, bool sync, bool replace)
 {
+    m_taken = false;
     if (!isOpen())
         return false;
     if (::fchmod(m_fd, mode) != 0 || (sync && ::fsync(m_fd) != 0))
@@ -804,8 +813,10 @@ bool NewFile::finish(mode_t mode, bool sync, bool replace)
     const QByteArray name = QFile::encodeName(m_name);
     const int failure = replace ? (::renameat(m_dir, m_hidden.constData(), m_dir, name.constData()) == 0 ? 0 : errno)
                                 : renameNoReplace(m_dir, m_hidden.constData(), m_dir, name.constData());
-    if (failure != 0)
+    if (failure != 0) {
+        m_taken = failure == EEXIST;
         return fail(path(), failure);
+    }
     m_hidden.clear();
     ::close(std::exchange(m_fd, -1));
     return true;

@@ -135,6 +135,11 @@ public:
     bool publish(mode_t mode, bool sync);
     // publish, but never over an existing entry: a file or link under the name makes it fail, the name untouched.
     bool publishNew(mode_t mode, bool sync);
+    // Whether the last publishNew failed only because the name was taken: the file is still there to be published
+    // under another name.
+    bool nameTaken() const { return m_taken; }
+    // Another name in the same folder to publish under, before publishing; false for no plain name.
+    bool rename(const QString& name);
     // Removes the hidden file (once).
     void discard();
 
@@ -151,6 +156,7 @@ private:
     QString m_name;
     QByteArray m_hidden;
     QString m_error;
+    bool m_taken = false;
 };
 
 } // namespace KestrelApp::Platform

@@ -8,6 +8,7 @@
 #include "platform/print/CupsFaxPrinter.h"
 #include "platform/print/FaxTiffReader.h"
 #include "support/FaxTiffFiles.h"
+#include "support/HostilePdf.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TestEnv.h"
 #include "viewer/FaxDocument.h"
@@ -299,50 +300,6 @@ TEST_F(ViewerWindow, APrintGetsTheTurnedPagesAndAWindowClosedMeanwhileClosesAfte
     EXPECT_TRUE(window.isNull());
 }
 
-namespace {
-
-// A PDF of two pages, the first a few hundred bytes asking the PDF library for a million strokes (a hundred of a
-// form that draws a hundred of one that draws a hundred), the second an empty A4 page.
-QByteArray millionStrokesPdf()
-{
-    QByteArray strokes;
-    for (int i = 0; i < 100; ++i)
-        strokes += "0 0 m 595 842 l S\n";
-    QByteArray inner;
-    for (int i = 0; i < 100; ++i)
-        inner += "/A Do\n";
-    QByteArray page;
-    for (int i = 0; i < 100; ++i)
-        page += "/B Do\n";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /B 5 0 R >> >> /Contents 4 0 R "
-        ">>",
-        "<< /Length " + QByteArray::number(page.size()) + " >>\nstream\n" + page + "endstream",
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Resources << /XObject << /A 6 0 R >> >> /Length " +
-            QByteArray::number(inner.size()) + " >>\nstream\n" + inner + "endstream",
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Length " + QByteArray::number(strokes.size()) +
-            " >>\nstream\n" + strokes + "endstream",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-} // namespace
-
 TEST_F(ViewerWindow, AHostilePdfNeverHoldsTheWindowAndItsOtherPagesStayUsable)
 {
     const QString unavailable = TesselaTest::cupsUnavailable();
@@ -354,7 +311,7 @@ TEST_F(ViewerWindow, AHostilePdfNeverHoldsTheWindowAndItsOtherPagesStayUsable)
     KestrelApp::Platform::CupsFaxPrinter printer;
     KestrelApp::Platform::FaxPrintCom::install(&printer);
     const QString hostile = env.root() + QStringLiteral("/fax.tif");
-    ASSERT_TRUE(TesselaTest::writeFile(hostile, millionStrokesPdf()));
+    ASSERT_TRUE(TesselaTest::writeFile(hostile, TesselaTest::millionStrokesPdf()));
 
     WindowPing ping;
     FaxViewerWindow* window = open(hostile);

@@ -3,17 +3,21 @@
 // message naming the file and leave nothing in the waiting folder.
 #include "fax_making/FaxMaker.h"
 #include "platform/OpenedFolder.h"
+#include "platform/PdfPagesProgram.h"
 #include "platform/print/FaxTiffReader.h"
 #include "support/GhostscriptPdf.h"
+#include "support/HostilePdf.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -296,6 +300,95 @@ TEST_F(FaxMakingConverter, StoppedOrTakenNameLeavesTheWaitingFolderAsItWas)
     result = FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), true, stop);
     ASSERT_TRUE(result.ok);
     EXPECT_TRUE(result.path.endsWith(QStringLiteral("MLSF20270103093001_0312345678.tif")));
+}
+
+// Another fax queued under the same name while this one is made (the fax printer, a script): it is never replaced,
+// whatever was free when this one began; this one takes the next second's name when it may, or says why.
+TEST_F(FaxMakingConverter, AFaxQueuedUnderTheNameMeanwhileIsKept)
+{
+    const QString name = QStringLiteral("MLSF20270103093000_0312345678.tif");
+    const QByteArray other("queued meanwhile");
+    Request request;
+    request.documents.append({pdf("two.pdf", TesselaTest::boxPages(2)), false});
+    const auto queueOther = [&](int done, int total) {
+        if (done == total) {
+            ASSERT_TRUE(TesselaTest::writeFile(folder.filePath(name), other));
+        }
+    };
+    for (const bool nextFree : {false, true}) {
+        SCOPED_TRACE(nextFree ? "next second allowed" : "the name only");
+        QFile::remove(folder.filePath(name));
+        const FaxMaker::Result result =
+            FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), nextFree, stop, queueOther);
+        EXPECT_EQ(TesselaTest::readFile(folder.filePath(name)), other);
+        if (nextFree) {
+            ASSERT_TRUE(result.ok) << result.error.toStdString();
+            EXPECT_TRUE(result.path.endsWith(QStringLiteral("MLSF20270103093001_0312345678.tif")));
+            EXPECT_EQ(result.pages, 2);
+            EXPECT_EQ(waitingEntries(), QStringList({name, QStringLiteral("MLSF20270103093001_0312345678.tif")}));
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.contains(name)) << result.error.toStdString();
+            EXPECT_EQ(waitingEntries(), QStringList{name});
+        }
+    }
+}
+
+// A PDF of a few hundred bytes that would keep the PDF library drawing for minutes: the page drawing program is ended
+// when the page is not ready in time, the fax fails naming the page, and nothing is queued; when the fax is given up
+// meanwhile (the window closed), the making ends at once.
+TEST_F(FaxMakingConverter, AHostilePdfPageIsGivenUpInTimeOrAtOnceWhenStopped)
+{
+    const QString hostile = dir.filePath(QStringLiteral("strokes.pdf"));
+    ASSERT_TRUE(TesselaTest::writeFile(hostile, TesselaTest::millionStrokesPdf()));
+    QElapsedTimer clock;
+    clock.start();
+    FaxMaker::Result result = make({hostile});
+    EXPECT_FALSE(result.ok);
+    EXPECT_LT(clock.elapsed(), KestrelApp::Platform::PdfPagesProgram::PageTimeLimitMs + 5000);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("strokes.pdf の1ページ目"))) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(QStringLiteral("秒以内に描けませんでした"))) << result.error.toStdString();
+    EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
+
+    // Given up (the window closed) once the page before it is made.
+    Request request;
+    request.documents = {{pdf("one.pdf", TesselaTest::boxPages(1)), false}, {hostile, false}};
+    clock.restart();
+    result = FaxMaker::make(request, folder, Stamp, QStringLiteral("0312345678"), false, stop,
+                            [this](int done, int) { stop = done == 1; });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_LT(clock.elapsed(), KestrelApp::Platform::PdfPagesProgram::PageTimeLimitMs / 2);
+    EXPECT_TRUE(waitingEntries().isEmpty()) << waitingEntries().join(u' ').toStdString();
+}
+
+// The drawing program ended (killed by its limits, or by a page it could not survive) before the next page is asked
+// for: the request fails, and the asking process lives on, instead of being ended by the broken pipe.
+TEST_F(FaxMakingConverter, ADrawingProgramThatEndedIsAskedInVain)
+{
+    QFile file(pdf("one.pdf", TesselaTest::boxPages(1)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    KestrelApp::Platform::PdfPagesProgram program;
+    QString error;
+    ASSERT_TRUE(program.start(file.handle(), error, {QStringLiteral("--fax"), QStringLiteral("text")}))
+        << error.toStdString();
+    program.interrupt();
+    // Its answers end once it has: what it said before it was killed, then nothing.
+    const auto deadline = KestrelApp::Platform::PdfPagesProgram::Clock::now() + std::chrono::seconds(10);
+    QByteArray line;
+    KestrelApp::Platform::PdfPagesProgram::Read read;
+    while ((read = program.readLine(line, deadline)) == KestrelApp::Platform::PdfPagesProgram::Read::Ok) {
+    }
+    ASSERT_EQ(read, KestrelApp::Platform::PdfPagesProgram::Read::Ended);
+    // As a process starts: a broken pipe's signal ends it unless caught (the test runner's libraries ignore it). The
+    // program's last files are let go a moment after its answers end: the requests fail from then on.
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    bool taken = true;
+    while (taken && KestrelApp::Platform::PdfPagesProgram::Clock::now() < deadline)
+        taken = program.send("page 0 196\n");
+    const bool again = program.send("page 0 196\n");
+    std::signal(SIGPIPE, previous);
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(again);
 }
 
 TEST(FaxMakingNumber, NumbersTheNamesCanCarry)

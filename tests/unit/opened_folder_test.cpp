@@ -232,6 +232,28 @@ TEST(OpenedFolderTest, ANewFileTakesItsNameWhenCompleteAndNeverThroughALink)
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2); // a.tif and the link
 }
 
+// A name taken between the check and the publishing is never replaced: the file waits for another name.
+TEST(OpenedFolderTest, ANewFileNeverTakesATakenNameAndCanBeGivenAnother)
+{
+    ScopedTestEnv env;
+    const QString dir = env.root() + QStringLiteral("/queue");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const OpenedFolder folder = OpenedFolder::open(dir, nullptr);
+    NewFile file(folder, QStringLiteral("a.tif"));
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/a.tif"), "queued"));
+    EXPECT_FALSE(file.publishNew(0644, false));
+    EXPECT_TRUE(file.nameTaken());
+    EXPECT_EQ(readFile(dir + QStringLiteral("/a.tif")), QByteArray("queued"));
+    EXPECT_FALSE(file.rename(QStringLiteral("../b.tif")));
+    ASSERT_TRUE(file.rename(QStringLiteral("b.tif")));
+    ASSERT_TRUE(file.publishNew(0644, false)) << file.error().toStdString();
+    EXPECT_FALSE(file.nameTaken());
+    EXPECT_EQ(readFile(dir + QStringLiteral("/b.tif")), QByteArray("new"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({QStringLiteral("a.tif"), QStringLiteral("b.tif")}));
+}
+
 TEST(OpenedFolderTest, AFolderListsItsFilesAtEveryCall)
 {
     ScopedTestEnv env;

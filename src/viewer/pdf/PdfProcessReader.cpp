@@ -1,18 +1,11 @@
 #include "viewer/pdf/PdfProcessReader.h"
 
-#include "platform/ProgramModule.h"
+#include "platform/PdfPagesProgram.h"
 #include "platform/print/FaxPageLimits.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,177 +13,12 @@
 #include <cmath>
 #include <mutex>
 
-extern char** environ;
-
 namespace KestrelApp::Viewer {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// One run of the drawing program: its pipes and its process id.
-class Drawer
-{
-public:
-    ~Drawer() { end(); }
-
-    bool start(int pdf, QString& error)
-    {
-        int input[2];
-        int output[2];
-        if (pipe2(input, O_CLOEXEC) != 0) {
-            error = QStringLiteral("PDFを描く準備ができません");
-            return false;
-        }
-        if (pipe2(output, O_CLOEXEC) != 0) {
-            close(input[0]);
-            close(input[1]);
-            error = QStringLiteral("PDFを描く準備ができません");
-            return false;
-        }
-        const QByteArray program = QFile::encodeName(Platform::ProgramModule::folder() + QLatin1Char('/') +
-                                                     QLatin1String(PdfProcessReader::Program));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, pdf, 3);
-        char* argv[] = {const_cast<char*>(program.constData()), nullptr};
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        if (spawned != 0) {
-            close(input[1]);
-            close(output[0]);
-            error = QStringLiteral("PDFを描くプログラムを起動できません（%1）")
-                        .arg(QString::fromLocal8Bit(strerror(spawned)));
-            return false;
-        }
-        m_pid = pid;
-        m_in = input[1];
-        m_out = output[0];
-        return true;
-    }
-
-    bool running() const { return m_pid > 0; }
-
-    bool send(const QByteArray& line)
-    {
-        qsizetype done = 0;
-        while (done < line.size()) {
-            const ssize_t n = write(m_in, line.constData() + done, size_t(line.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-
-    // Reads up to the end of a line (without it), or exactly `count` bytes when count >= 0, before the deadline.
-    enum class Read { Ok, Late, Ended };
-    Read readLine(QByteArray& line, Clock::time_point deadline)
-    {
-        for (;;) {
-            const qsizetype end = m_buffer.indexOf('\n');
-            if (end >= 0) {
-                line = m_buffer.left(end);
-                m_buffer.remove(0, end + 1);
-                return Read::Ok;
-            }
-            // A line is short; a program that writes on without one is not answering.
-            if (m_buffer.size() > 4096)
-                return Read::Ended;
-            const Read more = fill(deadline);
-            if (more != Read::Ok)
-                return more;
-        }
-    }
-    // Exactly `count` bytes into `into`, before the deadline: what is buffered first, then straight from the pipe.
-    Read readInto(char* into, qsizetype count, Clock::time_point deadline)
-    {
-        const qsizetype buffered = std::min(count, m_buffer.size());
-        std::memcpy(into, m_buffer.constData(), size_t(buffered));
-        m_buffer.remove(0, buffered);
-        for (qsizetype done = buffered; done < count;) {
-            const Read ready = wait(deadline);
-            if (ready != Read::Ok)
-                return ready;
-            const ssize_t n = read(m_out, into + done, size_t(count - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return Read::Ended;
-            done += n;
-        }
-        return Read::Ok;
-    }
-
-    void end()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            m_pid = 0;
-        }
-        if (m_in >= 0)
-            close(m_in);
-        if (m_out >= 0)
-            close(m_out);
-        m_in = m_out = -1;
-        m_buffer.clear();
-    }
-
-    // From any thread: ends a drawing in progress, whose wait then ends at once.
-    void interrupt()
-    {
-        const pid_t pid = m_pid;
-        if (pid > 0)
-            kill(pid, SIGKILL);
-    }
-
-private:
-    // Until the pipe has something to read (or has ended), or the deadline.
-    Read wait(Clock::time_point deadline)
-    {
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return Read::Late;
-            pollfd fd{m_out, POLLIN, 0};
-            const int ready = poll(&fd, 1, int(std::min<long long>(left, 1000)));
-            if (ready > 0)
-                return Read::Ok;
-        }
-    }
-
-    Read fill(Clock::time_point deadline)
-    {
-        for (;;) {
-            const Read ready = wait(deadline);
-            if (ready != Read::Ok)
-                return ready;
-            char chunk[65536];
-            const ssize_t n = read(m_out, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return Read::Ended;
-            m_buffer.append(chunk, n);
-            return Read::Ok;
-        }
-    }
-
-    std::atomic<pid_t> m_pid{0};
-    int m_in = -1;
-    int m_out = -1;
-    QByteArray m_buffer;
-};
+using Clock = Platform::PdfPagesProgram::Clock;
+using Drawer = Platform::PdfPagesProgram;
 
 class ProcessPageSource final : public FaxPageSource
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PdfPagesProgram.h"
 #include "viewer/FaxPageSource.h"
 
 namespace KestrelApp::Viewer {
@@ -14,13 +15,13 @@ public:
     std::unique_ptr<FaxPageSource> open(const QString& path, QString& error) override;
 
     // What the program may take to open a file and count its pages, and to draw one page.
-    static constexpr int OpenTimeLimitMs = 10000;
-    static constexpr int PageTimeLimitMs = 10000;
+    static constexpr int OpenTimeLimitMs = Platform::PdfPagesProgram::OpenTimeLimitMs;
+    static constexpr int PageTimeLimitMs = Platform::PdfPagesProgram::PageTimeLimitMs;
     // After this many pages in a row not drawn in time, the file's other pages are not tried: a hostile file of many
     // such pages would otherwise keep a save or a print going for hours.
     static constexpr int MaxLatePages = 3;
     // The program's name beside the libraries.
-    static constexpr const char* Program = "tessela-viewer-pdf-pages";
+    static constexpr const char* Program = Platform::PdfPagesProgram::Name;
 };
 
 } // namespace KestrelApp::Viewer

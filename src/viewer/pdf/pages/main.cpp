@@ -8,7 +8,13 @@
 // standard input, "page <width> <height> <xdpi> <ydpi> <form>\n" followed by the page's rows, or "error <reason>\n":
 // the form is "mono" (one bit a dot, each row padded to whole bytes, bit 0 for ink, the leftmost dot in the high
 // bit), "grey" (a byte a dot) or "rgb" (three). It ends at the end of its input.
+//
+// Started with "--fax text" or "--fax photo", it draws the pages of a document to be faxed instead: each line
+// "page <index> <ydpi>" is answered with the fax page made black and white at 204 x <ydpi> dots an inch (text cut
+// sharp, photos dithered), always in the "mono" form, 1728 dots wide.
 
+#include "fax_making/FaxMakingRequest.h"
+#include "viewer/pdf/pages/FaxPdfDrawer.h"
 #include "viewer/pdf/pages/PdfFaxReader.h"
 
 #include <QCoreApplication>
@@ -40,6 +46,51 @@ bool answerError(const QString& reason)
     QByteArray line = reason.toUtf8();
     line.replace('\n', ' ');
     return put("error " + line + '\n') && std::fflush(stdout) == 0;
+}
+
+// The page as the "mono", "grey" or "rgb" form says, its header line first.
+bool answerPage(const QImage& image, double xDpi, double yDpi)
+{
+    const bool mono = image.format() == QImage::Format_Mono;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const qsizetype rowBytes = mono ? (image.width() + 7) / 8 : qsizetype(image.width()) * (grey ? 1 : 3);
+    const QByteArray form = mono ? "mono" : grey ? "grey" : "rgb";
+    bool ok = put("page " + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' ' +
+                  QByteArray::number(xDpi, 'g', 10) + ' ' + QByteArray::number(yDpi, 'g', 10) + ' ' + form + '\n');
+    for (int y = 0; y < image.height() && ok; ++y)
+        ok = put(QByteArray::fromRawData(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes));
+    return ok && std::fflush(stdout) == 0;
+}
+
+// The pages of a document to be faxed.
+int drawFaxPages(QFile& file, bool photo)
+{
+    QString reason;
+    const std::unique_ptr<KestrelApp::FaxMaking::FaxPdfDrawer> pages =
+        KestrelApp::FaxMaking::FaxPdfDrawer::open(&file, photo, reason);
+    if (!pages) {
+        answerError(reason);
+        return 0;
+    }
+    if (!put("count " + QByteArray::number(pages->pageCount()) + '\n') || std::fflush(stdout) != 0)
+        return 1;
+    std::string request;
+    while (std::getline(std::cin, request)) {
+        int index = -1;
+        double yDpi = 0;
+        if (std::sscanf(request.c_str(), "page %d %lf", &index, &yDpi) != 2) {
+            answerError(QStringLiteral("分からない依頼です"));
+            continue;
+        }
+        const QImage page = pages->faxPage(index, yDpi);
+        if (page.isNull()) {
+            answerError(pages->errorString());
+            continue;
+        }
+        if (!answerPage(page, KestrelApp::FaxMaking::XDpi, yDpi))
+            return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -80,6 +131,9 @@ int main(int argc, char** argv)
         answerError(QStringLiteral("ファイルを読めません"));
         return 1;
     }
+    const QString mode = argc == 3 && std::strcmp(argv[1], "--fax") == 0 ? QString::fromLatin1(argv[2]) : QString();
+    if (mode == QLatin1String("text") || mode == QLatin1String("photo"))
+        return drawFaxPages(file, mode == QLatin1String("photo"));
     KestrelApp::Viewer::PdfFaxReader reader;
     QString error;
     std::unique_ptr<KestrelApp::Viewer::FaxPageSource> pages = reader.open(&file, error);
@@ -102,17 +156,7 @@ int main(int argc, char** argv)
             answerError(pages->errorString());
             continue;
         }
-        const QImage& image = page.image;
-        const bool mono = image.format() == QImage::Format_Mono;
-        const bool grey = image.format() == QImage::Format_Grayscale8;
-        const qsizetype rowBytes = mono ? (image.width() + 7) / 8 : qsizetype(image.width()) * (grey ? 1 : 3);
-        const QByteArray form = mono ? "mono" : grey ? "grey" : "rgb";
-        bool ok = put("page " + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' ' +
-                      QByteArray::number(page.xDpi, 'g', 10) + ' ' + QByteArray::number(page.yDpi, 'g', 10) + ' ' +
-                      form + '\n');
-        for (int y = 0; y < image.height() && ok; ++y)
-            ok = put(QByteArray::fromRawData(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes));
-        if (!ok || std::fflush(stdout) != 0)
+        if (!answerPage(page.image, page.xDpi, page.yDpi))
             return 1;
     }
     return 0;
