@@ -145,7 +145,14 @@ TEST(SingleInstanceProcess, AWindowThatHasAskedNothingOfTheServiceHasNotLoadedIt
         QString::fromUtf8(TesselaTest::readFile(QStringLiteral("/proc/%1/maps").arg(program.processId())));
     EXPECT_TRUE(maps.contains(QStringLiteral("libtessela_gui.so")));
     EXPECT_FALSE(maps.contains(QStringLiteral("libcurl")));
-    EXPECT_FALSE(maps.contains(QStringLiteral("libtiff")));
+    // The program's own readers of fax pages come with the parts that need them. Qt's image plugins, where they are
+    // installed, are all loaded by the style's first icon, and its TIFF plugin brings libtiff with it: only then may
+    // libtiff be there.
+    for (const char* part : {"libtessela_fax_pages", "libtessela_print", "libtessela_viewer", "libtessela_fax_making"})
+        EXPECT_FALSE(maps.contains(QLatin1String(part))) << part;
+    if (!maps.contains(QStringLiteral("imageformats/libqtiff"))) {
+        EXPECT_FALSE(maps.contains(QStringLiteral("libtiff")));
+    }
 
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(20000));
