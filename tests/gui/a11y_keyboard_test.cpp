@@ -2,6 +2,7 @@
 // key did is read back through the accessibility bus (the focus, the current folder, the list's order) and from the
 // requests the service received.
 
+#include "DesktopOpenerStandIn.h"
 #include "ProgramOnDesktop.h"
 
 using namespace KestrelApp;
@@ -12,8 +13,15 @@ namespace {
 class KeyboardAlone : public ProgramOnDesktop
 {
 protected:
-    // The boxes are answered "no": the message asked about stays.
-    void prepareDesktop() override { m_env.set("TESSELA_MESSAGEBOX_PREFER", QStringLiteral("no")); }
+    // The boxes are answered "no": the message asked about stays. The desktop's opener is a stand-in, so an opened
+    // message starts no player of this machine's and the test can tell when the program has handed it on.
+    void prepareDesktop() override
+    {
+        m_env.set("TESSELA_MESSAGEBOX_PREFER", QStringLiteral("no"));
+        m_env.set("PATH", QString::fromLocal8Bit(qgetenv("PATH")));
+    }
+
+    OpenedFiles m_opened;
 };
 
 QString radio()
@@ -105,6 +113,9 @@ TEST_F(KeyboardAlone, LogInChooseFoldersOpenSortAndUseEveryWindow)
     EXPECT_TRUE(waitFor(opened, 20000, 200))
         << "Enter did not open the message\n"
         << readFile(m_env.root() + QStringLiteral("/message-boxes.txt")).toStdString();
+    // The program takes no command until the opener has ended: the menus are used only after that.
+    EXPECT_TRUE(waitFor([&] { return !m_opened.paths().isEmpty(); }, 20000, 200))
+        << "the message was never handed to the desktop's opener";
 
     // The options and the version dialog open from the menus and close with Escape; the focus comes back.
     for (const auto& [keys, name] :
