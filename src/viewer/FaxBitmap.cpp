@@ -41,6 +41,9 @@ QImage turnedMono(const QImage& image, int turns)
         return {};
     result.setColorTable(image.colorTable());
     result.fill(0);
+    // Taken once: a scan line asked of a QImage that is not const checks it for sharing each time.
+    uchar* const bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
     for (int y = 0; y < h; ++y) {
         const uchar* line = image.constScanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -62,7 +65,7 @@ QImage turnedMono(const QImage& image, int turns)
                 tx = y;
                 ty = w - 1 - x;
             }
-            result.scanLine(ty)[tx >> 3] |= uchar(0x80 >> (tx & 7));
+            bits[ty * stride + (tx >> 3)] |= uchar(0x80 >> (tx & 7));
         }
     }
     return result;
