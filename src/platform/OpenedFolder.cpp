@@ -114,6 +114,45 @@ bool statEntry(int fd, const QByteArray& name, struct stat* info)
     return ::fstatat(fd, name.constData(), info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Where another user may write in a sticky folder, anybody may have made a link there: only one of ours or root's is
+// followed.
+bool linkOfTrustedOwner(const struct stat& folder, const struct stat& link)
+{
+    const bool sharedSticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return !sharedSticky || link.st_uid == ::getuid() || link.st_uid == 0;
+}
+
+// A walk from "/" along a path, one entry at a time, through the descriptor of the folder it stands in.
+struct PathWalk
+{
+    QStringList todo;
+    int fd = -1;
+    struct stat info = {};
+    QString at = QStringLiteral("/");
+};
+
+// Goes on at the link's target, whose elements come before the rest of the path: from "/" for an absolute one, else
+// from the folder the link is in. Empty when the walk went on, else why not.
+QString followLink(PathWalk& walk, const QByteArray& name)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(walk.fd, name.constData(), target.data(), static_cast<size_t>(target.size()));
+    if (length <= 0 || length >= target.size())
+        return QStringLiteral("an unreadable link");
+    target.truncate(length);
+    walk.todo = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + walk.todo;
+    if (!target.startsWith('/')) {
+        walk.at = QDir::cleanPath(walk.at + QStringLiteral("/.."));
+        return {};
+    }
+    ::close(walk.fd);
+    walk.fd = ::open("/", FolderFlags);
+    walk.at = QStringLiteral("/");
+    if (walk.fd < 0 || ::fstat(walk.fd, &walk.info) != 0)
+        return reason(errno);
+    return {};
+}
+
 } // namespace
 
 OpenedFolder::~OpenedFolder()
@@ -169,142 +208,110 @@ OpenedFolder OpenedFolder::open(const QString& path, QString* error)
 OpenedFolder OpenedFolder::openTrusted(const QString& path, QString* error)
 {
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    int fd = ::open("/", FolderFlags);
-    struct stat info;
+    PathWalk walk;
+    walk.todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    walk.fd = ::open("/", FolderFlags);
     int links = 0;
-    QString at = QStringLiteral("/");
     auto refuse = [&](const QString& why) {
-        if (fd >= 0)
-            ::close(fd);
-        setError(error, at + QStringLiteral(": ") + why);
+        if (walk.fd >= 0)
+            ::close(walk.fd);
+        setError(error, walk.at + QStringLiteral(": ") + why);
         return OpenedFolder();
     };
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !trustedFolder(info))
+    if (walk.fd < 0 || ::fstat(walk.fd, &walk.info) != 0 || !trustedFolder(walk.info))
         return refuse(QStringLiteral("not a folder only its owner can change"));
-    while (!todo.isEmpty()) {
-        const QString element = todo.takeFirst();
+    while (!walk.todo.isEmpty()) {
+        const QString element = walk.todo.takeFirst();
         if (element == QLatin1String("."))
             continue;
         const QByteArray name = QFile::encodeName(element);
-        at = QDir::cleanPath(at + QLatin1Char('/') + element);
+        walk.at = QDir::cleanPath(walk.at + QLatin1Char('/') + element);
         struct stat entry;
-        if (!statEntry(fd, name, &entry))
+        if (!statEntry(walk.fd, name, &entry))
             return refuse(reason(errno));
         if (S_ISLNK(entry.st_mode)) {
-            // In a sticky folder anybody may have made the link: only one of ours or root's is followed.
-            const bool sharedSticky = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-            if (++links > MaxLinks || (sharedSticky && entry.st_uid != ::getuid() && entry.st_uid != 0))
+            if (++links > MaxLinks || !linkOfTrustedOwner(walk.info, entry))
                 return refuse(QStringLiteral("a link that is not followed"));
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t length =
-                ::readlinkat(fd, name.constData(), target.data(), static_cast<size_t>(target.size()));
-            if (length <= 0 || length >= target.size())
-                return refuse(QStringLiteral("an unreadable link"));
-            target.truncate(length);
-            todo = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + todo;
-            if (target.startsWith('/')) {
-                ::close(fd);
-                fd = ::open("/", FolderFlags);
-                at = QStringLiteral("/");
-                if (fd < 0 || ::fstat(fd, &info) != 0)
-                    return refuse(reason(errno));
-            } else {
-                at = QDir::cleanPath(at + QStringLiteral("/.."));
-            }
+            if (const QString why = followLink(walk, name); !why.isEmpty())
+                return refuse(why);
             continue;
         }
-        const int next = ::openat(fd, name.constData(), (todo.isEmpty() ? FolderFlags : PassFlags) | O_NOFOLLOW);
+        const int next =
+            ::openat(walk.fd, name.constData(), (walk.todo.isEmpty() ? FolderFlags : PassFlags) | O_NOFOLLOW);
         if (next < 0)
             return refuse(reason(errno));
-        ::close(fd);
-        fd = next;
-        if (::fstat(fd, &info) != 0 || !trustedFolder(info))
+        ::close(walk.fd);
+        walk.fd = next;
+        if (::fstat(walk.fd, &walk.info) != 0 || !trustedFolder(walk.info))
             return refuse(QStringLiteral("a folder another user can change"));
     }
-    fd = endOfWalk(fd);
-    if (fd < 0)
+    walk.fd = endOfWalk(walk.fd);
+    if (walk.fd < 0)
         return refuse(reason(errno));
-    return OpenedFolder(fd, absolute);
+    return OpenedFolder(walk.fd, absolute);
 }
 
 OpenedFolder OpenedFolder::openShared(const QString& path, bool create, QString* error)
 {
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    int fd = ::open("/", FolderFlags);
-    struct stat info;
+    PathWalk walk;
+    walk.todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    walk.fd = ::open("/", FolderFlags);
     int links = 0;
-    QString at = QStringLiteral("/");
     auto refuse = [&](const QString& why) {
-        if (fd >= 0)
-            ::close(fd);
-        setError(error, at + QStringLiteral(": ") + why);
+        if (walk.fd >= 0)
+            ::close(walk.fd);
+        setError(error, walk.at + QStringLiteral(": ") + why);
         return OpenedFolder();
     };
     if (path.isEmpty())
         return refuse(QStringLiteral("no folder given"));
-    if (fd < 0 || ::fstat(fd, &info) != 0)
+    if (walk.fd < 0 || ::fstat(walk.fd, &walk.info) != 0)
         return refuse(reason(errno));
-    while (!todo.isEmpty()) {
-        const QString element = todo.takeFirst();
+    while (!walk.todo.isEmpty()) {
+        const QString element = walk.todo.takeFirst();
         if (element == QLatin1String("."))
             continue;
         const QByteArray name = QFile::encodeName(element);
-        at = QDir::cleanPath(at + QLatin1Char('/') + element);
+        walk.at = QDir::cleanPath(walk.at + QLatin1Char('/') + element);
         struct stat entry;
         bool made = false;
-        if (!statEntry(fd, name, &entry)) {
+        if (!statEntry(walk.fd, name, &entry)) {
             if (errno != ENOENT || !create)
                 return refuse(reason(errno));
-            if (::mkdirat(fd, name.constData(), 0700) != 0 && errno != EEXIST)
+            if (::mkdirat(walk.fd, name.constData(), 0700) != 0 && errno != EEXIST)
                 return refuse(reason(errno));
             made = true;
-            if (!statEntry(fd, name, &entry))
+            if (!statEntry(walk.fd, name, &entry))
                 return refuse(reason(errno));
         }
         if (S_ISLNK(entry.st_mode)) {
             // Where another user may write, a link may be theirs: it could lead anywhere of the user's.
-            const bool sharedSticky = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-            if (!trustedFolder(info) || (sharedSticky && entry.st_uid != ::getuid() && entry.st_uid != 0))
+            if (!trustedFolder(walk.info) || !linkOfTrustedOwner(walk.info, entry))
                 return refuse(QStringLiteral("a link in a folder another user can change is not followed"));
             if (++links > MaxLinks)
                 return refuse(reason(ELOOP));
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t length =
-                ::readlinkat(fd, name.constData(), target.data(), static_cast<size_t>(target.size()));
-            if (length <= 0 || length >= target.size())
-                return refuse(QStringLiteral("an unreadable link"));
-            target.truncate(length);
-            todo = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + todo;
-            if (target.startsWith('/')) {
-                ::close(fd);
-                fd = ::open("/", FolderFlags);
-                at = QStringLiteral("/");
-                if (fd < 0 || ::fstat(fd, &info) != 0)
-                    return refuse(reason(errno));
-            } else {
-                at = QDir::cleanPath(at + QStringLiteral("/.."));
-            }
+            if (const QString why = followLink(walk, name); !why.isEmpty())
+                return refuse(why);
             continue;
         }
         // One just made is opened for reading too, as its mode is set through the descriptor.
-        const int flags = todo.isEmpty() || made ? FolderFlags : PassFlags;
-        const int next = ::openat(fd, name.constData(), flags | O_NOFOLLOW);
+        const int flags = walk.todo.isEmpty() || made ? FolderFlags : PassFlags;
+        const int next = ::openat(walk.fd, name.constData(), flags | O_NOFOLLOW);
         if (next < 0)
             return refuse(reason(errno));
-        ::close(fd);
-        fd = next;
-        if (::fstat(fd, &info) != 0)
+        ::close(walk.fd);
+        walk.fd = next;
+        if (::fstat(walk.fd, &walk.info) != 0)
             return refuse(reason(errno));
         // Ours alone whatever the umask took away (and whatever another user could have made in its place).
-        if (made && ownedByUs(info) && (info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) == 0)
-            info.st_mode = (info.st_mode & ~07777) | 0700;
+        if (made && ownedByUs(walk.info) && (walk.info.st_mode & 07777) != 0700 && ::fchmod(walk.fd, 0700) == 0)
+            walk.info.st_mode = (walk.info.st_mode & ~07777) | 0700;
     }
-    fd = endOfWalk(fd);
-    if (fd < 0)
+    walk.fd = endOfWalk(walk.fd);
+    if (walk.fd < 0)
         return refuse(reason(errno));
-    return OpenedFolder(fd, absolute);
+    return OpenedFolder(walk.fd, absolute);
 }
 
 OpenedFolder OpenedFolder::makePath(const QString& path, QString* error)
