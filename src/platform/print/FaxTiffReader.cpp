@@ -384,7 +384,20 @@ QImage FaxTiffReader::oriented(const QImage& stored, quint16 orientation)
     default:
         return stored;
     }
-    // The stored rows are the shown columns: row r, column c goes to x = r (or its mirror), y = c (or its mirror).
+    // The stored rows are the shown columns.
+    if (stored.format() != QImage::Format_Mono) {
+        switch (orientation) {
+        case ORIENTATION_LEFTTOP:
+            return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case ORIENTATION_RIGHTTOP:
+            return stored.transformed(QTransform().rotate(90));
+        case ORIENTATION_RIGHTBOT:
+            return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
+        default:
+            return stored.transformed(QTransform().rotate(270));
+        }
+    }
+    // One bit a dot: row r, column c goes to x = r (or its mirror), y = c (or its mirror).
     const int width = stored.height();
     const int height = stored.width();
     QImage shown(width, height, QImage::Format_Mono);
@@ -548,30 +561,6 @@ private:
     int m_target = 0;
 };
 
-// The page as stored, turned and mirrored as its Orientation tag says it is to be shown.
-QImage orientedColour(const QImage& stored, quint16 orientation)
-{
-    switch (orientation) {
-    case ORIENTATION_TOPRIGHT:
-        return stored.mirrored(true, false);
-    case ORIENTATION_BOTRIGHT:
-        return stored.mirrored(true, true);
-    case ORIENTATION_BOTLEFT:
-        return stored.mirrored(false, true);
-    // The stored rows are the shown columns.
-    case ORIENTATION_LEFTTOP:
-        return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case ORIENTATION_RIGHTTOP:
-        return stored.transformed(QTransform().rotate(90));
-    case ORIENTATION_RIGHTBOT:
-        return stored.transformed(QTransform().rotate(90)).mirrored(false, true);
-    case ORIENTATION_LEFTBOT:
-        return stored.transformed(QTransform().rotate(270));
-    default:
-        return stored;
-    }
-}
-
 } // namespace
 
 bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height, quint16 orientation, double& xDpi,
@@ -646,7 +635,7 @@ bool FaxTiffReader::readColour(FaxPage& page, quint32 width, quint32 height, qui
     xDpi *= double(keptWidth) / width;
     yDpi *= double(keptHeight) / height;
     if (orientation != ORIENTATION_TOPLEFT) {
-        image = orientedColour(image, orientation);
+        image = oriented(image, orientation);
         if (image.isNull()) {
             m_error = QStringLiteral("画像のためのメモリが足りません");
             return false;

@@ -85,7 +85,7 @@ private:
     bool readStrips(QImage& image, quint32 height, qint64 lineSize);
     // The page's coded strip, when it can stand for its image as it is.
     QByteArray codedG4(bool minIsWhite) const;
-    // The one-bit page as stored, turned and mirrored as its Orientation tag says it is to be shown.
+    // The page as stored (one-bit or colour), turned and mirrored as its Orientation tag says it is to be shown.
     static QImage oriented(const QImage& stored, quint16 orientation);
     // Reduced as it is read to the colour resolution (and the budget), turned as its Orientation tag says; the
     // resolutions become the kept page's.
