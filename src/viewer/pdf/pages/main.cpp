@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -62,6 +63,20 @@ bool answerPage(const QImage& image, double xDpi, double yDpi)
     return ok && std::fflush(stdout) == 0;
 }
 
+// Says the page count, then answers each request line until the input ends: 0 then, 1 when an answer could not be
+// written.
+int serve(int pageCount, const std::function<bool(const char* request)>& answer)
+{
+    if (!put("count " + QByteArray::number(pageCount) + '\n') || std::fflush(stdout) != 0)
+        return 1;
+    std::string request;
+    while (std::getline(std::cin, request)) {
+        if (!answer(request.c_str()))
+            return 1;
+    }
+    return 0;
+}
+
 // The pages of a document to be faxed.
 int drawFaxPages(QFile& file, bool photo)
 {
@@ -72,25 +87,45 @@ int drawFaxPages(QFile& file, bool photo)
         answerError(reason);
         return 0;
     }
-    if (!put("count " + QByteArray::number(pages->pageCount()) + '\n') || std::fflush(stdout) != 0)
-        return 1;
-    std::string request;
-    while (std::getline(std::cin, request)) {
+    return serve(pages->pageCount(), [&](const char* request) {
         int index = -1;
         double yDpi = 0;
-        if (std::sscanf(request.c_str(), "page %d %lf", &index, &yDpi) != 2) {
+        if (std::sscanf(request, "page %d %lf", &index, &yDpi) != 2) {
             answerError(QStringLiteral("分からない依頼です"));
-            continue;
+            return true;
         }
         const QImage page = pages->faxPage(index, yDpi);
         if (page.isNull()) {
             answerError(pages->errorString());
-            continue;
+            return true;
         }
-        if (!answerPage(page, KestrelApp::FaxMaking::XDpi, yDpi))
-            return 1;
+        return answerPage(page, KestrelApp::FaxMaking::XDpi, yDpi);
+    });
+}
+
+// The pages of a PDF fax, for the viewer.
+int drawFax(QFile& file)
+{
+    KestrelApp::Viewer::PdfFaxReader reader;
+    QString error;
+    const std::unique_ptr<KestrelApp::Viewer::FaxPageSource> pages = reader.open(&file, error);
+    if (!pages) {
+        answerError(error);
+        return 0;
     }
-    return 0;
+    return serve(pages->pageCount(), [&](const char* request) {
+        int index = -1;
+        if (std::sscanf(request, "page %d", &index) != 1) {
+            answerError(QStringLiteral("分からない依頼です"));
+            return true;
+        }
+        KestrelApp::Platform::FaxPage page;
+        if (!pages->readPage(index, page)) {
+            answerError(pages->errorString());
+            return true;
+        }
+        return answerPage(page.image, page.xDpi, page.yDpi);
+    });
 }
 
 } // namespace
@@ -134,30 +169,5 @@ int main(int argc, char** argv)
     const QString mode = argc == 3 && std::strcmp(argv[1], "--fax") == 0 ? QString::fromLatin1(argv[2]) : QString();
     if (mode == QLatin1String("text") || mode == QLatin1String("photo"))
         return drawFaxPages(file, mode == QLatin1String("photo"));
-    KestrelApp::Viewer::PdfFaxReader reader;
-    QString error;
-    std::unique_ptr<KestrelApp::Viewer::FaxPageSource> pages = reader.open(&file, error);
-    if (!pages) {
-        answerError(error);
-        return 0;
-    }
-    if (!put("count " + QByteArray::number(pages->pageCount()) + '\n') || std::fflush(stdout) != 0)
-        return 1;
-
-    std::string request;
-    while (std::getline(std::cin, request)) {
-        int index = -1;
-        if (std::sscanf(request.c_str(), "page %d", &index) != 1) {
-            answerError(QStringLiteral("分からない依頼です"));
-            continue;
-        }
-        KestrelApp::Platform::FaxPage page;
-        if (!pages->readPage(index, page)) {
-            answerError(pages->errorString());
-            continue;
-        }
-        if (!answerPage(page.image, page.xDpi, page.yDpi))
-            return 1;
-    }
-    return 0;
+    return drawFax(file);
 }
