@@ -2,6 +2,7 @@
 // shown saying why, and the PDF library loaded only for a PDF (without it, PDF faxes are left to the desktop).
 #include "platform/print/FaxTiffReader.h"
 #include "support/FaxTiffFiles.h"
+#include "support/HostilePdf.h"
 #include "support/TestEnv.h"
 #include "viewer/FaxDocument.h"
 #include "viewer/FaxPdfReader.h"
@@ -18,6 +19,7 @@ using KestrelApp::Viewer::FaxDocument;
 using KestrelApp::Viewer::FaxPdfWriter;
 using KestrelApp::Viewer::FaxViewerService;
 namespace FaxPdfReader = KestrelApp::Viewer::FaxPdfReader;
+using TesselaTest::pdfOf;
 
 namespace {
 
@@ -25,25 +27,6 @@ bool popplerMapped()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpoppler");
-}
-
-// A PDF of the given objects (object 1 the catalogue), with its cross-reference table and `trailer` added to the
-// trailer dictionary.
-QByteArray pdfOf(const QList<QByteArray>& objects, const QByteArray& trailer = {})
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailer +
-           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
 }
 
 QByteArray onePage(const QByteArray& mediaBox, const QByteArray& trailer = {})
