@@ -235,6 +235,7 @@ void FaxViewerWindow::buildPages()
             m_column->showPage(page);
     });
     connect(m_column, &FaxPageColumn::zoomChanged, this, &FaxViewerWindow::updateStatus);
+    connect(m_column, &FaxPageColumn::pagePainted, m_thumbnails, &FaxThumbnails::start);
     // A page found unreadable, by the column or by its picture, leaves both and is named in the problem line.
     connect(m_column, &FaxPageColumn::pageFailed, this, [this] {
         for (int i = 0; i < m_document->pageCount(); ++i)
