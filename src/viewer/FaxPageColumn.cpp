@@ -1,5 +1,6 @@
 #include "viewer/FaxPageColumn.h"
 
+#include "viewer/CachedBars.h"
 #include "viewer/FaxBitmap.h"
 #include "viewer/FaxDocument.h"
 
@@ -23,6 +24,8 @@ constexpr int Gap = 12;
 
 FaxPageColumn::FaxPageColumn(FaxDocument& document, QWidget* parent) : QAbstractScrollArea(parent), m_document(document)
 {
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal, this));
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundRole(QPalette::Mid);
     viewport()->setBackgroundRole(QPalette::Mid);

@@ -1,5 +1,6 @@
 #include "viewer/FaxThumbnails.h"
 
+#include "viewer/CachedBars.h"
 #include "viewer/FaxBitmap.h"
 #include "viewer/FaxDocument.h"
 
@@ -64,6 +65,7 @@ FaxThumbnails::FaxThumbnails(FaxDocument& document, QWidget* parent)
     : QListWidget(parent), m_document(document), m_pictures(size_t(document.pageCount())),
       m_pending(size_t(document.pageCount()), false)
 {
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
     setItemDelegate(new ThumbnailDelegate(*this));
     connect(&m_document, &FaxDocument::pictureReady, this, &FaxThumbnails::pictureReady);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
