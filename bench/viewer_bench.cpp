@@ -1,7 +1,7 @@
 // The fax viewer on a 10-page fine-resolution fax (1728 x 2292 dots, 204 x 196 dpi, CCITT G4), against libtiff
 // decoding the same pages on its own (TIFFReadScanline of every row):
 //   - the time from asking for a viewer to its first page drawn, against decoding one page, warm and on the viewer's
-//     first use in the process (its library loaded on the way);
+//     first use in the process (its library loaded on the way), beside a main window as the program's;
 //   - the time to save the fax as PDF from a viewer just opened, against decoding every page, and against tiff2pdf
 //     writing the same fax as PDF (its time and its file's size);
 //   - the memory the open viewer adds to the process (resident memory with the fax shown at fit width, less the
@@ -23,8 +23,13 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QVariant>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -293,6 +298,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fineFax();
+
+    // A fax is opened from the program's main window, which is on screen by then: Qt's style, its image plugins
+    // (the style's first icon loads them all) and the fonts of Japanese text are the program's, loaded at its
+    // start. The window stays, as the program's does; what the viewer's first use adds is measured beside it.
+    QMainWindow program;
+    program.setWindowTitle(QStringLiteral("一覧"));
+    program.menuBar()->addMenu(QStringLiteral("ファイル(&F)"))->addAction(QStringLiteral("終了(&X)"));
+    program.addToolBar(QStringLiteral("ツールバー"))->addAction(QStringLiteral("受信"));
+    auto* list = new QTreeWidget(&program);
+    list->setHeaderLabels({QStringLiteral("種別"), QStringLiteral("相手先"), QStringLiteral("件名")});
+    new QTreeWidgetItem(list, {QStringLiteral("FAX"), QStringLiteral("株式会社見本"), QStringLiteral("ご注文の件")});
+    program.setCentralWidget(list);
+    program.statusBar()->showMessage(QStringLiteral("準備完了"));
+    program.resize(734, 580);
+    program.show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
 
     // The memory first, before anything has loaded the viewer.
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "viewer/FaxBitmap.h"
 
+#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
@@ -91,20 +92,26 @@ QImage turned(const QImage& image, int quarterTurns)
     return image.transformed(QTransform().rotate(90.0 * turns));
 }
 
-QImage scaledGrey(const QImage& image, QSize size)
+QImage scaledGrey(const QImage& image, QSize size, QImage::Format format)
 {
     if (image.isNull() || size.isEmpty())
         return {};
+    const bool screen = format == QImage::Format_RGB32;
     // Grey and colour pages stay as they are, only scaled.
-    if (image.format() != QImage::Format_Mono)
-        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.format() != QImage::Format_Mono) {
+        const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return screen ? scaled.convertToFormat(QImage::Format_RGB32) : scaled;
+    }
     const int sw = image.width();
     const int sh = image.height();
     const int dw = size.width();
     const int dh = size.height();
-    QImage result(dw, dh, QImage::Format_Grayscale8);
+    QImage result(dw, dh, screen ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     if (result.isNull())
         return {};
+    // Taken once: a scan line asked of a QImage that is not const checks it for sharing each time.
+    uchar* const resultBits = result.bits();
+    const qsizetype resultStride = result.bytesPerLine();
     const bool ink = inkIsOne(image);
     const bool shrinking = dw <= sw;
     const int lineBytes = (sw + 7) / 8;
@@ -183,9 +190,9 @@ QImage scaledGrey(const QImage& image, QSize size)
                     count[size_t(dx)] += bitAt(line, shown[size_t(dx)]) == ink;
             }
         }
-        uchar* out = result.scanLine(dy);
+        uchar* out = resultBits + qsizetype(dy) * resultStride;
         if (!inked) {
-            std::memset(out, 255, size_t(dw));
+            std::memset(out, 255, size_t(screen ? dw * 4 : dw));
             continue;
         }
         const int rows = last - first;
@@ -194,13 +201,31 @@ QImage scaledGrey(const QImage& image, QSize size)
             for (int dx = 0; dx < dw; ++dx)
                 scale[size_t(dx)] = quint32((255u << 16) / uint(std::max(1, rows * width[size_t(dx)])));
         }
-        for (int dx = 0; dx < dw; ++dx) {
-            const quint32 share = (quint32(count[size_t(dx)]) * scale[size_t(dx)] + 0x8000) >> 16;
-            out[dx] = uchar(255 - std::min<quint32>(255, share));
+        if (screen) {
+            auto* pixels = reinterpret_cast<quint32*>(out);
+            for (int dx = 0; dx < dw; ++dx) {
+                const quint32 share = (quint32(count[size_t(dx)]) * scale[size_t(dx)] + 0x8000) >> 16;
+                pixels[dx] = 0xFF000000u | (0x010101u * (255 - std::min<quint32>(255, share)));
+            }
+        } else {
+            for (int dx = 0; dx < dw; ++dx) {
+                const quint32 share = (quint32(count[size_t(dx)]) * scale[size_t(dx)] + 0x8000) >> 16;
+                out[dx] = uchar(255 - std::min<quint32>(255, share));
+            }
         }
         std::fill(count.begin(), count.end(), 0);
     }
     return result;
+}
+
+void frameAround(QPainter& painter, const QRect& inside, const QColor& colour)
+{
+    const int left = inside.left() - 1;
+    const int width = inside.width() + 2;
+    painter.fillRect(QRect(left, inside.top() - 1, width, 1), colour);
+    painter.fillRect(QRect(left, inside.bottom() + 1, width, 1), colour);
+    painter.fillRect(QRect(left, inside.top(), 1, inside.height()), colour);
+    painter.fillRect(QRect(inside.right() + 1, inside.top(), 1, inside.height()), colour);
 }
 
 QByteArray packedInkRows(const QImage& mono)

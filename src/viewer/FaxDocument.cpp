@@ -284,10 +284,13 @@ void FaxDocument::requestPicture(int index, QSize size, bool urgent)
             if (queued.index == index && queued.size == size && queued.turns == quarter)
                 return;
         }
+        const QImage::Format format = urgent && qint64(size.width()) * size.height() * 4 <= MaxScreenPictureBytes
+                                          ? QImage::Format_RGB32
+                                          : QImage::Format_Grayscale8;
         if (urgent)
-            m_requests.push_front({index, size, quarter});
+            m_requests.push_front({index, size, quarter, format});
         else
-            m_requests.push_back({index, size, quarter});
+            m_requests.push_back({index, size, quarter, format});
     }
     m_wake.notify_one();
 }
@@ -308,7 +311,7 @@ void FaxDocument::decodeLoop()
         QImage picture;
         if (read) {
             const QSize unturned = request.turns % 2 ? request.size.transposed() : request.size;
-            picture = FaxBitmap::turned(FaxBitmap::scaledGrey(read->image, unturned), request.turns);
+            picture = FaxBitmap::turned(FaxBitmap::scaledGrey(read->image, unturned, request.format), request.turns);
         }
         // Delivered on the document's own thread, where the window is; the destructor waits for this thread, so
         // the document is still there when the call is made.

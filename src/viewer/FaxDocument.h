@@ -66,7 +66,8 @@ public:
 
     // Asks the decoding thread for the page as shown (turned as now), scaled to `size` in shades of grey;
     // pictureReady brings it with the turns it was drawn with, or a null picture for a page that cannot be read.
-    // Asking again for a picture on its way is free. An urgent one (a page in view) goes before the others.
+    // Asking again for a picture on its way is free. An urgent one (a page in view) goes before the others, and comes
+    // in the screen's own format (Format_RGB32) up to MaxScreenPictureBytes, so that painting it is a plain copy.
     void requestPicture(int index, QSize size, bool urgent = false);
 
     // One line on what could not be read; empty when everything read so far was fine.
@@ -75,6 +76,8 @@ public:
     qint64 decodedBytes() const;
 
     static constexpr qint64 MaxDecodedBytes = 64ll * 1024 * 1024;
+    // Past it a picture in view stays grey, a quarter of the memory: at a high zoom memory matters more.
+    static constexpr qint64 MaxScreenPictureBytes = 16ll * 1024 * 1024;
     static constexpr int MaxPages = Platform::FaxPageLimits::MaxJobPages;
 
 Q_SIGNALS:
@@ -103,6 +106,7 @@ private:
         int index;
         QSize size;
         int turns;
+        QImage::Format format;
     };
 
     QString m_path;

@@ -1,5 +1,6 @@
 #include "viewer/FaxPageColumn.h"
 
+#include "viewer/CachedBars.h"
 #include "viewer/FaxBitmap.h"
 #include "viewer/FaxDocument.h"
 
@@ -23,6 +24,8 @@ constexpr int Gap = 12;
 
 FaxPageColumn::FaxPageColumn(FaxDocument& document, QWidget* parent) : QAbstractScrollArea(parent), m_document(document)
 {
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal, this));
     setFocusPolicy(Qt::StrongFocus);
     setBackgroundRole(QPalette::Mid);
     viewport()->setBackgroundRole(QPalette::Mid);
@@ -214,6 +217,7 @@ void FaxPageColumn::paintEvent(QPaintEvent*)
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRect view(offset, viewport()->size());
     bool failed = false;
+    const int painted = m_painted;
     for (int i = 0; i < int(m_rects.size()); ++i) {
         const QRect rect = m_rects[size_t(i)];
         if (rect.isEmpty() || !rect.intersects(view)) {
@@ -229,12 +233,14 @@ void FaxPageColumn::paintEvent(QPaintEvent*)
         if (image.isNull()) {
             painter.fillRect(target, Qt::white);
         } else {
-            painter.drawImage(target, image);
+            // At its size already, and mostly in the screen's format: a plain copy.
+            painter.drawImage(target.topLeft(), image);
             ++m_painted;
         }
-        painter.setPen(palette().color(QPalette::Shadow));
-        painter.drawRect(target.adjusted(-1, -1, 0, 0));
+        FaxBitmap::frameAround(painter, target, palette().color(QPalette::Shadow));
     }
+    if (m_painted != painted)
+        Q_EMIT pagePainted();
     if (failed) {
         Q_EMIT pageFailed();
         QTimer::singleShot(0, this, &FaxPageColumn::relayout);

@@ -47,6 +47,8 @@ public:
 Q_SIGNALS:
     void currentPageChanged(int index);
     void zoomChanged();
+    // A paint drew at least one page's picture.
+    void pagePainted();
     // A page turned out unreadable while it was being drawn.
     void pageFailed();
 

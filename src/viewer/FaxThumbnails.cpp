@@ -1,5 +1,6 @@
 #include "viewer/FaxThumbnails.h"
 
+#include "viewer/CachedBars.h"
 #include "viewer/FaxBitmap.h"
 #include "viewer/FaxDocument.h"
 
@@ -47,8 +48,7 @@ public:
             painter->fillRect(target, Qt::white);
         else
             painter->drawImage(target, picture);
-        painter->setPen(option.palette.color(QPalette::Shadow));
-        painter->drawRect(target.adjusted(-1, -1, 0, 0));
+        FaxBitmap::frameAround(*painter, target, option.palette.color(QPalette::Shadow));
         const bool chosen = option.state & QStyle::State_Selected;
         painter->setPen(option.palette.color(chosen ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QRect(cell.left(), area.bottom(), cell.width(), LabelHeight), Qt::AlignCenter,
@@ -65,6 +65,7 @@ FaxThumbnails::FaxThumbnails(FaxDocument& document, QWidget* parent)
     : QListWidget(parent), m_document(document), m_pictures(size_t(document.pageCount())),
       m_pending(size_t(document.pageCount()), false)
 {
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical, this));
     setItemDelegate(new ThumbnailDelegate(*this));
     connect(&m_document, &FaxDocument::pictureReady, this, &FaxThumbnails::pictureReady);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -111,22 +112,39 @@ QSize FaxThumbnails::pictureSize(int index) const
 
 void FaxThumbnails::drawLater(int index)
 {
-    // The pictures wait for the document's first page: a window shows its page first.
+    // The pictures wait until the window has shown its page (start): a window shows its page first.
     if (!m_started || m_pending[size_t(index)])
         return;
     m_pending[size_t(index)] = true;
     m_document.requestPicture(index, pictureSize(index));
 }
 
+void FaxThumbnails::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // Once the event that painted the page is over. The rows show as paper until their pictures come, as they did
+    // before, so nothing needs painting again for it.
+    QMetaObject::invokeMethod(this, &FaxThumbnails::drawRowsInView, Qt::QueuedConnection);
+}
+
+void FaxThumbnails::drawRowsInView()
+{
+    const QRect view = viewport()->rect();
+    for (int i = 0; i < count(); ++i) {
+        if (!isRowHidden(i) && m_pictures[size_t(i)].isNull() && visualRect(model()->index(i, 0)).intersects(view))
+            drawLater(i);
+    }
+}
+
 void FaxThumbnails::pictureReady(int index, QSize size, int turns, const QImage& picture)
 {
     if (index < 0 || index >= int(m_pictures.size()))
         return;
-    if (!m_started) {
-        m_started = true;
-        viewport()->update();
-    }
     if (picture.isNull()) {
+        // The column may have no page to show.
+        start();
         m_pending[size_t(index)] = false;
         // Unreadable: the row goes.
         if (!isRowHidden(index)) {

@@ -22,6 +22,9 @@ public:
     // The picture of the page; null until it is drawn (soon after the first call) and for a page that cannot be
     // read.
     QImage thumbnail(int index);
+    // The pictures are drawn from now on: called once the window has painted its first page (or found a page
+    // unreadable), so that it shows its page first.
+    void start();
     // After a turn or a page found unreadable.
     void refresh(int index);
     // The chosen pages, or the current one when none is chosen.
@@ -41,6 +44,7 @@ protected:
 private:
     // Asks the document for the picture of a page, drawn on its thread.
     void drawLater(int index);
+    void drawRowsInView();
     void pictureReady(int index, QSize size, int turns, const QImage& picture);
     QSize pictureSize(int index) const;
 

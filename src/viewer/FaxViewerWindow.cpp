@@ -6,6 +6,7 @@
 #include "platform/FaxPrintCom.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenedFolder.h"
+#include "viewer/CachedBars.h"
 #include "viewer/FaxDocument.h"
 #include "viewer/FaxPageColumn.h"
 #include "viewer/FaxPdfWriter.h"
@@ -109,7 +110,8 @@ void FaxViewerWindow::buildActions()
     // (flowToolBars): at a large font every command stays in sight, none behind a bar's "»".
     QToolBar* bar = nullptr;
     const auto group = [this, &bar](const QString& title, const char* name) {
-        bar = addToolBar(title);
+        bar = new CachedToolBar(title, this);
+        addToolBar(bar);
         bar->setObjectName(QLatin1String(name));
         bar->setMovable(false);
         bar->setFloatable(false);
@@ -235,6 +237,7 @@ void FaxViewerWindow::buildPages()
             m_column->showPage(page);
     });
     connect(m_column, &FaxPageColumn::zoomChanged, this, &FaxViewerWindow::updateStatus);
+    connect(m_column, &FaxPageColumn::pagePainted, m_thumbnails, &FaxThumbnails::start);
     // A page found unreadable, by the column or by its picture, leaves both and is named in the problem line.
     connect(m_column, &FaxPageColumn::pageFailed, this, [this] {
         for (int i = 0; i < m_document->pageCount(); ++i)

@@ -226,6 +226,9 @@ TEST(ViewerBitmap, DrawnGreyIsTheShareOfInkUnderEachPixel)
         const QImage grey = FaxBitmap::scaledGrey(source, size);
         ASSERT_EQ(grey.size(), size);
         ASSERT_EQ(grey.format(), QImage::Format_Grayscale8);
+        // The same shades in the screen's format.
+        EXPECT_EQ(FaxBitmap::scaledGrey(source, size, QImage::Format_RGB32),
+                  grey.convertToFormat(QImage::Format_RGB32));
         // Each pixel against the dots it covers, counted one by one.
         for (int y = 0; y < size.height(); y += 7) {
             for (int x = 0; x < size.width(); x += 5) {
