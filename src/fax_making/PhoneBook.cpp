@@ -40,21 +40,35 @@ QString escape(const QString& value)
     return out;
 }
 
-// A number as the book keeps it: the digits, hyphens and a leading plus only.
+// A number as the book keeps it: the digits, single hyphens between them and a leading plus only. Without a digit
+// it is no number ("+" alone is none).
 QString cleanNumber(const QString& value)
 {
     QString out;
+    bool digits = false;
     for (const QChar c : value) {
-        if (c.isDigit() && c.unicode() < 128)
+        if (c.isDigit() && c.unicode() < 128) {
             out += c;
-        else if (c == QLatin1Char('-') && !out.isEmpty() && !out.endsWith(QLatin1Char('-')))
+            digits = true;
+        } else if (c == QLatin1Char('-') && !out.isEmpty() && out.back().isDigit()) {
             out += c;
-        else if (c == QLatin1Char('+') && out.isEmpty())
+        } else if (c == QLatin1Char('+') && out.isEmpty()) {
             out += c;
+        }
     }
+    if (!digits)
+        return {};
     while (out.endsWith(QLatin1Char('-')))
         out.chop(1);
     return out;
+}
+
+// The ends of lines as files are written on every system, a lone carriage return too (older Mac exports): a return
+// left inside a name would be dropped when the book is saved, and the name read back would differ.
+const QRegularExpression& lineEnd()
+{
+    static const QRegularExpression end(QStringLiteral("\r\n|\r|\n"));
+    return end;
 }
 
 QStringList splitCsvLine(const QString& line)
@@ -142,7 +156,7 @@ bool PhoneBook::setSenderName(const QString& accountFolder, const QString& name,
 QList<PhoneBook::Entry> PhoneBook::fromVCard(const QByteArray& text)
 {
     // Lines folded by a leading blank are joined first.
-    const QStringList raw = QString::fromUtf8(text).split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QStringList raw = QString::fromUtf8(text).split(lineEnd());
     QStringList lines;
     for (const QString& line : raw) {
         if ((line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) && !lines.isEmpty())
@@ -205,7 +219,7 @@ QList<PhoneBook::Entry> PhoneBook::fromCsv(const QByteArray& text)
     QString decoded = QString::fromUtf8(text);
     if (decoded.startsWith(QChar(0xFEFF)))
         decoded.remove(0, 1);
-    const QStringList lines = decoded.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    const QStringList lines = decoded.split(lineEnd(), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return {};
     const QStringList header = splitCsvLine(lines.first());

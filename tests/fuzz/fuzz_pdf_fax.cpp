@@ -1,9 +1,15 @@
-// The viewer's PDF path: a file named as the service names a fax, taken for a PDF by its contents alone, handed to
-// the PDF library and its first pages and its last one drawn at fax resolution.
+// The viewer's PDF path: a file named as the service names a fax, taken for a PDF by its contents alone, and read as
+// the page drawing program reads it (that program's own reader, here in the fuzzer's process so that its faults and
+// its coverage are seen): the PDF library opens it and its first pages and its last one are drawn at fax resolution,
+// each refused beyond the page budget or kept as a one-bit, grey or colour page.
 
 #include "FuzzSupport.h"
 
-#include "viewer/FaxDocument.h"
+#include "platform/print/FaxPageLimits.h"
+#include "viewer/FaxPdfReader.h"
+#include "viewer/pdf/pages/PdfFaxReader.h"
+
+#include <QFile>
 
 #include <cmath>
 #include <memory>
@@ -13,27 +19,41 @@ using TesselaFuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Viewer::FaxDocument document(
-        TesselaFuzz::writeInput(QStringLiteral("MLRF20270103120000_0312345678.tif"), data, size));
-    if (!document.isFax()) {
-        check(!document.problem().isEmpty(), "a file that is no fax says why");
+    const QString path = TesselaFuzz::writeInput(QStringLiteral("MLRF20270103120000_0312345678.tif"), data, size);
+    if (!Viewer::FaxPdfReader::looksLikePdf(path))
+        return 0;
+    QFile file(path);
+    check(file.open(QIODevice::ReadOnly), "the input opens");
+    Viewer::PdfFaxReader reader;
+    QString error;
+    const std::unique_ptr<Viewer::FaxPageSource> pages = reader.open(&file, error);
+    if (!pages) {
+        check(!error.isEmpty(), "a PDF that does not open says why");
         return 0;
     }
-    check(document.pageCount() > 0, "a fax has pages");
-    const int last = document.pageCount() - 1;
-    for (const int index : {0, 1, last}) {
-        if (index > last || document.isDecoded(index))
+    const int count = pages->pageCount();
+    check(count > 0, "a PDF opened has pages");
+    Platform::FaxPage outside;
+    check(!pages->readPage(-1, outside) && !pages->readPage(count, outside), "no page outside the document");
+    for (const int index : {0, 1, count - 1}) {
+        if (index >= count || (index == count - 1 && index <= 1))
             continue;
-        const std::shared_ptr<const Platform::FaxPage> page = document.page(index);
-        check(document.isDecoded(index), "a page asked for is decoded");
-        if (!page) {
-            check(!document.problem().isEmpty(), "an unreadable page says why");
+        Platform::FaxPage page;
+        if (!pages->readPage(index, page)) {
+            check(!pages->errorString().isEmpty(), "an unreadable page says why");
             continue;
         }
-        check(!page->image.isNull(), "a page read has an image");
-        check(std::isfinite(page->widthInches()) && page->widthInches() > 0 && std::isfinite(page->heightInches()) &&
-                  page->heightInches() > 0,
+        const QImage& image = page.image;
+        check(!image.isNull(), "a page read has an image");
+        check(image.format() == QImage::Format_Mono || image.format() == QImage::Format_Grayscale8 ||
+                  image.format() == QImage::Format_RGB888,
+              "a page read is one-bit, grey or colour");
+        check(std::isfinite(page.widthInches()) && page.widthInches() > 0 && std::isfinite(page.heightInches()) &&
+                  page.heightInches() > 0,
               "a page read has a size");
+        check(page.widthInches() <= Platform::FaxPageLimits::MaxPageWidthInches + 0.01 &&
+                  page.heightInches() <= Platform::FaxPageLimits::MaxPageLengthInches + 0.01,
+              "a page read is within the page budget");
     }
     return 0;
 }

@@ -61,6 +61,20 @@ TEST(FaxMakingPhoneBook, ImportsWhatAddressBooksExport)
     EXPECT_TRUE(PhoneBook::fromCsv("a,b\r\n1,2\r\n").isEmpty());
 }
 
+TEST(FaxMakingPhoneBook, ImportsLinesEndedByAReturnAloneAndNoNumberWithoutDigits)
+{
+    // Older Mac exports end their lines with a return alone; a return is never kept inside a name.
+    EXPECT_EQ(described(PhoneBook::fromCsv("名前,FAX\r田中,03-1111-2222\r佐藤,0422223333\r")),
+              (QStringList{QStringLiteral("田中=03-1111-2222"), QStringLiteral("佐藤=0422223333")}));
+    EXPECT_EQ(
+        described(PhoneBook::fromVCard("BEGIN:VCARD\rVERSION:3.0\rFN:Mac\r Card\rTEL;TYPE=FAX:06-1234\rEND:VCARD\r")),
+        (QStringList{QStringLiteral("MacCard=06-1234")}));
+    // What is left of a number without digits is none: the card or row is skipped.
+    EXPECT_TRUE(PhoneBook::fromVCard("BEGIN:VCARD\r\nFN:Plus\r\nTEL:tel:+\r\nEND:VCARD\r\n").isEmpty());
+    EXPECT_TRUE(PhoneBook::fromCsv("name,fax\r\nDash,- -\r\n").isEmpty());
+    EXPECT_EQ(described(PhoneBook::fromCsv("name,fax\nOdd,+-81--3-\n")), QStringList{QStringLiteral("Odd=+81-3")});
+}
+
 TEST(FaxMakingPhoneBook, AFileThatIsNoOwnPhoneBookIsNotRead)
 {
     QTemporaryDir dir;
