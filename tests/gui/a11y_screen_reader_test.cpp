@@ -175,6 +175,8 @@ TEST_F(ScreenReaderUser, HearsWhereTheyAreAndEveryArrival)
     EXPECT_TRUE(hears(QStringLiteral("radio button")));
     EXPECT_TRUE(hears(QStringLiteral("^FAXファイル形式")));
     XSession::keys({QStringLiteral("Escape")});
+    // The menu keys once the list has the keyboard back: pressed while the dialog was still closing, they went to it.
+    ASSERT_TRUE(hears(QStringLiteral("の一覧")));
 
     // The version dialog reads the program's whole version line.
     XSession::keys({QStringLiteral("alt+h"), QStringLiteral("a")});
