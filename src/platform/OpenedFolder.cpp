@@ -125,10 +125,39 @@ bool linkOfTrustedOwner(const struct stat& folder, const struct stat& link)
 // A walk from "/" along a path, one entry at a time, through the descriptor of the folder it stands in.
 struct PathWalk
 {
+    explicit PathWalk(const QString& absolute)
+        : todo(absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)), fd(::open("/", FolderFlags))
+    {
+    }
+
+    // The next entry's name, with its place noted for the reasons given; false at the end of the path.
+    bool next(QByteArray& name)
+    {
+        while (!todo.isEmpty()) {
+            const QString element = todo.takeFirst();
+            if (element == QLatin1String("."))
+                continue;
+            at = QDir::cleanPath(at + QLatin1Char('/') + element);
+            name = QFile::encodeName(element);
+            return true;
+        }
+        return false;
+    }
+
+    // Ends the walk where it stands, with the place and the reason.
+    void refuse(QString* error, const QString& why)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        setError(error, at + QStringLiteral(": ") + why);
+    }
+
     QStringList todo;
     int fd = -1;
     struct stat info = {};
     QString at = QStringLiteral("/");
+    int links = 0;
 };
 
 // Goes on at the link's target, whose elements come before the rest of the path: from "/" for an absolute one, else
@@ -208,29 +237,20 @@ OpenedFolder OpenedFolder::open(const QString& path, QString* error)
 OpenedFolder OpenedFolder::openTrusted(const QString& path, QString* error)
 {
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    PathWalk walk;
-    walk.todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    walk.fd = ::open("/", FolderFlags);
-    int links = 0;
+    PathWalk walk(absolute);
     auto refuse = [&](const QString& why) {
-        if (walk.fd >= 0)
-            ::close(walk.fd);
-        setError(error, walk.at + QStringLiteral(": ") + why);
+        walk.refuse(error, why);
         return OpenedFolder();
     };
     if (walk.fd < 0 || ::fstat(walk.fd, &walk.info) != 0 || !trustedFolder(walk.info))
         return refuse(QStringLiteral("not a folder only its owner can change"));
-    while (!walk.todo.isEmpty()) {
-        const QString element = walk.todo.takeFirst();
-        if (element == QLatin1String("."))
-            continue;
-        const QByteArray name = QFile::encodeName(element);
-        walk.at = QDir::cleanPath(walk.at + QLatin1Char('/') + element);
+    QByteArray name;
+    while (walk.next(name)) {
         struct stat entry;
         if (!statEntry(walk.fd, name, &entry))
             return refuse(reason(errno));
         if (S_ISLNK(entry.st_mode)) {
-            if (++links > MaxLinks || !linkOfTrustedOwner(walk.info, entry))
+            if (++walk.links > MaxLinks || !linkOfTrustedOwner(walk.info, entry))
                 return refuse(QStringLiteral("a link that is not followed"));
             if (const QString why = followLink(walk, name); !why.isEmpty())
                 return refuse(why);
@@ -254,26 +274,17 @@ OpenedFolder OpenedFolder::openTrusted(const QString& path, QString* error)
 OpenedFolder OpenedFolder::openShared(const QString& path, bool create, QString* error)
 {
     const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    PathWalk walk;
-    walk.todo = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    walk.fd = ::open("/", FolderFlags);
-    int links = 0;
+    PathWalk walk(absolute);
     auto refuse = [&](const QString& why) {
-        if (walk.fd >= 0)
-            ::close(walk.fd);
-        setError(error, walk.at + QStringLiteral(": ") + why);
+        walk.refuse(error, why);
         return OpenedFolder();
     };
     if (path.isEmpty())
         return refuse(QStringLiteral("no folder given"));
     if (walk.fd < 0 || ::fstat(walk.fd, &walk.info) != 0)
         return refuse(reason(errno));
-    while (!walk.todo.isEmpty()) {
-        const QString element = walk.todo.takeFirst();
-        if (element == QLatin1String("."))
-            continue;
-        const QByteArray name = QFile::encodeName(element);
-        walk.at = QDir::cleanPath(walk.at + QLatin1Char('/') + element);
+    QByteArray name;
+    while (walk.next(name)) {
         struct stat entry;
         bool made = false;
         if (!statEntry(walk.fd, name, &entry)) {
@@ -289,7 +300,7 @@ OpenedFolder OpenedFolder::openShared(const QString& path, bool create, QString*
             // Where another user may write, a link may be theirs: it could lead anywhere of the user's.
             if (!trustedFolder(walk.info) || !linkOfTrustedOwner(walk.info, entry))
                 return refuse(QStringLiteral("a link in a folder another user can change is not followed"));
-            if (++links > MaxLinks)
+            if (++walk.links > MaxLinks)
                 return refuse(reason(ELOOP));
             if (const QString why = followLink(walk, name); !why.isEmpty())
                 return refuse(why);
